@@ -1,0 +1,24 @@
+#include "platform/context.hpp"
+
+#include <utility>
+
+namespace platform {
+
+Result<Context> make_context(Config config, Icon default_window_icon) {
+    auto version = parse_version(config.version);
+    if (!version) {
+        return std::unexpected(version.error());
+    }
+    for (const auto& window : config.windows) {
+        if (auto url = parse_url(window.url); !url) {
+            return fail("window \"" + window.label + "\": " + url.error().message);
+        }
+    }
+    if (default_window_icon.rgba.size() !=
+        std::size_t{default_window_icon.width} * default_window_icon.height * 4) {
+        return fail("default window icon: pixel data does not match its size");
+    }
+    return Context{std::move(config), *version, default_window_icon};
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+namespace platform::core {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Space the window manager adds around a window's client area.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+constexpr Size outer_size(Size inner, FrameExtents frame) {
+    return {inner.width + frame.left + frame.right, inner.height + frame.top + frame.bottom};
+}
+
+// Where the outer frame's top-left corner goes so that its centre lies at the monitor's centre,
+// each half-size rounded down.
+constexpr Point centred_origin(Rect monitor, Size outer) {
+    return {monitor.x + monitor.width / 2 - outer.width / 2,
+            monitor.y + monitor.height / 2 - outer.height / 2};
+}
+
+}  // namespace platform::core

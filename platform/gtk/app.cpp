@@ -1,0 +1,143 @@
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "backend.hpp"
+
+namespace platform::gtk {
+
+namespace {
+
+// The engine keeps cookies only in memory unless told otherwise; players expect to stay
+// logged in between runs, as in a browser.
+void keep_cookies(WebKitWebsiteDataManager* manager, const std::string& data_dir) {
+    g_mkdir_with_parents(data_dir.c_str(), 0700);
+    const std::string cookies = data_dir + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+}
+
+void set_default_icon(const Icon& icon) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+}
+
+}  // namespace
+
+AppImpl::AppImpl(Assembly assembly, Context context)
+    : assembly_(std::move(assembly)),
+      context_(std::move(context)),
+      loop_(g_main_loop_new(nullptr, FALSE)) {}
+
+AppImpl::~AppImpl() {
+    windows_.clear();
+    g_main_loop_unref(loop_);
+}
+
+WebKitWebContext* AppImpl::make_web_context() const {
+    const std::string& id = context_.config.identifier;
+    const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + id;
+    const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id;
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
+    keep_cookies(manager, data_dir);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return web_context;
+}
+
+Result<void> AppImpl::add_plugin(Plugin plugin) {
+    if (std::ranges::find(registered_, plugin.kind) != registered_.end()) {
+        return fail("the " + std::string(plugin_name(plugin.kind)) +
+                    " service is already registered");
+    }
+    if (plugin.kind == PluginKind::window_positioning) {
+        positioner_.emplace(*this);
+    }
+    registered_.push_back(plugin.kind);
+    return {};
+}
+
+Result<void> AppImpl::build() {
+    for (const Plugin& plugin : assembly_.plugins) {
+        if (auto added = add_plugin(plugin); !added) {
+            return added;
+        }
+    }
+    set_default_icon(context_.default_window_icon);
+    WebKitWebContext* web_context = make_web_context();
+    for (const WindowConfig& config : context_.config.windows) {
+        if (config.theme == Theme::dark) {
+            g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
+                         nullptr);
+        }
+        windows_.push_back(std::make_unique<WindowImpl>(*this, config, web_context));
+        windows_.back()->load(config.url);
+    }
+    g_object_unref(web_context);
+    if (assembly_.setup != nullptr) {
+        return assembly_.setup(*this);
+    }
+    return {};
+}
+
+int AppImpl::run_loop() {
+    if (!windows_.empty()) {
+        g_main_loop_run(loop_);
+    }
+    return exit_code_;
+}
+
+void AppImpl::exit(int code) {
+    exit_code_ = code;
+    g_main_loop_quit(loop_);
+}
+
+WindowImpl* AppImpl::gtk_window(std::string_view label) {
+    for (auto& window : windows_) {
+        if (window->label() == label) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+void AppImpl::window_destroyed(WindowImpl& window) {
+    std::erase_if(windows_, [&window](const auto& owned) { return owned.get() == &window; });
+    if (windows_.empty()) {
+        exit(0);
+    }
+}
+
+void deliver_window_event(WindowImpl& window, WindowEvent& event) {
+    if (auto handler = window.gtk_app().assembly().window_event; handler != nullptr) {
+        handler(window, event);
+    }
+}
+
+}  // namespace platform::gtk
+
+namespace platform {
+
+Result<int> run_application(Assembly assembly, Context context) {
+    // The identifier names the program to the desktop (WM_CLASS) and its data folders.
+    g_set_prgname(context.config.identifier.c_str());
+    g_set_application_name(context.config.product_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return fail("cannot open the display");
+    }
+    gtk::AppImpl app(std::move(assembly), std::move(context));
+    if (auto built = app.build(); !built) {
+        return std::unexpected(built.error());
+    }
+    return app.run_loop();
+}
+
+}  // namespace platform

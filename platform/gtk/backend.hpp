@@ -1,0 +1,134 @@
+#pragma once
+
+// The GTK 3 + WebKitGTK backend's own types. Only this folder sees them.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+
+namespace platform::gtk {
+
+class AppImpl;
+class WindowImpl;
+
+class NativeWebViewImpl final : public NativeWebView {
+  public:
+    explicit NativeWebViewImpl(WebKitWebView* view) : view_(view) {}
+    Result<void> set_audio_muted(bool muted) override;
+
+  private:
+    WebKitWebView* view_;
+};
+
+class WebViewImpl final : public WebView {
+  public:
+    WebViewImpl(WindowImpl& window, WebKitWebView* view) : window_(window), view_(view) {}
+    Window& window() override;
+    Result<void> evaluate_script(std::string_view script) override;
+    Result<void> with_native(void (*fn)(NativeWebView&)) override;
+
+    WebKitWebView* widget() const { return view_; }
+
+  private:
+    WindowImpl& window_;
+    WebKitWebView* view_;
+};
+
+class WindowImpl final : public Window {
+  public:
+    WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContext* web_context);
+    ~WindowImpl();
+    WindowImpl(const WindowImpl&) = delete;
+    WindowImpl& operator=(const WindowImpl&) = delete;
+
+    std::string_view label() const override { return label_; }
+    App& app() override;
+    WebView& webview() override { return webview_; }
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<std::string> title() const override;
+    Result<void> set_title(std::string_view title) override;
+    Result<bool> is_maximizable() const override;
+    Result<void> set_maximizable(bool maximizable) override;
+    Result<bool> is_resizable() const override;
+    Result<void> set_resizable(bool resizable) override;
+    Result<void> maximize() override;
+    Result<bool> is_fullscreen() const override;
+    Result<void> set_fullscreen(bool fullscreen) override;
+
+    ::GtkWindow* widget() const { return window_; }
+    AppImpl& gtk_app() { return app_; }
+    void load(const std::string& url);
+
+  private:
+    Result<void> alive() const;
+    void apply_window_functions();
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer self);
+    static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+
+    AppImpl& app_;
+    std::string label_;
+    ::GtkWindow* window_;
+    WebViewImpl webview_;
+    bool maximizable_;
+    GdkWindowState state_ = GdkWindowState{};
+    GdkRectangle last_geometry_{};
+};
+
+class PositionerImpl final : public Positioner {
+  public:
+    explicit PositionerImpl(AppImpl& app) : app_(app) {}
+    Result<void> move_window(Window& window, Position position) override;
+
+  private:
+    AppImpl& app_;
+};
+
+class AppImpl final : public App {
+  public:
+    AppImpl(Assembly assembly, Context context);
+    ~AppImpl();
+    AppImpl(const AppImpl&) = delete;
+    AppImpl& operator=(const AppImpl&) = delete;
+
+    const Context& context() const override { return context_; }
+    Window* window(std::string_view label) override { return gtk_window(label); }
+    Positioner* positioner() override { return positioner_ ? &*positioner_ : nullptr; }
+    void exit(int code) override;
+
+    Result<void> build();
+    int run_loop();
+
+    WindowImpl* gtk_window(std::string_view label);
+    const Assembly& assembly() const { return assembly_; }
+    void window_destroyed(WindowImpl& window);
+
+  private:
+    Result<void> add_plugin(Plugin plugin);
+    WebKitWebContext* make_web_context() const;
+
+    Assembly assembly_;
+    Context context_;
+    GMainLoop* loop_;
+    std::optional<PositionerImpl> positioner_;
+    std::vector<PluginKind> registered_;
+    std::vector<std::unique_ptr<WindowImpl>> windows_;
+    int exit_code_ = 0;
+};
+
+// Dispatches a window event to the program's handler.
+void deliver_window_event(WindowImpl& window, WindowEvent& event);
+
+}  // namespace platform::gtk

@@ -1,0 +1,67 @@
+#include "backend.hpp"
+#include "platform/core/geometry.hpp"
+#include "x11_frame.hpp"
+
+namespace platform::gtk {
+
+namespace {
+
+Result<core::Rect> physical_monitor_area(GdkWindow* window) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window);
+    if (monitor == nullptr) {
+        return fail("no monitor holds the window");
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return core::Rect{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+}
+
+// GTK writes the size hints only when it maps the window, but the window manager's frame
+// estimate depends on them (a fixed-size window gets no resize handle), so announce them first.
+void announce_fixed_size(::GtkWindow* widget, GdkWindow* gdk_window, int width, int height) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(widget)) || gtk_window_get_resizable(widget)) {
+        return;
+    }
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    gdk_window_set_geometry_hints(
+        gdk_window, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+}  // namespace
+
+// Centres the outer frame (title bar and borders included) on the full area of the window's
+// monitor, computed in physical pixels.
+Result<void> PositionerImpl::move_window(Window& window, Position position) {
+    WindowImpl* target = app_.gtk_window(window.label());
+    if (target == nullptr || target->widget() == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
+    if (position != Position::center) {
+        return fail("unsupported window position");
+    }
+    ::GtkWindow* widget = target->widget();
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(widget));
+    if (gdk_window == nullptr) {
+        return fail("the window has no surface yet");
+    }
+    const auto monitor = physical_monitor_area(gdk_window);
+    if (!monitor) {
+        return std::unexpected(monitor.error());
+    }
+    const int scale = gdk_window_get_scale_factor(gdk_window);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(widget, &width, &height);
+    announce_fixed_size(widget, gdk_window, width, height);
+    const core::FrameExtents frame = frame_extents(gdk_window).value_or(core::FrameExtents{});
+    const core::Size outer = core::outer_size({width * scale, height * scale}, frame);
+    const core::Point origin = core::centred_origin(*monitor, outer);
+    gtk_window_move(widget, origin.x / scale, origin.y / scale);
+    return {};
+}
+
+}  // namespace platform::gtk

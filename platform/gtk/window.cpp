@@ -1,0 +1,233 @@
+#include <string>
+
+#include "backend.hpp"
+
+namespace platform::gtk {
+
+namespace {
+
+bool on_ui_thread() {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
+
+}  // namespace
+
+Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
+    webkit_web_view_set_is_muted(view_, muted ? TRUE : FALSE);
+    return {};
+}
+
+Window& WebViewImpl::window() {
+    return window_;
+}
+
+Result<void> WebViewImpl::evaluate_script(std::string_view script) {
+    if (view_ == nullptr) {
+        return fail("the web view is gone");
+    }
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return {};
+}
+
+Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
+    if (view_ == nullptr) {
+        return fail("the web view is gone");
+    }
+    if (!on_ui_thread()) {
+        return fail("the web view can only be reached from the UI thread");
+    }
+    NativeWebViewImpl native(view_);
+    fn(native);
+    return {};
+}
+
+WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContext* web_context)
+    : app_(app),
+      label_(config.label),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      webview_(*this, WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(web_context))),
+      maximizable_(config.maximizable) {
+    gtk_window_set_title(window_, config.title.c_str());
+    gtk_window_set_default_size(window_, static_cast<int>(config.width),
+                                static_cast<int>(config.height));
+    gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
+    GtkWidget* view = GTK_WIDGET(webview_.widget());
+    gtk_container_add(GTK_CONTAINER(window_), view);
+    gtk_widget_show(view);
+    gtk_widget_realize(GTK_WIDGET(window_));
+    apply_window_functions();
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    if (config.visible) {
+        gtk_widget_show(GTK_WIDGET(window_));
+    }
+}
+
+WindowImpl::~WindowImpl() {
+    if (window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(webview_.widget(), this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+App& WindowImpl::app() {
+    return app_;
+}
+
+void WindowImpl::load(const std::string& url) {
+    webkit_web_view_load_uri(webview_.widget(), url.c_str());
+}
+
+Result<void> WindowImpl::alive() const {
+    if (window_ == nullptr) {
+        return fail("the window \"" + label_ + "\" has been closed");
+    }
+    return {};
+}
+
+// The maximize box follows the maximizable setting; the frame keeps its other functions.
+void WindowImpl::apply_window_functions() {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    const auto functions = static_cast<GdkWMFunction>(
+        maximizable_ ? GDK_FUNC_ALL : (GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+    gdk_window_set_functions(gdk_window, functions);
+}
+
+Result<void> WindowImpl::show() {
+    return then(alive(), [this] { gtk_widget_show(GTK_WIDGET(window_)); });
+}
+
+Result<void> WindowImpl::hide() {
+    return then(alive(), [this] { gtk_widget_hide(GTK_WIDGET(window_)); });
+}
+
+Result<void> WindowImpl::focus() {
+    return then(alive(), [this] {
+        gtk_window_present(window_);
+        gtk_widget_grab_focus(GTK_WIDGET(webview_.widget()));
+    });
+}
+
+Result<std::string> WindowImpl::title() const {
+    return then(alive(), [this] {
+        const char* title = gtk_window_get_title(window_);
+        return std::string(title != nullptr ? title : "");
+    });
+}
+
+Result<void> WindowImpl::set_title(std::string_view title) {
+    return then(alive(),
+                [this, title] { gtk_window_set_title(window_, std::string(title).c_str()); });
+}
+
+Result<bool> WindowImpl::is_maximizable() const {
+    return then(alive(), [this] { return maximizable_; });
+}
+
+Result<void> WindowImpl::set_maximizable(bool maximizable) {
+    return then(alive(), [this, maximizable] {
+        maximizable_ = maximizable;
+        apply_window_functions();
+    });
+}
+
+Result<bool> WindowImpl::is_resizable() const {
+    return then(alive(), [this] { return gtk_window_get_resizable(window_) != FALSE; });
+}
+
+Result<void> WindowImpl::set_resizable(bool resizable) {
+    return then(alive(),
+                [this, resizable] { gtk_window_set_resizable(window_, resizable ? TRUE : FALSE); });
+}
+
+Result<void> WindowImpl::maximize() {
+    return then(alive(), [this] { gtk_window_maximize(window_); });
+}
+
+Result<bool> WindowImpl::is_fullscreen() const {
+    return then(alive(), [this] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+Result<void> WindowImpl::set_fullscreen(bool fullscreen) {
+    return then(alive(), [this, fullscreen] {
+        if (fullscreen) {
+            gtk_window_fullscreen(window_);
+        } else {
+            gtk_window_unfullscreen(window_);
+        }
+    });
+}
+
+gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& window = *static_cast<WindowImpl*>(self);
+    WindowEvent event(WindowEventKind::close_requested);
+    deliver_window_event(window, event);
+    return event.close_prevented() ? TRUE : FALSE;
+}
+
+void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
+    auto& window = *static_cast<WindowImpl*>(self);
+    WindowEvent event(WindowEventKind::destroyed);
+    deliver_window_event(window, event);
+    g_signal_handlers_disconnect_by_data(window.webview_.widget(), self);
+    window.window_ = nullptr;
+    window.app_.window_destroyed(window);
+}
+
+gboolean WindowImpl::on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer self) {
+    auto& window = *static_cast<WindowImpl*>(self);
+    const GdkRectangle now{configure->x, configure->y, configure->width, configure->height};
+    const bool resized =
+        now.width != window.last_geometry_.width || now.height != window.last_geometry_.height;
+    const bool moved = now.x != window.last_geometry_.x || now.y != window.last_geometry_.y;
+    window.last_geometry_ = now;
+    if (resized) {
+        WindowEvent event(WindowEventKind::resized);
+        deliver_window_event(window, event);
+    }
+    if (moved) {
+        WindowEvent event(WindowEventKind::moved);
+        deliver_window_event(window, event);
+    }
+    return FALSE;
+}
+
+gboolean WindowImpl::on_focus_change(GtkWidget*, GdkEventFocus*, gpointer self) {
+    WindowEvent event(WindowEventKind::focus_changed);
+    deliver_window_event(*static_cast<WindowImpl*>(self), event);
+    return FALSE;
+}
+
+void WindowImpl::on_scale_factor(GObject*, GParamSpec*, gpointer self) {
+    WindowEvent event(WindowEventKind::scale_factor_changed);
+    deliver_window_event(*static_cast<WindowImpl*>(self), event);
+}
+
+gboolean WindowImpl::on_state(GtkWidget*, GdkEventWindowState* state, gpointer self) {
+    static_cast<WindowImpl*>(self)->state_ = state->new_window_state;
+    return FALSE;
+}
+
+void WindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer self) {
+    auto& window = *static_cast<WindowImpl*>(self);
+    auto hook = window.app_.assembly().page_load;
+    if (hook == nullptr || (load != WEBKIT_LOAD_STARTED && load != WEBKIT_LOAD_FINISHED)) {
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    const PageLoadEvent event{
+        load == WEBKIT_LOAD_STARTED ? PageLoadKind::started : PageLoadKind::finished,
+        uri != nullptr ? uri : ""};
+    hook(window.webview_, event);
+}
+
+}  // namespace platform::gtk

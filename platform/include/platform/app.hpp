@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/context.hpp"
+#include "platform/error.hpp"
+#include "platform/page_command.hpp"
+#include "platform/plugins.hpp"
+#include "platform/window.hpp"
+
+namespace platform {
+
+class App;
+
+// Handlers are plain functions: they capture nothing and get what they need as arguments.
+using SetupFn = Result<void> (*)(App&);
+using WindowEventFn = void (*)(Window&, WindowEvent&);
+using PageLoadFn = void (*)(WebView&, const PageLoadEvent&);
+// Returns whether the handler recognised the command; unrecognised ones are rejected.
+using PageCommandFn = bool (*)(PageCommand&);
+
+// The running application. Owns every window and service it created until the process ends.
+class App {
+  public:
+    virtual const Context& context() const = 0;
+    virtual Window* window(std::string_view label) = 0;
+    // The window-positioning service, or null when it was not registered.
+    virtual Positioner* positioner() = 0;
+    // Ends the event loop; the process then exits with `code`.
+    virtual void exit(int code) = 0;
+
+  protected:
+    ~App() = default;
+};
+
+// Moves a window with the registered window-positioning service.
+Result<void> move_window(Window& window, Position position);
+
+// What the program hands to the platform: services in registration order and its handlers.
+struct Assembly {
+    std::vector<Plugin> plugins;
+    SetupFn setup = nullptr;
+    WindowEventFn window_event = nullptr;
+    PageLoadFn page_load = nullptr;
+    PageCommandFn page_command = nullptr;
+};
+
+// Implemented by the backend linked into the program.
+Result<int> run_application(Assembly assembly, Context context);
+
+class Builder {
+  public:
+    static Builder with_defaults() { return Builder{}; }
+
+    Builder& plugin(Plugin plugin);
+    Builder& setup(SetupFn fn);
+    Builder& on_window_event(WindowEventFn fn);
+    Builder& on_page_load(PageLoadFn fn);
+    Builder& invoke_handler(PageCommandFn fn);
+
+    const Assembly& assembly() const { return assembly_; }
+
+    // Builds the application (services initialised in order, the configured windows created,
+    // the set-up step called) and runs the event loop until the application exits. Returns the
+    // exit code, or the error that stopped the build or the loop.
+    Result<int> run(Context context) && {
+        return run_application(std::move(assembly_), std::move(context));
+    }
+
+  private:
+    Builder() = default;
+    Assembly assembly_;
+};
+
+}  // namespace platform

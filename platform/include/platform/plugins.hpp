@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace platform {
+
+class Window;
+
+// The optional services a program may register with the application; the platform creates and
+// initialises them, in registration order, when the application is built.
+enum class PluginKind { notification, window_positioning, dialog, shell };
+
+struct Plugin {
+    PluginKind kind;
+
+    friend constexpr bool operator==(const Plugin&, const Plugin&) = default;
+};
+
+namespace plugins {
+constexpr Plugin notification() {
+    return {PluginKind::notification};
+}
+constexpr Plugin window_positioning() {
+    return {PluginKind::window_positioning};
+}
+constexpr Plugin dialog() {
+    return {PluginKind::dialog};
+}
+constexpr Plugin shell() {
+    return {PluginKind::shell};
+}
+}  // namespace plugins
+
+constexpr std::string_view plugin_name(PluginKind kind) {
+    switch (kind) {
+        case PluginKind::notification:
+            return "notification";
+        case PluginKind::window_positioning:
+            return "window-positioning";
+        case PluginKind::dialog:
+            return "dialog";
+        case PluginKind::shell:
+            return "shell";
+    }
+    return "unknown";
+}
+
+enum class Position { center };
+
+// The window-positioning service.
+class Positioner {
+  public:
+    virtual Result<void> move_window(Window& window, Position position) = 0;
+
+  protected:
+    ~Positioner() = default;
+};
+
+}  // namespace platform

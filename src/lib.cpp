@@ -1,0 +1,46 @@
+#include "lib.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "commands.hpp"
+#include "setup.hpp"
+#include "velmoria/config.hpp"
+
+namespace lib {
+
+platform::Builder assemble() {
+    auto builder = platform::Builder::with_defaults();
+    builder.plugin(platform::plugins::notification())
+        .plugin(platform::plugins::window_positioning())
+        .setup(setup::setup)
+        .plugin(platform::plugins::dialog())
+        .plugin(platform::plugins::shell())
+        .invoke_handler(commands::handle_page_command);
+    return builder;
+}
+
+int start(platform::Config config, platform::Icon default_window_icon) {
+    auto builder = assemble();
+    auto context = platform::make_context(std::move(config), default_window_icon);
+    if (!context) {
+        return fatal_startup_error(context.error());
+    }
+    auto exit_code = std::move(builder).run(std::move(*context));
+    if (!exit_code) {
+        return fatal_startup_error(exit_code.error());
+    }
+    return *exit_code;
+}
+
+int fatal_startup_error(const platform::Error& error) {
+    std::fprintf(stderr, "error while running the application: %s\n", error.message.c_str());
+    return EXIT_FAILURE;
+}
+
+void run() {
+    std::exit(start(config::app_config(), config::default_window_icon()));
+}
+
+}  // namespace lib

@@ -1,0 +1,340 @@
+# Integration harness: sourced by the test scripts in this folder.
+#
+#   source harness.sh
+#   it_setup                 # bus, Xvfb, openbox, stand-in service; teardown on EXIT
+#   it_start_program         # runs $VELMORIA_BIN, sets IT_PROG_PID
+#   ...
+#   it_finish                # exit status from the checks
+#
+# Inputs (environment):
+#   VELMORIA_BIN   the program under test
+#   XWATCH         the xwatch helper (built next to the tests)
+#   IT_ARTIFACTS   where screenshots and dumps go (default: $IT_TMP/artifacts, removed)
+#   IT_KEEP=1      keep the temp dir (with the program's output) after the run
+#
+# Everything started here carries VELMORIA_IT_TOKEN=<unique> in its environment;
+# teardown ends the processes it started by pid, then sweeps /proc for anything
+# still carrying the token (D-Bus activated helpers, orphaned children).
+
+IT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+IT_REPO=$(cd "$IT_DIR/../.." && pwd)
+IT_SERVER=$IT_REPO/tests/fixtures/game_service/server.py
+IT_PORT=47811
+IT_ORIGIN=http://127.0.0.1:$IT_PORT
+IT_PY=/usr/bin/python3
+IT_APP_CLASS=qelt.korvessa.example
+IT_SCREEN=${IT_SCREEN:-1280x1024x24}
+
+IT_FAILS=0
+IT_PIDS=()       # infrastructure, killed in reverse order
+IT_PROG_PID=
+IT_CASE=
+
+it_log() { printf '# %s\n' "$*"; }
+it_die() {
+    printf 'HARNESS ERROR: %s\n' "$*"
+    exit 99
+}
+
+# ---------------------------------------------------------------------------
+# set-up and tear-down
+
+it_setup() {
+    [[ -x ${XWATCH:-} ]] || it_die "XWATCH is not set to the xwatch binary"
+    command -v Xvfb >/dev/null || it_die "Xvfb is not installed"
+    command -v openbox >/dev/null || it_die "openbox is not installed"
+    command -v dbus-daemon >/dev/null || it_die "dbus-daemon is not installed"
+
+    IT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velmoria-it.XXXXXX")
+    chmod 700 "$IT_TMP"
+    IT_TOKEN=velmoria-it-$$-$RANDOM$RANDOM
+    export VELMORIA_IT_TOKEN=$IT_TOKEN
+    trap it_teardown EXIT
+    trap 'exit 130' INT TERM
+
+    IT_ARTIFACTS=${IT_ARTIFACTS:-$IT_TMP/artifacts}
+    mkdir -p "$IT_ARTIFACTS"
+    export HOME=$IT_TMP/home
+    export XDG_CONFIG_HOME=$IT_TMP/config XDG_DATA_HOME=$IT_TMP/data XDG_CACHE_HOME=$IT_TMP/cache
+    export XDG_RUNTIME_DIR=$IT_TMP/runtime TMPDIR=$IT_TMP/tmp
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS \
+        XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DESKTOP_SESSION
+    export GDK_BACKEND=x11
+
+    # Session bus.
+    local bus
+    bus=$(dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nopidfile --fork \
+        --print-address=1 --print-pid=1) || it_die "dbus-daemon did not start"
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    IT_PIDS+=("$(sed -n 2p <<<"$bus")")
+
+    # X server; it picks a free display itself and writes the number when ready.
+    Xvfb -displayfd 5 -screen 0 "$IT_SCREEN" -nolisten tcp -noreset \
+        5>"$IT_TMP/display" >"$IT_TMP/xvfb.log" 2>&1 &
+    IT_XVFB_PID=$!
+    IT_PIDS+=("$IT_XVFB_PID")
+    it_poll 20 '[[ -s $IT_TMP/display ]]' || it_die "Xvfb did not start: $(tail -5 "$IT_TMP/xvfb.log")"
+    export DISPLAY=:$(tr -d '[:space:]' <"$IT_TMP/display")
+
+    # Window manager, with its stock configuration.
+    openbox --sm-disable >"$IT_TMP/openbox.log" 2>&1 &
+    IT_PIDS+=("$!")
+    it_poll 20 '[[ $("$XWATCH" root 2>/dev/null) == *"\"wm\":\"Openbox\""* ]]' ||
+        it_die "openbox did not take the screen: $(tail -5 "$IT_TMP/openbox.log")"
+
+    it_start_server
+    it_log "display $DISPLAY, bus $DBUS_SESSION_BUS_ADDRESS, stand-in $IT_ORIGIN, temp $IT_TMP"
+}
+
+# The service port is fixed (the program is built against it); another run may
+# hold it for a while, so wait for it rather than fail at once.
+it_start_server() {
+    local tries=0
+    while :; do
+        "$IT_PY" "$IT_SERVER" --port "$IT_PORT" >"$IT_TMP/server.log" 2>&1 &
+        IT_SERVER_PID=$!
+        if it_poll 10 'it_http /__state >/dev/null 2>&1 || ! kill -0 $IT_SERVER_PID 2>/dev/null' &&
+            kill -0 "$IT_SERVER_PID" 2>/dev/null; then
+            IT_PIDS+=("$IT_SERVER_PID")
+            return 0
+        fi
+        wait "$IT_SERVER_PID" 2>/dev/null
+        tries=$((tries + 1))
+        ((tries < 60)) || it_die "stand-in service could not listen on port $IT_PORT: $(cat "$IT_TMP/server.log")"
+        sleep 1
+    done
+}
+
+it_teardown() {
+    local rc=$?
+    trap - EXIT
+    if ((rc != 0)) && [[ -n ${DISPLAY:-} ]]; then
+        it_screenshot "$IT_ARTIFACTS/failure${IT_CASE:+-$IT_CASE}.png" || true
+        it_http /__state >"$IT_ARTIFACTS/failure-state.json" 2>/dev/null || true
+    fi
+    [[ -n $IT_PROG_PID ]] && it_stop_pid "$IT_PROG_PID"
+    local i
+    for ((i = ${#IT_PIDS[@]} - 1; i >= 0; i--)); do
+        it_stop_pid "${IT_PIDS[i]}"
+    done
+    it_sweep_token KILL
+    if [[ ${IT_KEEP:-0} == 1 ]]; then
+        echo "# kept $IT_TMP"
+    elif [[ -n ${IT_TMP:-} ]]; then
+        rm -rf "$IT_TMP"
+    fi
+    exit "$rc"
+}
+
+# TERM, then KILL if it lingers; reaps it if it is our child.
+it_stop_pid() {
+    local pid=$1
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null
+    it_poll 5 '! it_alive '"$pid" || kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+}
+
+# Processes (other than this shell) that inherited our token (or the given VAR=value).
+it_token_pids() {
+    "$IT_PY" - "${1:-VELMORIA_IT_TOKEN=$IT_TOKEN}" "$$" "$BASHPID" <<'EOF'
+import os, sys
+want, skip = sys.argv[1].encode(), set(sys.argv[2:])
+for d in os.listdir('/proc'):
+    if not d.isdigit() or d in skip or int(d) == os.getpid():
+        continue
+    try:
+        with open(f'/proc/{d}/environ', 'rb') as f:
+            env = f.read().split(b'\0')
+        with open(f'/proc/{d}/stat') as f:
+            state = f.read().rsplit(')', 1)[1].split()[0]
+    except OSError:
+        continue
+    if want in env and state not in 'ZX':
+        print(d)
+EOF
+}
+
+it_sweep_token() {
+    local sig=${1:-KILL} pid
+    for pid in $(it_token_pids); do
+        kill -"$sig" "$pid" 2>/dev/null || true
+    done
+}
+
+# ---------------------------------------------------------------------------
+# small utilities
+
+# it_poll SECONDS 'shell condition' : true once the condition holds
+it_poll() {
+    local limit=$1 cond=$2 start=$SECONDS
+    while ((SECONDS - start < limit)); do
+        eval "$cond" && return 0
+        sleep 0.1
+    done
+    eval "$cond"
+}
+
+# alive and not a zombie
+it_alive() {
+    local st
+    st=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ -n $st && $st != Z && $st != X ]]
+}
+
+# pids of all descendants of a pid, found through /proc/*/stat
+it_descendants() {
+    "$IT_PY" - "$1" <<'EOF'
+import os, sys
+kids = {}
+for d in os.listdir('/proc'):
+    if not d.isdigit():
+        continue
+    try:
+        with open(f'/proc/{d}/stat') as f:
+            s = f.read()
+    except OSError:
+        continue
+    ppid = int(s[s.rindex(')') + 2:].split()[1])
+    kids.setdefault(ppid, []).append(int(d))
+todo, out = [int(sys.argv[1])], []
+while todo:
+    for k in kids.get(todo.pop(), []):
+        out.append(k)
+        todo.append(k)
+print(' '.join(map(str, out)))
+EOF
+}
+
+it_comm() { cat "/proc/$1/comm" 2>/dev/null || echo '?'; }
+
+it_http() {
+    "$IT_PY" -c '
+import sys, urllib.request
+with urllib.request.urlopen(sys.argv[1], timeout=5) as r:
+    sys.stdout.write(r.read().decode())
+' "$IT_ORIGIN$1"
+}
+
+it_reset_service() { it_http /__reset >/dev/null; }
+
+# it_wait_event SECONDS NAME PAGE : waits until the stand-in has recorded it
+it_wait_event() {
+    local limit=$1 name=$2 pg=$3
+    it_poll "$limit" 'it_http /__state | "$IT_PY" -c "
+import json, sys
+d = json.load(sys.stdin)
+sys.exit(0 if any(e[\"name\"] == sys.argv[1] and e[\"page\"] == sys.argv[2] for e in d[\"events\"]) else 1)
+" "$name" "$pg"'
+}
+
+it_screenshot() {
+    local file=${1:-$IT_ARTIFACTS/screen-$(date +%H%M%S).png}
+    import -display "$DISPLAY" -window root "$file" 2>/dev/null && it_log "screenshot: $file"
+}
+
+# ---------------------------------------------------------------------------
+# the program under test
+
+it_start_program() {
+    [[ -x ${VELMORIA_BIN:-} ]] || it_die "VELMORIA_BIN is not set to the program"
+    IT_PROG_TOKEN=velmoria-prog-$RANDOM$RANDOM
+    VELMORIA_IT_PROGRAM=$IT_PROG_TOKEN "$VELMORIA_BIN" "$@" >>"$IT_TMP/program.out" 2>&1 &
+    IT_PROG_PID=$!
+    echo "$IT_PROG_PID" >"$IT_TMP/program.pid"
+}
+
+# Processes left from the last program start (it or anything that inherited its marker).
+it_program_leftovers() {
+    it_token_pids "VELMORIA_IT_PROGRAM=$IT_PROG_TOKEN"
+}
+
+# it_wait_exit SECONDS : waits for the program to end; sets IT_PROG_RC (or empty on timeout)
+it_wait_exit() {
+    IT_PROG_RC=
+    it_poll "$1" '! it_alive $IT_PROG_PID' || return 1
+    wait "$IT_PROG_PID"
+    IT_PROG_RC=$?
+    IT_PROG_PID=
+    return 0
+}
+
+# Start xwatch first-map before the program: it_watch_start OUT [extra options]
+it_watch_start() {
+    local out=$1
+    shift
+    rm -f "$IT_TMP/watch.ready" "$IT_TMP/program.pid"
+    "$XWATCH" first-map --pid-file "$IT_TMP/program.pid" --class "$IT_APP_CLASS" \
+        --ready-file "$IT_TMP/watch.ready" "$@" >"$out" &
+    IT_WATCH_PID=$!
+    it_poll 10 '[[ -e $IT_TMP/watch.ready ]]' || it_die "xwatch did not start"
+}
+
+it_watch_wait() {
+    wait "$IT_WATCH_PID"
+}
+
+# ---------------------------------------------------------------------------
+# checks: TAP-like lines, counted; it_finish turns them into the exit status
+
+# it_check MESSAGE PY_EXPR [PY_DETAIL] with JSON files bound by it_bind NAME FILE
+declare -A IT_BOUND=()
+it_bind() { IT_BOUND[$1]=$2; }
+
+it_check() {
+    local msg=$1 expr=$2 detail=${3:-}
+    local args=() k
+    for k in "${!IT_BOUND[@]}"; do args+=("$k=${IT_BOUND[$k]}"); done
+    if "$IT_PY" - "$expr" "$detail" "${args[@]}" <<'EOF'; then
+import json, sys
+expr, detail, binds = sys.argv[1], sys.argv[2], sys.argv[3:]
+env = {}
+for b in binds:
+    name, _, path = b.partition('=')
+    try:
+        with open(path) as f:
+            env[name] = json.load(f)
+    except (OSError, ValueError) as e:
+        env[name] = None
+try:
+    ok = bool(eval(expr, {}, env))
+except Exception as e:
+    print(f'#   error evaluating {expr!r}: {e!r}')
+    ok = False
+if not ok:
+    print(f'#   failed: {expr}')
+    if detail:
+        try:
+            print(f'#   {detail} = {eval(detail, {}, env)!r}')
+        except Exception as e:
+            print(f'#   error evaluating {detail!r}: {e!r}')
+sys.exit(0 if ok else 1)
+EOF
+        echo "ok - ${IT_CASE:+$IT_CASE: }$msg"
+    else
+        echo "not ok - ${IT_CASE:+$IT_CASE: }$msg"
+        IT_FAILS=$((IT_FAILS + 1))
+    fi
+}
+
+# it_expect MESSAGE command... : the command's success is the check
+it_expect() {
+    local msg=$1
+    shift
+    if "$@"; then
+        echo "ok - ${IT_CASE:+$IT_CASE: }$msg"
+    else
+        echo "not ok - ${IT_CASE:+$IT_CASE: }$msg"
+        IT_FAILS=$((IT_FAILS + 1))
+    fi
+}
+
+it_finish() {
+    if ((IT_FAILS > 0)); then
+        echo "# $IT_FAILS check(s) failed"
+        exit 1
+    fi
+    exit 0
+}
