@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commands.hpp"
+#include "page_load.hpp"
 #include "setup.hpp"
 #include "velmoria/config.hpp"
 
@@ -16,6 +17,7 @@ platform::Builder assemble() {
         .plugin(platform::plugins::window_positioning())
         .setup(setup::setup)
         .plugin(platform::plugins::dialog())
+        .on_page_load(page_load::on_page_load)
         .plugin(platform::plugins::shell())
         .invoke_handler(commands::handle_page_command);
     return builder;

@@ -1,5 +1,6 @@
 #include "platform/fake/fake.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::fake {
@@ -132,6 +133,23 @@ Positioner* FakeApp::positioner() {
 void FakeApp::exit(int code) {
     static_cast<void>(
         then(journal_.record("exit " + std::to_string(code)), [this, code] { exit_code_ = code; }));
+}
+
+Result<void> FakeApp::add_shortcut_service(ShortcutService service) {
+    return then(journal_.record("add_shortcut_service"),
+                [this, &service] { shortcut_services_.push_back(std::move(service)); });
+}
+
+void FakeApp::wait(std::chrono::milliseconds duration) {
+    static_cast<void>(journal_.record("wait " + std::to_string(duration.count()) + "ms"));
+}
+
+void FakeApp::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
+    for (const auto& service : shortcut_services_) {
+        if (std::ranges::find(service.shortcuts, shortcut) != service.shortcuts.end()) {
+            service.handler(*this, shortcut, ShortcutEvent{shortcut.id(), state});
+        }
+    }
 }
 
 FakeWindow& FakeApp::add_window(const WindowConfig& config) {

@@ -100,6 +100,14 @@ void AppImpl::exit(int code) {
     g_main_loop_quit(loop_);
 }
 
+Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
+    return global_keys_.add(std::move(service));
+}
+
+void AppImpl::wait(std::chrono::milliseconds duration) {
+    g_usleep(static_cast<gulong>(std::chrono::microseconds(duration).count()));
+}
+
 WindowImpl* AppImpl::gtk_window(std::string_view label) {
     for (auto& window : windows_) {
         if (window->label() == label) {
@@ -130,6 +138,8 @@ Result<int> run_application(Assembly assembly, Context context) {
     // The identifier names the program to the desktop (WM_CLASS) and its data folders.
     g_set_prgname(context.config.identifier.c_str());
     g_set_application_name(context.config.product_name.c_str());
+    // Global keys and window placement are X11 features; Wayland sessions run us on XWayland.
+    gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail("cannot open the display");
     }

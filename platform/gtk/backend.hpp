@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "x11_keys.hpp"
 
 namespace platform::gtk {
 
@@ -69,6 +70,8 @@ class WindowImpl final : public Window {
 
   private:
     Result<void> alive() const;
+    bool mapped() const;
+    GdkWindow* surface() const;
     void apply_window_functions();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
@@ -107,6 +110,8 @@ class AppImpl final : public App {
     Window* window(std::string_view label) override { return gtk_window(label); }
     Positioner* positioner() override { return positioner_ ? &*positioner_ : nullptr; }
     void exit(int code) override;
+    Result<void> add_shortcut_service(ShortcutService service) override;
+    void wait(std::chrono::milliseconds duration) override;
 
     Result<void> build();
     int run_loop();
@@ -125,6 +130,7 @@ class AppImpl final : public App {
     std::optional<PositionerImpl> positioner_;
     std::vector<PluginKind> registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
+    GlobalKeys global_keys_{*this};
     int exit_code_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "backend.hpp"
 #include "platform/core/geometry.hpp"
-#include "x11_frame.hpp"
+#include "x11_window.hpp"
 
 namespace platform::gtk {
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "x11_window.hpp"
 
 namespace platform::gtk {
 
@@ -8,6 +9,17 @@ namespace {
 
 bool on_ui_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
+
+constexpr const char* maximized_states[] = {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                            "_NET_WM_STATE_MAXIMIZED_HORZ"};
+
+// Lifts the window's fixed size at the window manager at once; GTK would write its own hints
+// only at the next layout, after the manager has already refused to maximize a fixed-size
+// window.
+void allow_any_size(GdkWindow* window) {
+    GdkGeometry none{};
+    gdk_window_set_geometry_hints(window, &none, GdkWindowHints{});
 }
 
 }  // namespace
@@ -149,22 +161,55 @@ Result<void> WindowImpl::set_resizable(bool resizable) {
                 [this, resizable] { gtk_window_set_resizable(window_, resizable ? TRUE : FALSE); });
 }
 
+bool WindowImpl::mapped() const {
+    return gtk_widget_get_mapped(GTK_WIDGET(window_)) != FALSE;
+}
+
+GdkWindow* WindowImpl::surface() const {
+    return gtk_widget_get_window(GTK_WIDGET(window_));
+}
+
+// The window manager carries out a state change after the request; a shown window waits for
+// it so that the change is done when the call returns. A hidden window takes the state when it
+// is shown again.
 Result<void> WindowImpl::maximize() {
-    return then(alive(), [this] { gtk_window_maximize(window_); });
+    if (auto open = alive(); !open) {
+        return open;
+    }
+    if (!maximizable_) {
+        return fail("the window may not be maximized");
+    }
+    if (!gtk_window_get_resizable(window_)) {
+        allow_any_size(surface());
+    }
+    gtk_window_maximize(window_);
+    if (mapped() && !await_wm_states(surface(), {maximized_states[0], maximized_states[1]}, true)) {
+        return fail("the window manager did not maximize the window");
+    }
+    return {};
 }
 
 Result<bool> WindowImpl::is_fullscreen() const {
-    return then(alive(), [this] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+    return then(alive(), [this] {
+        return mapped() ? has_wm_states(surface(), {"_NET_WM_STATE_FULLSCREEN"})
+                        : (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    });
 }
 
 Result<void> WindowImpl::set_fullscreen(bool fullscreen) {
-    return then(alive(), [this, fullscreen] {
-        if (fullscreen) {
-            gtk_window_fullscreen(window_);
-        } else {
-            gtk_window_unfullscreen(window_);
-        }
-    });
+    if (auto open = alive(); !open) {
+        return open;
+    }
+    if (fullscreen) {
+        gtk_window_fullscreen(window_);
+    } else {
+        gtk_window_unfullscreen(window_);
+    }
+    if (mapped() && !await_wm_states(surface(), {"_NET_WM_STATE_FULLSCREEN"}, fullscreen)) {
+        return fail(fullscreen ? "the window manager did not make the window full screen"
+                               : "the window manager did not end full screen");
+    }
+    return {};
 }
 
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -6,6 +6,7 @@
 
 #include "commands.hpp"
 #include "lib.hpp"
+#include "page_load.hpp"
 #include "platform/fake/fake.hpp"
 #include "setup.hpp"
 #include "velmoria/config.hpp"
@@ -37,6 +38,7 @@ TEST(Startup, AssemblesTheFourServicesInOrderWithTheProgramsHandlers) {
         ElementsAre(platform::plugins::notification(), platform::plugins::window_positioning(),
                     platform::plugins::dialog(), platform::plugins::shell()));
     EXPECT_EQ(assembly.setup, &setup::setup);
+    EXPECT_EQ(assembly.page_load, &page_load::on_page_load);
     EXPECT_EQ(assembly.page_command, &commands::handle_page_command);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/error.hpp"
 #include "platform/page_command.hpp"
 #include "platform/plugins.hpp"
+#include "platform/shortcuts.hpp"
 #include "platform/window.hpp"
 
 namespace platform {
@@ -30,6 +32,11 @@ class App {
     virtual Positioner* positioner() = 0;
     // Ends the event loop; the process then exits with `code`.
     virtual void exit(int code) = 0;
+    // Registers the service's keys system-wide; fails when one cannot be registered (another
+    // program holds it). From then on presses and releases reach its handler on the UI thread.
+    virtual Result<void> add_shortcut_service(ShortcutService service) = 0;
+    // Blocks the calling thread.
+    virtual void wait(std::chrono::milliseconds duration) = 0;
 
   protected:
     ~App() = default;

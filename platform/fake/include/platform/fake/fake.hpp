@@ -63,6 +63,7 @@ class FakeWindow final : public Window {
     std::string_view label() const override { return label_; }
     App& app() override;
     WebView& webview() override { return webview_; }
+    const FakeWebView& fake_webview() const { return webview_; }
     Result<void> show() override;
     Result<void> hide() override;
     Result<void> focus() override;
@@ -113,6 +114,8 @@ class FakeApp final : public App {
     Window* window(std::string_view label) override;
     Positioner* positioner() override;
     void exit(int code) override;
+    Result<void> add_shortcut_service(ShortcutService service) override;
+    void wait(std::chrono::milliseconds duration) override;
 
     // Creates a window as the platform does from a window definition.
     FakeWindow& add_window(const WindowConfig& config);
@@ -122,6 +125,9 @@ class FakeApp final : public App {
 
     Journal& journal() { return journal_; }
     std::optional<int> exit_code() const { return exit_code_; }
+    const std::vector<ShortcutService>& shortcut_services() const { return shortcut_services_; }
+    // Delivers a key event of a registered shortcut as the service would.
+    void shortcut_event(const Shortcut& shortcut, ShortcutState state);
 
   private:
     class FakePositioner final : public Positioner {
@@ -138,6 +144,7 @@ class FakeApp final : public App {
     std::vector<std::unique_ptr<FakeWindow>> windows_;
     std::optional<FakePositioner> positioner_;
     std::optional<int> exit_code_;
+    std::vector<ShortcutService> shortcut_services_;
 };
 
 // A context with one window definition, for tests that do not need the real configuration.

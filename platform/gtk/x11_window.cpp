@@ -1,9 +1,10 @@
-#include "x11_frame.hpp"
+#include "x11_window.hpp"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform::gtk {
@@ -11,8 +12,15 @@ namespace platform::gtk {
 namespace {
 
 // How long to wait for the window manager's answer: it comes within milliseconds when a
-// manager runs; without one we must not hold start-up.
+// manager runs; without one we must not hold the program.
 constexpr std::chrono::milliseconds answer_deadline{500};
+constexpr std::chrono::milliseconds state_deadline{1000};
+
+// Sleeps until the server has something for us or a short while has passed.
+void pause_for_server(Display* display) {
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, 2);
+}
 
 std::optional<core::FrameExtents> read_extents(Display* display, ::Window xid, Atom property) {
     Atom type = None;
@@ -52,8 +60,7 @@ std::optional<core::FrameExtents> await_extents(Display* display, ::Window xid, 
         if (auto extents = read_extents(display, xid, property)) {
             return extents;
         }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, 2);
+        pause_for_server(display);
     }
     return std::nullopt;
 }
@@ -78,6 +85,47 @@ std::optional<core::FrameExtents> frame_extents(GdkWindow* window) {
     }
     request_extents(display, xid);
     return await_extents(display, xid, property);
+}
+
+bool has_wm_states(GdkWindow* window, std::initializer_list<const char*> states) {
+    GdkDisplay* gdk_display = gdk_window_get_display(window);
+    if (!GDK_IS_X11_DISPLAY(gdk_display)) {
+        return false;
+    }
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(
+        display, GDK_WINDOW_XID(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
+        XA_ATOM, &type, &format, &count, &remaining, &data);
+    bool all = status == Success && type == XA_ATOM && format == 32;
+    if (all) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (const char* state : states) {
+            const Atom wanted = XInternAtom(display, state, False);
+            all = all && std::find(atoms, atoms + count, wanted) != atoms + count;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return all;
+}
+
+bool await_wm_states(GdkWindow* window, std::initializer_list<const char*> states, bool wanted) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + state_deadline;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (has_wm_states(window, states) == wanted) {
+            return true;
+        }
+        pause_for_server(display);
+    }
+    return false;
 }
 
 }  // namespace platform::gtk
