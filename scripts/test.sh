@@ -21,6 +21,9 @@ echo "== sanitizer build: unit tests"
 build asan
 ctest --preset asan -j "$jobs"
 
+echo "== fuzzing the query parser (a short run; tests/fuzz/run.sh SECONDS for a longer one)"
+tests/fuzz/run.sh 20
+
 echo "== release build"
 build release
 

@@ -245,3 +245,33 @@ TEST(Shortcut, ReleasesAndAMissingWindowDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile addresses must neither crash nor hang the hook; what matters is that it finishes and
+// still treats the page by its marker.
+TEST(PageLoad, HostileQueriesAreHandled) {
+    std::string many_pairs = "https://g.example/p?is_client=1";
+    for (int i = 0; i < 100000; ++i) {
+        many_pairs += "&k" + std::to_string(i) + "=v";
+    }
+    many_pairs += "&domain=s7";
+    const std::string huge_value =
+        "https://g.example/p?is_client=1&domain=" + std::string(1 << 20, 's') + "9";
+    const std::string nul_bytes =
+        "https://g.example/p?is_client=1&domain=" + std::string("\0s2\0", 4);
+    const std::pair<std::string, std::string> cases[] = {
+        {many_pairs, "7"},
+        {huge_value, "9"},
+        {"https://g.example/p?is_client=1&domain=%ZZ%%%s%E5%8F", "%ZZ%%%\xEF\xBF\xBD"},
+        {"https://g.example/p?is_client=1&domain=\xFF\xFEs3", "\xEF\xBF\xBD\xEF\xBF\xBD" "3"},
+        {nul_bytes, std::string("\0" "2\0", 3)},
+    };
+    for (const auto& [url, server] : cases) {
+        GameWindow game;
+        game.notify(url);
+        EXPECT_EQ(game.window.current_title(), page_load::game_title(server, "Velmoria"));
+    }
+}
+
+}  // namespace
