@@ -8,6 +8,7 @@
 #include "page_load.hpp"
 #include "setup.hpp"
 #include "velmoria/config.hpp"
+#include "window_event.hpp"
 
 namespace lib {
 
@@ -17,6 +18,7 @@ platform::Builder assemble() {
         .plugin(platform::plugins::window_positioning())
         .setup(setup::setup)
         .plugin(platform::plugins::dialog())
+        .on_window_event(window_event::handle_window_event)
         .on_page_load(page_load::on_page_load)
         .plugin(platform::plugins::shell())
         .invoke_handler(commands::handle_page_command);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tray.hpp"
 #include "velmoria/config.hpp"
 
 namespace setup {
@@ -16,7 +17,7 @@ platform::Result<void> setup(platform::App& app) {
     // centre or to show is cosmetic and start-up goes on.
     static_cast<void>(platform::move_window(*window, platform::Position::center));
     static_cast<void>(window->show());
-    return {};
+    return tray::create_tray(app);
 }
 
 }  // namespace setup

@@ -4,7 +4,7 @@
 
 namespace setup {
 
-// Runs once the game window exists: centres it, then shows it.
+// Runs once the game window exists: centres it, shows it and builds the tray.
 platform::Result<void> setup(platform::App& app);
 
 }  // namespace setup

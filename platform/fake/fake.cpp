@@ -75,6 +75,10 @@ Result<void> FakeWindow::focus() {
     return then(record("focus"), [this] { focused_ = true; });
 }
 
+Result<void> FakeWindow::minimize() {
+    return then(record("minimize"), [this] { minimized_ = true; });
+}
+
 Result<std::string> FakeWindow::title() const {
     return then(record("title"), [this] { return title_; });
 }
@@ -130,6 +134,61 @@ Positioner* FakeApp::positioner() {
     return positioner_ ? &*positioner_ : nullptr;
 }
 
+Dialogs* FakeApp::dialogs() { return dialogs_ ? &*dialogs_ : nullptr; }
+
+bool FakeApp::FakeDialogs::ask(const MessageBox& box) {
+    static_cast<void>(app_.journal().record("ask"));
+    shown.push_back(box);
+    if (app_.box_answers_.empty()) {
+        return true;
+    }
+    const bool answer = app_.box_answers_.front();
+    app_.box_answers_.erase(app_.box_answers_.begin());
+    return answer;
+}
+
+App& FakeTrayIcon::app() { return app_; }
+
+Result<MenuEntry> FakeApp::create_menu_entry(std::string_view id, std::string_view label,
+                                             bool enabled) {
+    return then(journal_.record("create_menu_entry " + std::string(id)), [&] {
+        return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
+    });
+}
+
+Result<MenuEntry> FakeApp::create_check_entry(std::string_view id, std::string_view label,
+                                              bool enabled, bool checked) {
+    return then(journal_.record("create_check_entry " + std::string(id)), [&] {
+        return MenuEntry{std::string(id), std::string(label), enabled, checked};
+    });
+}
+
+Result<Menu> FakeApp::create_menu(std::vector<MenuEntry> entries) {
+    return then(journal_.record("create_menu"), [&] { return Menu{std::move(entries)}; });
+}
+
+Result<void> FakeApp::add_tray_icon(TrayIconSpec spec) {
+    return then(journal_.record("add_tray_icon " + spec.id), [&] {
+        tray_icons_.push_back(std::make_unique<FakeTrayIcon>(*this, std::move(spec)));
+    });
+}
+
+FakeTrayIcon* FakeApp::fake_tray_icon(std::string_view id) {
+    for (auto& icon : tray_icons_) {
+        if (icon->id() == id) {
+            return icon.get();
+        }
+    }
+    return nullptr;
+}
+
+TrayIcon* FakeApp::tray_icon(std::string_view id) { return fake_tray_icon(id); }
+
+Result<void> FakeApp::open_address(std::string_view address) {
+    return then(journal_.record("open_address"),
+                [&] { opened_addresses_.emplace_back(address); });
+}
+
 void FakeApp::exit(int code) {
     static_cast<void>(
         then(journal_.record("exit " + std::to_string(code)), [this, code] { exit_code_ = code; }));
@@ -161,6 +220,9 @@ Result<void> FakeApp::add_plugin(Plugin plugin) {
     auto recorded = journal_.record("init " + std::string(plugin_name(plugin.kind)));
     if (recorded && plugin.kind == PluginKind::window_positioning) {
         positioner_.emplace(*this);
+    }
+    if (recorded && plugin.kind == PluginKind::dialog) {
+        dialogs_.emplace(*this);
     }
     return recorded;
 }

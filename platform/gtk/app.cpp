@@ -61,6 +61,9 @@ Result<void> AppImpl::add_plugin(Plugin plugin) {
     if (plugin.kind == PluginKind::window_positioning) {
         positioner_.emplace(*this);
     }
+    if (plugin.kind == PluginKind::dialog) {
+        dialogs_.emplace();
+    }
     registered_.push_back(plugin.kind);
     return {};
 }
@@ -106,6 +109,38 @@ Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
 
 void AppImpl::wait(std::chrono::milliseconds duration) {
     g_usleep(static_cast<gulong>(std::chrono::microseconds(duration).count()));
+}
+
+Result<MenuEntry> AppImpl::create_menu_entry(std::string_view id, std::string_view label,
+                                             bool enabled) {
+    return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
+}
+
+Result<MenuEntry> AppImpl::create_check_entry(std::string_view id, std::string_view label,
+                                              bool enabled, bool checked) {
+    return MenuEntry{std::string(id), std::string(label), enabled, checked};
+}
+
+Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
+    return Menu{std::move(entries)};
+}
+
+Result<void> AppImpl::add_tray_icon(TrayIconSpec) {
+    return fail("this desktop offers no notification area");
+}
+
+TrayIcon* AppImpl::tray_icon(std::string_view) {
+    return nullptr;
+}
+
+Result<void> AppImpl::open_address(std::string_view address) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(std::string(address).c_str(), nullptr, &error)) {
+        std::string message = "cannot open " + std::string(address) + ": " + error->message;
+        g_error_free(error);
+        return fail(std::move(message));
+    }
+    return {};
 }
 
 WindowImpl* AppImpl::gtk_window(std::string_view label) {

@@ -54,6 +54,7 @@ class WindowImpl final : public Window {
     Result<void> show() override;
     Result<void> hide() override;
     Result<void> focus() override;
+    Result<void> minimize() override;
     Result<std::string> title() const override;
     Result<void> set_title(std::string_view title) override;
     Result<bool> is_maximizable() const override;
@@ -99,6 +100,16 @@ class PositionerImpl final : public Positioner {
     AppImpl& app_;
 };
 
+class DialogsImpl final : public Dialogs {
+  public:
+    bool ask(const MessageBox& box) override;
+    // Whether a box is waiting for the player's answer.
+    bool asking() const { return open_boxes_ > 0; }
+
+  private:
+    int open_boxes_ = 0;
+};
+
 class AppImpl final : public App {
   public:
     AppImpl(Assembly assembly, Context context);
@@ -109,11 +120,22 @@ class AppImpl final : public App {
     const Context& context() const override { return context_; }
     Window* window(std::string_view label) override { return gtk_window(label); }
     Positioner* positioner() override { return positioner_ ? &*positioner_ : nullptr; }
+    Dialogs* dialogs() override { return dialogs_ ? &*dialogs_ : nullptr; }
     void exit(int code) override;
     Result<void> add_shortcut_service(ShortcutService service) override;
     void wait(std::chrono::milliseconds duration) override;
+    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
+                                        bool enabled) override;
+    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
+                                         bool checked) override;
+    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
+    Result<void> add_tray_icon(TrayIconSpec spec) override;
+    TrayIcon* tray_icon(std::string_view id) override;
+    Result<void> open_address(std::string_view address) override;
 
     Result<void> build();
+    // Whether a message box of the dialog service is waiting for an answer.
+    bool asking() const { return dialogs_ && dialogs_->asking(); }
     int run_loop();
 
     WindowImpl* gtk_window(std::string_view label);
@@ -128,6 +150,7 @@ class AppImpl final : public App {
     Context context_;
     GMainLoop* loop_;
     std::optional<PositionerImpl> positioner_;
+    std::optional<DialogsImpl> dialogs_;
     std::vector<PluginKind> registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     GlobalKeys global_keys_{*this};

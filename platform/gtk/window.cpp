@@ -129,6 +129,10 @@ Result<void> WindowImpl::focus() {
     });
 }
 
+Result<void> WindowImpl::minimize() {
+    return then(alive(), [this] { gtk_window_iconify(window_); });
+}
+
 Result<std::string> WindowImpl::title() const {
     return then(alive(), [this] {
         const char* title = gtk_window_get_title(window_);
@@ -214,6 +218,11 @@ Result<void> WindowImpl::set_fullscreen(bool fullscreen) {
 
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto& window = *static_cast<WindowImpl*>(self);
+    // A close request that comes while a message box waits for the player (the confirmation
+    // of an earlier request) is answered by that box.
+    if (window.app_.asking()) {
+        return TRUE;
+    }
     WindowEvent event(WindowEventKind::close_requested);
     deliver_window_event(window, event);
     return event.close_prevented() ? TRUE : FALSE;

@@ -1,4 +1,7 @@
 # Integration harness: sourced by the test scripts in this folder.
+# shellcheck shell=bash disable=SC2016,SC2034
+# (conditions for it_poll are single-quoted on purpose: they are evaluated on
+# each try; some variables are set here for the test scripts to read)
 #
 #   source harness.sh
 #   it_setup                 # bus, Xvfb, openbox, stand-in service; teardown on EXIT
@@ -11,6 +14,8 @@
 #   XWATCH         the xwatch helper (built next to the tests)
 #   IT_ARTIFACTS   where screenshots and dumps go (default: $IT_TMP/artifacts, removed)
 #   IT_KEEP=1      keep the temp dir (with the program's output) after the run
+#   IT_NO_SERVICE=1  do not start the stand-in game service
+#   IT_TIME_LIMIT  seconds before the run gives up and tears down (default 240)
 #
 # Everything started here carries VELMORIA_IT_TOKEN=<unique> in its environment;
 # teardown ends the processes it started by pid, then sweeps /proc for anything
@@ -39,7 +44,19 @@ it_die() {
 # ---------------------------------------------------------------------------
 # set-up and tear-down
 
+# Where it can (root, unshare), a run gets a network namespace of its own: the
+# service port is fixed, so runs on one machine (tests, benchmarks) would
+# otherwise take turns for it. Re-runs the test script inside; everything else
+# (X display, bus, files) stays shared as usual. IT_SHARED_NETWORK=1 opts out.
+it_private_network() {
+    [[ ${IT_NETNS:-0} == 1 || ${IT_SHARED_NETWORK:-0} == 1 ]] && return 0
+    command -v unshare >/dev/null && command -v ip >/dev/null || return 0
+    unshare --net true 2>/dev/null || return 0
+    exec unshare --net -- env IT_NETNS=1 bash -c 'ip link set lo up && exec bash "$0"' "$0"
+}
+
 it_setup() {
+    it_private_network
     [[ -x ${XWATCH:-} ]] || it_die "XWATCH is not set to the xwatch binary"
     command -v Xvfb >/dev/null || it_die "Xvfb is not installed"
     command -v openbox >/dev/null || it_die "openbox is not installed"
@@ -51,9 +68,13 @@ it_setup() {
     export VELMORIA_IT_TOKEN=$IT_TOKEN
     trap it_teardown EXIT
     trap 'exit 130' INT TERM
+    # Give up before ctest would kill us outright, so the teardown still runs.
+    (sleep "${IT_TIME_LIMIT:-240}" && echo "# time limit reached" && kill -TERM $$) &
+    IT_WATCHDOG_PID=$!
 
     IT_ARTIFACTS=${IT_ARTIFACTS:-$IT_TMP/artifacts}
     mkdir -p "$IT_ARTIFACTS"
+    rm -f "$IT_ARTIFACTS"/failure* # from an earlier run
     export HOME=$IT_TMP/home
     export XDG_CONFIG_HOME=$IT_TMP/config XDG_DATA_HOME=$IT_TMP/data XDG_CACHE_HOME=$IT_TMP/cache
     export XDG_RUNTIME_DIR=$IT_TMP/runtime TMPDIR=$IT_TMP/tmp
@@ -67,25 +88,51 @@ it_setup() {
     local bus
     bus=$(dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nopidfile --fork \
         --print-address=1 --print-pid=1) || it_die "dbus-daemon did not start"
-    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
     IT_PIDS+=("$(sed -n 2p <<<"$bus")")
 
-    # X server; it picks a free display itself and writes the number when ready.
-    Xvfb -displayfd 5 -screen 0 "$IT_SCREEN" -nolisten tcp -noreset \
-        5>"$IT_TMP/display" >"$IT_TMP/xvfb.log" 2>&1 &
-    IT_XVFB_PID=$!
+    # X server on the first free display from :90 up. Xvfb's lock file
+    # (/tmp/.X<n>-lock) settles races between runs; -displayfd is not used as it
+    # skips that lock, and sockets alone do not tell runs in different network
+    # namespaces apart.
+    local n
+    for ((n = 90; n < 190; n++)); do
+        [[ -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 "$IT_SCREEN" -nolisten tcp -noreset >"$IT_TMP/xvfb.log" 2>&1 &
+        IT_XVFB_PID=$!
+        export DISPLAY=:$n
+        # ours once the lock names our pid and it answers
+        if it_poll 20 '! kill -0 $IT_XVFB_PID 2>/dev/null ||
+                { [[ $(tr -d " \n" 2>/dev/null </tmp/.X$n-lock) == "$IT_XVFB_PID" ]] &&
+                  "$XWATCH" root >/dev/null 2>&1; }' &&
+            kill -0 "$IT_XVFB_PID" 2>/dev/null; then
+            break
+        fi
+        wait "$IT_XVFB_PID" 2>/dev/null # lost the race for :$n; try the next one
+        IT_XVFB_PID=
+    done
+    [[ -n $IT_XVFB_PID ]] || it_die "Xvfb did not start: $(tail -5 "$IT_TMP/xvfb.log")"
     IT_PIDS+=("$IT_XVFB_PID")
-    it_poll 20 '[[ -s $IT_TMP/display ]]' || it_die "Xvfb did not start: $(tail -5 "$IT_TMP/xvfb.log")"
-    export DISPLAY=:$(tr -d '[:space:]' <"$IT_TMP/display")
 
-    # Window manager, with its stock configuration.
-    openbox --sm-disable >"$IT_TMP/openbox.log" 2>&1 &
+    # Window manager: the stock configuration, except that windows that do not
+    # place themselves go to the top-left of the free area. With the stock
+    # "centre in the free area" an unpositioned window on an empty screen lands
+    # within a pixel of the centre, which would hide a client that never
+    # centres itself.
+    mkdir -p "$XDG_CONFIG_HOME/openbox"
+    sed 's|<center>yes</center>|<center>no</center>|' /etc/xdg/openbox/rc.xml \
+        >"$XDG_CONFIG_HOME/openbox/rc.xml"
+    grep -q '<center>no</center>' "$XDG_CONFIG_HOME/openbox/rc.xml" ||
+        it_die "could not derive the openbox configuration from /etc/xdg/openbox/rc.xml"
+    openbox --sm-disable --config-file "$XDG_CONFIG_HOME/openbox/rc.xml" >"$IT_TMP/openbox.log" 2>&1 &
     IT_PIDS+=("$!")
     it_poll 20 '[[ $("$XWATCH" root 2>/dev/null) == *"\"wm\":\"Openbox\""* ]]' ||
         it_die "openbox did not take the screen: $(tail -5 "$IT_TMP/openbox.log")"
 
-    it_start_server
-    it_log "display $DISPLAY, bus $DBUS_SESSION_BUS_ADDRESS, stand-in $IT_ORIGIN, temp $IT_TMP"
+    [[ ${IT_NO_SERVICE:-0} == 1 ]] || it_start_server
+    it_log "display $DISPLAY, bus $DBUS_SESSION_BUS_ADDRESS, temp $IT_TMP," \
+        "$([[ ${IT_NETNS:-0} == 1 ]] && echo "own network namespace" || echo "shared network")"
 }
 
 # The service port is fixed (the program is built against it); another run may
@@ -93,13 +140,17 @@ it_setup() {
 it_start_server() {
     local tries=0
     while :; do
-        "$IT_PY" "$IT_SERVER" --port "$IT_PORT" >"$IT_TMP/server.log" 2>&1 &
+        rm -f "$IT_TMP/server.ready"
+        "$IT_PY" "$IT_SERVER" --port "$IT_PORT" --ready-file "$IT_TMP/server.ready" \
+            >"$IT_TMP/server.log" 2>&1 &
         IT_SERVER_PID=$!
-        if it_poll 10 'it_http /__state >/dev/null 2>&1 || ! kill -0 $IT_SERVER_PID 2>/dev/null' &&
-            kill -0 "$IT_SERVER_PID" 2>/dev/null; then
+        # Ours is up when it says so; a reply on the port could be another run's.
+        if it_poll 10 '[[ -e $IT_TMP/server.ready ]] || ! kill -0 $IT_SERVER_PID 2>/dev/null' &&
+            [[ -e $IT_TMP/server.ready ]] && kill -0 "$IT_SERVER_PID" 2>/dev/null; then
             IT_PIDS+=("$IT_SERVER_PID")
             return 0
         fi
+        kill "$IT_SERVER_PID" 2>/dev/null
         wait "$IT_SERVER_PID" 2>/dev/null
         tries=$((tries + 1))
         ((tries < 60)) || it_die "stand-in service could not listen on port $IT_PORT: $(cat "$IT_TMP/server.log")"
@@ -110,12 +161,19 @@ it_start_server() {
 it_teardown() {
     local rc=$?
     trap - EXIT
+    [[ -n ${IT_WATCHDOG_PID:-} ]] && kill "$IT_WATCHDOG_PID" 2>/dev/null
     if ((rc != 0)) && [[ -n ${DISPLAY:-} ]]; then
         it_screenshot "$IT_ARTIFACTS/failure${IT_CASE:+-$IT_CASE}.png" || true
         it_http /__state >"$IT_ARTIFACTS/failure-state.json" 2>/dev/null || true
     fi
     [[ -n $IT_PROG_PID ]] && it_stop_pid "$IT_PROG_PID"
-    local i
+    [[ -n ${IT_WATCH_PID:-} ]] && it_stop_pid "$IT_WATCH_PID"
+    # Helpers the bus or the program started go before the X server and the
+    # bus they talk to; then the infrastructure, last started first.
+    local i pid keep=" ${IT_PIDS[*]} "
+    for pid in $(it_token_pids); do
+        [[ $keep == *" $pid "* ]] || kill -TERM "$pid" 2>/dev/null
+    done
     for ((i = ${#IT_PIDS[@]} - 1; i >= 0; i--)); do
         it_stop_pid "${IT_PIDS[i]}"
     done
@@ -206,6 +264,14 @@ while todo:
         todo.append(k)
 print(' '.join(map(str, out)))
 EOF
+}
+
+# it_json FILE|- EXPR : prints a Python expression over the JSON document d
+it_json() {
+    "$IT_PY" -c '
+import json, sys
+d = json.load(sys.stdin if sys.argv[1] == "-" else open(sys.argv[1]))
+print(eval(sys.argv[2]))' "$1" "$2"
 }
 
 it_comm() { cat "/proc/$1/comm" 2>/dev/null || echo '?'; }
@@ -299,7 +365,7 @@ for b in binds:
     except (OSError, ValueError) as e:
         env[name] = None
 try:
-    ok = bool(eval(expr, {}, env))
+    ok = bool(eval('(' + expr + '\n)', env))
 except Exception as e:
     print(f'#   error evaluating {expr!r}: {e!r}')
     ok = False
@@ -307,7 +373,8 @@ if not ok:
     print(f'#   failed: {expr}')
     if detail:
         try:
-            print(f'#   {detail} = {eval(detail, {}, env)!r}')
+            value = eval('(' + detail + '\n)', env)
+            print(f'#   got: {value!r}')
         except Exception as e:
             print(f'#   error evaluating {detail!r}: {e!r}')
 sys.exit(0 if ok else 1)

@@ -264,8 +264,12 @@ TEST(PageLoad, HostileQueriesAreHandled) {
         {many_pairs, "7"},
         {huge_value, "9"},
         {"https://g.example/p?is_client=1&domain=%ZZ%%%s%E5%8F", "%ZZ%%%\xEF\xBF\xBD"},
-        {"https://g.example/p?is_client=1&domain=\xFF\xFEs3", "\xEF\xBF\xBD\xEF\xBF\xBD" "3"},
-        {nul_bytes, std::string("\0" "2\0", 3)},
+        {"https://g.example/p?is_client=1&domain=\xFF\xFEs3",
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "3"},
+        {nul_bytes, std::string("\0"
+                                "2\0",
+                                3)},
     };
     for (const auto& [url, server] : cases) {
         GameWindow game;

@@ -49,7 +49,10 @@ TEST(Startup, BuildsServicesThenTheWindowThenCentresAndShowsItBeforeTheLoop) {
     EXPECT_THAT(
         outcome.journal,
         ElementsAre("init notification", "init window-positioning", "init dialog", "init shell",
-                    "create window main", "setup", "main.move_window", "main.show", "event loop"));
+                    "create window main", "setup", "main.move_window", "main.show",
+                    "create_menu_entry full_screen", "create_check_entry mute",
+                    "create_menu_entry refresh", "create_menu_entry official_website",
+                    "create_menu_entry quit", "create_menu", "add_tray_icon tray", "event loop"));
     ASSERT_TRUE(platform::fake::last_run().context.has_value());
     EXPECT_EQ(platform::fake::last_run().context->version, (platform::Version{1, 2, 5}));
 }
@@ -118,7 +121,8 @@ TEST(Setup, CentresThenShowsTheMainWindow) {
     app.journal().clear();
 
     ASSERT_TRUE(setup::setup(app));
-    EXPECT_THAT(app.journal().entries(), ElementsAre("main.move_window", "main.show"));
+    EXPECT_THAT(std::vector(app.journal().entries().begin(), app.journal().entries().begin() + 2),
+                ElementsAre("main.move_window", "main.show"));
     EXPECT_EQ(window.position(), platform::Position::center);
     EXPECT_TRUE(window.visible());
 }
@@ -133,7 +137,7 @@ TEST(Setup, CosmeticFailuresAreIgnored) {
 
         EXPECT_TRUE(setup::setup(app));
         EXPECT_THAT(app.journal().entries(),
-                    ElementsAre("init window-positioning", "main.move_window", "main.show"));
+                    testing::IsSupersetOf({"main.move_window", "main.show", "add_tray_icon tray"}));
         EXPECT_EQ(window.visible(), std::string(failing) != "main.show");
     }
 }
@@ -144,6 +148,27 @@ TEST(Setup, WithoutThePositioningServiceTheWindowIsStillShown) {
     EXPECT_TRUE(setup::setup(app));
     EXPECT_FALSE(window.position().has_value());
     EXPECT_TRUE(window.visible());
+}
+
+// A menu that cannot be built stops start-up; an icon that cannot be registered does not.
+TEST(Setup, TheTrayIsBuiltLastAndOnlyItsMenuIsRequired) {
+    const std::pair<const char*, bool> cases[] = {
+        {"create_menu_entry full_screen", false},
+        {"create_check_entry mute", false},
+        {"create_menu_entry refresh", false},
+        {"create_menu_entry official_website", false},
+        {"create_menu_entry quit", false},
+        {"create_menu", false},
+        {"add_tray_icon tray", true},
+    };
+    for (const auto& [failing, starts] : cases) {
+        SCOPED_TRACE(failing);
+        const auto outcome = start(config::app_config(), {.failing = {failing}, .event_loop = {}});
+        EXPECT_EQ(outcome.status, starts ? 0 : EXIT_FAILURE);
+        EXPECT_EQ(outcome.error_output.empty(), starts);
+        EXPECT_THAT(outcome.journal, testing::Contains("main.show"));
+        EXPECT_EQ(outcome.journal.back(), starts ? "event loop" : failing);
+    }
 }
 
 TEST(Setup, AMissingMainWindowIsFatal) {

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "platform/context.hpp"
+#include "platform/dialog.hpp"
 #include "platform/error.hpp"
 #include "platform/page_command.hpp"
 #include "platform/plugins.hpp"
 #include "platform/shortcuts.hpp"
+#include "platform/tray.hpp"
 #include "platform/window.hpp"
 
 namespace platform {
@@ -30,6 +32,8 @@ class App {
     virtual Window* window(std::string_view label) = 0;
     // The window-positioning service, or null when it was not registered.
     virtual Positioner* positioner() = 0;
+    // The dialog service, or null when it was not registered.
+    virtual Dialogs* dialogs() = 0;
     // Ends the event loop; the process then exits with `code`.
     virtual void exit(int code) = 0;
     // Registers the service's keys system-wide; fails when one cannot be registered (another
@@ -37,6 +41,18 @@ class App {
     virtual Result<void> add_shortcut_service(ShortcutService service) = 0;
     // Blocks the calling thread.
     virtual void wait(std::chrono::milliseconds duration) = 0;
+
+    virtual Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
+                                                bool enabled) = 0;
+    virtual Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label,
+                                                 bool enabled, bool checked) = 0;
+    virtual Result<Menu> create_menu(std::vector<MenuEntry> entries) = 0;
+    // Shows the icon in the notification area; it lives until the application exits.
+    virtual Result<void> add_tray_icon(TrayIconSpec spec) = 0;
+    // A registered tray icon, or null.
+    virtual TrayIcon* tray_icon(std::string_view id) = 0;
+    // Opens a web address with the system's default handler, without waiting for it.
+    virtual Result<void> open_address(std::string_view address) = 0;
 
   protected:
     ~App() = default;

@@ -42,6 +42,8 @@ class Window {
     virtual Result<void> show() = 0;
     virtual Result<void> hide() = 0;
     virtual Result<void> focus() = 0;
+    // Iconifies the window; it stays in the taskbar.
+    virtual Result<void> minimize() = 0;
     virtual Result<std::string> title() const = 0;
     virtual Result<void> set_title(std::string_view title) = 0;
     virtual Result<bool> is_maximizable() const = 0;

@@ -67,6 +67,7 @@ class FakeWindow final : public Window {
     Result<void> show() override;
     Result<void> hide() override;
     Result<void> focus() override;
+    Result<void> minimize() override;
     Result<std::string> title() const override;
     Result<void> set_title(std::string_view title) override;
     Result<bool> is_maximizable() const override;
@@ -80,6 +81,7 @@ class FakeWindow final : public Window {
     // The window's state as the player would see it.
     bool visible() const { return visible_; }
     bool focused() const { return focused_; }
+    bool minimized() const { return minimized_; }
     bool maximized() const { return maximized_; }
     bool fullscreen() const { return fullscreen_; }
     bool maximizable() const { return maximizable_; }
@@ -99,11 +101,24 @@ class FakeWindow final : public Window {
     std::string title_;
     bool visible_;
     bool focused_ = false;
+    bool minimized_ = false;
     bool maximized_ = false;
     bool fullscreen_ = false;
     bool maximizable_;
     bool resizable_;
     std::optional<Position> position_;
+};
+
+class FakeTrayIcon final : public TrayIcon {
+  public:
+    FakeTrayIcon(FakeApp& app, TrayIconSpec spec) : app_(app), spec_(std::move(spec)) {}
+    std::string_view id() const override { return spec_.id; }
+    App& app() override;
+    const TrayIconSpec& spec() const { return spec_; }
+
+  private:
+    FakeApp& app_;
+    TrayIconSpec spec_;
 };
 
 class FakeApp final : public App {
@@ -113,9 +128,18 @@ class FakeApp final : public App {
     const Context& context() const override { return context_; }
     Window* window(std::string_view label) override;
     Positioner* positioner() override;
+    Dialogs* dialogs() override;
     void exit(int code) override;
     Result<void> add_shortcut_service(ShortcutService service) override;
     void wait(std::chrono::milliseconds duration) override;
+    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
+                                        bool enabled) override;
+    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
+                                         bool checked) override;
+    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
+    Result<void> add_tray_icon(TrayIconSpec spec) override;
+    TrayIcon* tray_icon(std::string_view id) override;
+    Result<void> open_address(std::string_view address) override;
 
     // Creates a window as the platform does from a window definition.
     FakeWindow& add_window(const WindowConfig& config);
@@ -128,6 +152,12 @@ class FakeApp final : public App {
     const std::vector<ShortcutService>& shortcut_services() const { return shortcut_services_; }
     // Delivers a key event of a registered shortcut as the service would.
     void shortcut_event(const Shortcut& shortcut, ShortcutState state);
+    FakeTrayIcon* fake_tray_icon(std::string_view id);
+    const std::vector<std::string>& opened_addresses() const { return opened_addresses_; }
+    // What the player answers to the next message boxes (accept when nothing is queued), and
+    // the boxes shown so far.
+    void answer_next_box(bool accept) { box_answers_.push_back(accept); }
+    const std::vector<MessageBox>& shown_boxes() const { return dialogs_->shown; }
 
   private:
     class FakePositioner final : public Positioner {
@@ -139,12 +169,26 @@ class FakeApp final : public App {
         FakeApp& app_;
     };
 
+    class FakeDialogs final : public Dialogs {
+      public:
+        explicit FakeDialogs(FakeApp& app) : app_(app) {}
+        bool ask(const MessageBox& box) override;
+        std::vector<MessageBox> shown;
+
+      private:
+        FakeApp& app_;
+    };
+
     Context context_;
     Journal journal_;
     std::vector<std::unique_ptr<FakeWindow>> windows_;
     std::optional<FakePositioner> positioner_;
     std::optional<int> exit_code_;
     std::vector<ShortcutService> shortcut_services_;
+    std::optional<FakeDialogs> dialogs_;
+    std::vector<bool> box_answers_;
+    std::vector<std::unique_ptr<FakeTrayIcon>> tray_icons_;
+    std::vector<std::string> opened_addresses_;
 };
 
 // A context with one window definition, for tests that do not need the real configuration.

@@ -1,0 +1,54 @@
+#!/bin/bash
+# shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317,SC2119 # deferred conditions; functions called by name
+# Closing the window ends the program with status 0 and leaves none of its
+# processes (the web engine's helpers included) behind. One run per way of
+# closing it.
+set -u
+# shellcheck source=harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+it_setup
+T=$IT_TMP
+
+# the title bar's close button and the desktop's "close" go through this
+close_wm_request() { "$XWATCH" wm-close "$1"; }
+# the keyboard: openbox binds Alt+F4 to Close on the focused window
+close_alt_f4() {
+    it_poll 10 '[[ $("$XWATCH" props '"$1"') == *"\"active\":true"* ]]' || {
+        xdotool windowactivate "$1"
+        it_poll 10 '[[ $("$XWATCH" props '"$1"') == *"\"active\":true"* ]]'
+    } || return 1
+    xdotool key alt+F4
+}
+# what the window manager itself sends to the client
+close_delete_message() { "$XWATCH" close "$1"; }
+
+for how in wm_request alt_f4 delete_message; do
+    IT_CASE=$how
+    it_reset_service
+    it_watch_start "$T/map.json" --settle-ms 0 --timeout-ms 60000
+    it_start_program
+    it_watch_wait
+    WIN=$(it_json "$T/map.json" 'd["client"]') || it_die "the program's window did not appear"
+    # Let the page load, so the web engine's processes are up before closing.
+    it_expect "the login page has loaded" it_wait_event 30 loaded /qelt/client/login.php
+    KIDS=$(it_descendants "$IT_PROG_PID")
+    it_log "$how: program $IT_PROG_PID, helpers: $(for k in $KIDS; do printf '%s(%s) ' "$k" "$(it_comm "$k")"; done)"
+    it_expect "the program has helper processes (so the leftover check means something)" test -n "$KIDS"
+
+    it_expect "the close request was delivered" "close_$how" "$WIN"
+    it_expect "the program exits" it_wait_exit 30
+    it_expect "with status 0" test "${IT_PROG_RC:-none}" = 0
+    helpers_gone() {
+        local k
+        for k in $KIDS; do it_alive "$k" && return 1; done
+        [[ -z $(it_program_leftovers) ]]
+    }
+    it_expect "none of its processes is left" it_poll 10 helpers_gone
+    it_expect "its window is gone" eval '[[ $("$XWATCH" props "$WIN") == *"\"ok\":false"* ]]'
+    # anything left over is killed here so the next case starts clean
+    for k in $KIDS $(it_program_leftovers); do kill -KILL "$k" 2>/dev/null; done
+    [[ -n $IT_PROG_PID ]] && it_stop_pid "$IT_PROG_PID" && IT_PROG_PID=
+done
+IT_CASE=
+
+it_finish
