@@ -1,5 +1,6 @@
 # Warnings for our own targets only; third-party headers are included as system headers.
 function(velmoria_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Werror=return-type)
+                                             -Wno-sign-conversion -Wno-missing-field-initializers
+                                             -Werror=return-type)
 endfunction()

@@ -15,6 +15,7 @@ Result<void> Journal::record(std::string entry) {
 }
 
 Result<void> FakeNativeWebView::set_audio_muted(bool muted) {
+    requests_.push_back(muted);
     auto recorded = window_.journal().record(std::string(window_.label()) + ".set_audio_muted");
     if (recorded) {
         muted_ = muted;
@@ -134,7 +135,9 @@ Positioner* FakeApp::positioner() {
     return positioner_ ? &*positioner_ : nullptr;
 }
 
-Dialogs* FakeApp::dialogs() { return dialogs_ ? &*dialogs_ : nullptr; }
+Dialogs* FakeApp::dialogs() {
+    return dialogs_ ? &*dialogs_ : nullptr;
+}
 
 bool FakeApp::FakeDialogs::ask(const MessageBox& box) {
     static_cast<void>(app_.journal().record("ask"));
@@ -147,7 +150,9 @@ bool FakeApp::FakeDialogs::ask(const MessageBox& box) {
     return answer;
 }
 
-App& FakeTrayIcon::app() { return app_; }
+App& FakeTrayIcon::app() {
+    return app_;
+}
 
 Result<MenuEntry> FakeApp::create_menu_entry(std::string_view id, std::string_view label,
                                              bool enabled) {
@@ -182,11 +187,12 @@ FakeTrayIcon* FakeApp::fake_tray_icon(std::string_view id) {
     return nullptr;
 }
 
-TrayIcon* FakeApp::tray_icon(std::string_view id) { return fake_tray_icon(id); }
+TrayIcon* FakeApp::tray_icon(std::string_view id) {
+    return fake_tray_icon(id);
+}
 
 Result<void> FakeApp::open_address(std::string_view address) {
-    return then(journal_.record("open_address"),
-                [&] { opened_addresses_.emplace_back(address); });
+    return then(journal_.record("open_address"), [&] { opened_addresses_.emplace_back(address); });
 }
 
 void FakeApp::exit(int code) {

@@ -22,6 +22,29 @@ void allow_any_size(GdkWindow* window) {
     gdk_window_set_geometry_hints(window, &none, GdkWindowHints{});
 }
 
+// A game window that is hidden in the tray keeps playing: its timers keep their rate and its
+// animations run. Sound may start without a click, as in a desktop game.
+WebKitWebView* make_web_view(WebKitWebContext* web_context) {
+    WebKitSettings* settings = webkit_settings_new();
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const std::string_view id = webkit_feature_get_identifier(feature);
+        if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageCSSAnimationSuspension") {
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        }
+    }
+    webkit_feature_list_unref(features);
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                     settings, "website-policies", policies, nullptr));
+    g_object_unref(policies);
+    g_object_unref(settings);
+    return view;
+}
+
 }  // namespace
 
 Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
@@ -58,7 +81,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContex
     : app_(app),
       label_(config.label),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      webview_(*this, WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(web_context))),
+      webview_(*this, make_web_view(web_context)),
       maximizable_(config.maximizable) {
     gtk_window_set_title(window_, config.title.c_str());
     gtk_window_set_default_size(window_, static_cast<int>(config.width),

@@ -34,10 +34,13 @@ class FakeNativeWebView final : public NativeWebView {
     explicit FakeNativeWebView(FakeWindow& window) : window_(window) {}
     Result<void> set_audio_muted(bool muted) override;
     bool audio_muted() const { return muted_; }
+    // Every value asked for, including those whose setting failed.
+    const std::vector<bool>& mute_requests() const { return requests_; }
 
   private:
     FakeWindow& window_;
     bool muted_ = false;
+    std::vector<bool> requests_;
 };
 
 class FakeWebView final : public WebView {

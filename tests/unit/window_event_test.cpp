@@ -1,0 +1,106 @@
+#include "window_event.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake.hpp"
+#include "velmoria/config.hpp"
+
+namespace {
+
+using platform::WindowEvent;
+using platform::WindowEventKind;
+using testing::ElementsAre;
+
+struct ClosingGame {
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeWindow& window;
+
+    explicit ClosingGame(bool with_tray)
+        : window((static_cast<void>(app.add_plugin(platform::plugins::dialog())),
+                  app.add_window(config::app_config().windows[0]))) {
+        static_cast<void>(window.show());
+        if (with_tray) {
+            static_cast<void>(app.add_tray_icon({.id = "tray"}));
+        }
+        app.journal().clear();
+    }
+
+    WindowEvent close() {
+        WindowEvent event(WindowEventKind::close_requested);
+        window_event::handle_window_event(window, event);
+        return event;
+    }
+};
+
+TEST(CloseConfirmation, AsksWithTheGamesOwnTexts) {
+    ClosingGame game(true);
+    game.app.answer_next_box(true);
+    game.close();
+    ASSERT_EQ(game.app.shown_boxes().size(), 1u);
+    const auto& box = game.app.shown_boxes()[0];
+    EXPECT_EQ(box.caption, "请确认");
+    EXPECT_EQ(box.text, "确认要关闭该游戏吗?");
+    EXPECT_EQ(box.kind, platform::MessageKind::information);
+    EXPECT_EQ(box.accept_label, "关闭游戏");
+    EXPECT_EQ(box.decline_label, "最小化到系统托盘");
+}
+
+TEST(CloseConfirmation, AcceptLetsTheCloseThroughAndDeclineSendsTheWindowAway) {
+    struct Case {
+        const char* what;
+        bool accept;
+        bool with_tray;
+        bool close_prevented;
+        std::vector<std::string> journal;
+    };
+    const std::vector<Case> cases = {
+        {"accept", true, true, false, {"ask"}},
+        {"decline or dismissal, with a tray icon", false, true, true, {"ask", "main.hide"}},
+        // Nothing could bring a hidden window back without the tray.
+        {"decline without a tray icon", false, false, true, {"ask", "main.minimize"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClosingGame game(c.with_tray);
+        game.app.answer_next_box(c.accept);
+        const auto event = game.close();
+        EXPECT_EQ(event.close_prevented(), c.close_prevented);
+        EXPECT_THAT(game.app.journal().entries(), testing::ElementsAreArray(c.journal));
+    }
+}
+
+TEST(CloseConfirmation, AFailedHideStillCancelsTheClose) {
+    ClosingGame game(true);
+    game.app.journal().fail("main.hide");
+    game.app.answer_next_box(false);
+    EXPECT_TRUE(game.close().close_prevented());
+    EXPECT_TRUE(game.window.visible());
+}
+
+TEST(CloseConfirmation, EveryCloseAsksAgain) {
+    ClosingGame game(true);
+    game.app.answer_next_box(false);
+    game.app.answer_next_box(false);
+    game.close();
+    static_cast<void>(game.window.show());
+    game.close();
+    EXPECT_EQ(game.app.shown_boxes().size(), 2u);
+}
+
+TEST(CloseConfirmation, OtherWindowEventsAreIgnored) {
+    for (auto kind : {WindowEventKind::destroyed, WindowEventKind::resized, WindowEventKind::moved,
+                      WindowEventKind::focus_changed, WindowEventKind::scale_factor_changed}) {
+        ClosingGame game(true);
+        WindowEvent event(kind);
+        window_event::handle_window_event(game.window, event);
+        EXPECT_FALSE(event.close_prevented());
+        EXPECT_THAT(game.app.journal().entries(), ElementsAre());
+    }
+}
+
+}  // namespace
