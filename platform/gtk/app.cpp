@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend.hpp"
+#include "tray.hpp"
 
 namespace platform::gtk {
 
@@ -125,12 +126,15 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconSpec) {
-    return fail("this desktop offers no notification area");
+Result<void> AppImpl::add_tray_icon(TrayIconSpec icon) {
+    if (!tray_) {
+        tray_ = std::make_unique<Tray>(*this);
+    }
+    return tray_->add(std::move(icon));
 }
 
-TrayIcon* AppImpl::tray_icon(std::string_view) {
-    return nullptr;
+TrayIcon* AppImpl::tray_icon(std::string_view id) {
+    return tray_ ? tray_->registered(id) : nullptr;
 }
 
 Result<void> AppImpl::open_address(std::string_view address) {

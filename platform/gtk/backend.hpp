@@ -16,6 +16,7 @@
 namespace platform::gtk {
 
 class AppImpl;
+class Tray;
 class WindowImpl;
 
 class NativeWebViewImpl final : public NativeWebView {
@@ -155,6 +156,7 @@ class AppImpl final : public App {
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     GlobalKeys global_keys_{*this};
     int exit_code_ = 0;
+    std::unique_ptr<Tray> tray_;
 };
 
 // Dispatches a window event to the program's handler.
