@@ -197,6 +197,29 @@ void StatusItem::build_menu() {
     dbusmenu_server_set_root(menu_server_, menu_root_);
 }
 
+namespace {
+
+// A watcher without a panel (host) shows no icon: the window could not be brought back.
+bool panel_present(GDBusConnection* bus, const std::string& watcher) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, watcher.c_str(), watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, register_timeout_ms, nullptr,
+        nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool present = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                         g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return present;
+}
+
+}  // namespace
+
 Result<void> StatusItem::register_now() {
     GError* error = nullptr;
     GVariant* owner = g_dbus_connection_call_sync(
@@ -219,6 +242,9 @@ Result<void> StatusItem::register_now() {
         return fail("the notification area did not take the tray icon: " + take_message(error));
     }
     g_variant_unref(reply);
+    if (!panel_present(bus_, watcher)) {
+        return fail("no panel shows tray icons on this desktop");
+    }
     watcher_ = watcher;
     return {};
 }
@@ -261,7 +287,9 @@ void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data
         return;
     }
     g_variant_unref(reply);
-    registration->item->watcher_ = registration->watcher;
+    if (panel_present(registration->item->bus_, registration->watcher)) {
+        registration->item->watcher_ = registration->watcher;
+    }
 }
 
 void StatusItem::on_watcher_vanished(GDBusConnection*, const char*, gpointer self) {

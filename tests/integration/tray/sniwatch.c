@@ -206,6 +206,7 @@ static struct {
     GMainLoop* loop;
     GPtrArray* items;
     int rc;
+    gboolean no_host;
 } w;
 
 static void watcher_method(GDBusConnection* c, const char* sender, const char* path,
@@ -254,7 +255,7 @@ static GVariant* watcher_property(GDBusConnection* c, const char* sender, const 
             g_variant_builder_add(&b, "s", (const char*)g_ptr_array_index(w.items, i));
         return g_variant_builder_end(&b);
     }
-    if (strcmp(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+    if (strcmp(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(!w.no_host);
     return g_variant_new_int32(0);
 }
 
@@ -288,6 +289,8 @@ static int cmd_watcher(int argc, char** argv) {
             w.log = argv[i + 1];
         else if (!strcmp(argv[i], "--ready-file"))
             w.ready = argv[i + 1];
+        else if (!strcmp(argv[i], "--host"))
+            w.no_host = strcmp(argv[i + 1], "no") == 0;
         else
             return 2;
     }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317,SC2119 # deferred conditions; functions called by name
-# On a desktop without a panel the program runs without a tray icon, and
+# On a desktop without a panel (no watcher, or a watcher with no panel behind it) the program
+# runs without a tray icon, and
 # declining the close confirmation minimizes the window rather than hiding it
 # where nothing could bring it back. A panel that starts later gets the icon,
 # and from then on the window goes to the tray; while the panel is gone (it
@@ -26,6 +27,14 @@ it_expect "minimizes the window (still a client of the manager, iconified)" \
     it_poll 10 'tray_window_minimized "$WIN"'
 it_expect "and the program goes on" it_alive "$IT_PROG_PID"
 
+IT_CASE="watcher without a panel"
+tray_start_watcher no
+it_expect "the item registers with the watcher" tray_wait_registration 20
+it_expect "closing the window and declining the confirmation" tray_decline_close "$WIN"
+it_expect "still minimizes the window: no panel shows the icon" \
+    it_poll 10 'tray_window_minimized "$WIN"'
+it_stop_pid "$TRAY_WATCHER_PID"
+
 IT_CASE="panel starts later"
 tray_start_watcher
 it_expect "the item registers with the new watcher" tray_wait_registration 20
@@ -48,7 +57,7 @@ it_expect "minimizes the window again" it_poll 10 'tray_window_minimized "$WIN"'
 IT_CASE="panel comes back"
 tray_start_watcher
 it_expect "the item registers again" \
-    it_poll 20 '[[ $(wc -l <"$IT_TMP/registrations.log") == 2 ]]'
+    it_poll 20 '[[ $(wc -l <"$IT_TMP/registrations.log") == 3 ]]'
 it_expect "Activate on the icon brings the window back" tray_click Activate
 it_expect "on screen" it_poll 10 'tray_window_shown "$WIN"'
 it_expect "the program runs" it_alive "$IT_PROG_PID"

@@ -10,11 +10,12 @@ TRAY_SERVICE=
 TRAY_MENU_PATH=
 
 # Puts a watcher on the test bus (TRAY_WATCHER_PID). Registrations are appended to
-# $IT_TMP/registrations.log, one line each.
+# $IT_TMP/registrations.log, one line each. "tray_start_watcher no" starts one that reports no
+# panel (host) showing the icons.
 tray_start_watcher() {
     rm -f "$IT_TMP/watcher.ready"
     "$SNIWATCH" watcher --log "$IT_TMP/registrations.log" --ready-file "$IT_TMP/watcher.ready" \
-        >>"$IT_TMP/watcher.out" 2>&1 &
+        --host "${1:-yes}" >>"$IT_TMP/watcher.out" 2>&1 &
     TRAY_WATCHER_PID=$!
     IT_PIDS+=("$TRAY_WATCHER_PID")
     it_poll 10 '[[ -e $IT_TMP/watcher.ready ]]' ||
