@@ -29,3 +29,6 @@ build release
 
 echo "== Windows cross-build"
 build windows
+
+echo "== Windows checks: the executable's image, the COM declarations, the program under Wine"
+tests/windows/run.sh build/windows

@@ -105,10 +105,12 @@ class DialogsImpl final : public Dialogs {
   public:
     bool ask(const MessageBox& box) override;
     // Whether a box is waiting for the player's answer.
-    bool asking() const { return open_boxes_ > 0; }
+    bool asking() const { return !open_boxes_.empty(); }
+    // Dismisses the newest open box as Escape would; false when none is open.
+    bool dismiss();
 
   private:
-    int open_boxes_ = 0;
+    std::vector<GtkDialog*> open_boxes_;
 };
 
 class AppImpl final : public App {
@@ -135,6 +137,7 @@ class AppImpl final : public App {
     Result<void> open_address(std::string_view address) override;
 
     Result<void> build();
+    static bool dismiss_open_box(App& app);
     // Whether a message box of the dialog service is waiting for an answer.
     bool asking() const { return dialogs_ && dialogs_->asking(); }
     int run_loop();
@@ -154,7 +157,7 @@ class AppImpl final : public App {
     std::optional<DialogsImpl> dialogs_;
     std::vector<PluginKind> registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
-    GlobalKeys global_keys_{*this};
+    GlobalKeys global_keys_{*this, dismiss_open_box};
     int exit_code_ = 0;
     std::unique_ptr<Tray> tray_;
 };

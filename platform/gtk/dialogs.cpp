@@ -48,11 +48,24 @@ bool DialogsImpl::ask(const MessageBox& box) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_widget_grab_focus(
         gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT));
-    ++open_boxes_;
+    open_boxes_.push_back(GTK_DIALOG(dialog));
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    --open_boxes_;
+    open_boxes_.pop_back();
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_ACCEPT;
+}
+
+bool DialogsImpl::dismiss() {
+    if (open_boxes_.empty()) {
+        return false;
+    }
+    gtk_dialog_response(open_boxes_.back(), GTK_RESPONSE_DELETE_EVENT);
+    return true;
+}
+
+bool AppImpl::dismiss_open_box(App& app) {
+    auto& self = static_cast<AppImpl&>(app);
+    return self.dialogs_ && self.dialogs_->dismiss();
 }
 
 }  // namespace platform::gtk

@@ -155,6 +155,10 @@ GdkFilterReturn GlobalKeys::on_key(int keycode, unsigned int state, bool pressed
             return GDK_FILTER_REMOVE;  // auto-repeat of a held key
         }
         grab.held = pressed;
+        if (pressed && grab.shortcut.key == Key::escape && grab.modifiers == 0 &&
+            escape_to_box_(app_)) {
+            return GDK_FILTER_REMOVE;
+        }
         const ShortcutEvent event{grab.shortcut.id(),
                                   pressed ? ShortcutState::pressed : ShortcutState::released};
         grab.handler(app_, grab.shortcut, event);

@@ -12,7 +12,9 @@ namespace platform::gtk {
 // when it goes down and once when it comes up; auto-repeat is not reported.
 class GlobalKeys {
   public:
-    explicit GlobalKeys(App& app) : app_(app) {}
+    // `escape_to_box` hands an Escape press to an open message box of the program and tells
+    // whether there was one: the grab must not take Escape from the program's own box.
+    GlobalKeys(App& app, bool (*escape_to_box)(App&)) : app_(app), escape_to_box_(escape_to_box) {}
     ~GlobalKeys();
     GlobalKeys(const GlobalKeys&) = delete;
     GlobalKeys& operator=(const GlobalKeys&) = delete;
@@ -34,6 +36,7 @@ class GlobalKeys {
     void ungrab(const Grab& grab);
 
     App& app_;
+    bool (*escape_to_box_)(App&);
     std::vector<Grab> grabs_;
     bool filtering_ = false;
 };

@@ -327,6 +327,44 @@ it_wait_exit() {
     return 0
 }
 
+# it_program_windows NAME : ids (one a line) of the program's managed windows titled exactly NAME
+it_program_windows() {
+    "$XWATCH" find --pid "$IT_PROG_PID" --name "$1" | "$IT_PY" -c '
+import json, sys
+print("\n".join(json.load(sys.stdin)))'
+}
+
+# it_activate WIN : true once WIN has the focus; asks the window manager for it
+# if it does not get it by itself (openbox may keep the focus where it was)
+it_activate() {
+    it_poll 5 '[[ $("$XWATCH" props '"$1"') == *"\"active\":true"* ]]' && return 0
+    xdotool windowactivate "$1" 2>/dev/null
+    it_poll 10 '[[ $("$XWATCH" props '"$1"') == *"\"active\":true"* ]]'
+}
+
+# it_wm_round_trip WIN : the window manager handles requests in order, so once
+# a state change asked for now shows, everything asked of it before (by anyone
+# whose request reached the server before) has been acted on
+it_wm_round_trip() {
+    "$XWATCH" wm-state "$1" add _NET_WM_STATE_ABOVE
+    it_poll 10 '[[ $("$XWATCH" props '"$1"') == *_NET_WM_STATE_ABOVE* ]]' || return 1
+    "$XWATCH" wm-state "$1" remove _NET_WM_STATE_ABOVE
+    it_poll 10 '[[ $("$XWATCH" props '"$1"') != *_NET_WM_STATE_ABOVE* ]]'
+}
+
+# it_sign_in WIN [USER] : on the stand-in's login page in WIN, types the user
+# name into the form and presses Enter, as a player would (the page must have
+# loaded; the first Tab goes to the user name field)
+it_sign_in() {
+    it_activate "$1" || return 1
+    xdotool key Tab && xdotool type --delay 30 "${2:-tester}" && xdotool key Return
+}
+
+# it_ping WIN : a round trip through the program's event loop (_NET_WM_PING);
+# true once the program has read everything sent to WIN before, and its loop
+# is free again
+it_ping() { "$XWATCH" ping "$1" --timeout-ms "${2:-20000}" >/dev/null; }
+
 # Start xwatch first-map before the program: it_watch_start OUT [extra options]
 it_watch_start() {
     local out=$1

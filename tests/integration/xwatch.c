@@ -18,7 +18,23 @@
  *
  *   xwatch props WIN        properties and geometry of a client window
  *   xwatch root             screen size, monitors, active window, client list
- *   xwatch find [--pid N] [--class S]   managed clients (from _NET_CLIENT_LIST)
+ *   xwatch find [--pid N] [--class S] [--name S]
+ *       managed clients (from _NET_CLIENT_LIST) with that _NET_WM_PID or
+ *       WM_CLASS (any client when neither is given) and, with --name, exactly
+ *       that _NET_WM_NAME
+ *   xwatch popups           mapped override-redirect top-level windows (menus,
+ *                           tooltips): id and geometry
+ *   xwatch ping WIN [--timeout-ms N]
+ *       sends _NET_WM_PING and waits for the client's answer: the client's
+ *       event loop has run and has read everything sent to it before. Exit 0
+ *       when answered, 2 on timeout.
+ *   xwatch grab-key KEYSYM [--hold]
+ *       tries a passive grab of the bare key (no modifiers, with Caps Lock and
+ *       Num Lock either way) on the root window, as another program would, and
+ *       prints {"key":..,"grabbed":..}; exit 0 when the grab succeeded (nobody
+ *       else holds the key), 3 when it was refused. Without --hold the grab is
+ *       let go at once; with --hold a successful grab is kept until the process
+ *       ends, and each press of the key prints {"event":"press",...}.
  *   xwatch close WIN        send WM_DELETE_WINDOW to the client, as a WM would
  *   xwatch wm-close WIN     ask the WM to close it (_NET_CLOSE_WINDOW), as a pager would
  *   xwatch wm-state WIN add|remove|toggle ATOM [ATOM]   _NET_WM_STATE request
@@ -655,6 +671,18 @@ static int cmd_props(int argc, char** argv) {
     }
     free(mwm);
 
+    /* ICCCM WM_STATE, set by the window manager: 0 withdrawn, 1 normal, 3 iconic */
+    long* wm_state = get_prop(w, atom("WM_STATE"), atom("WM_STATE"), NULL, &n);
+    printf(",\"wm_state\":");
+    if (wm_state && n >= 1)
+        json_str(wm_state[0] == 0   ? "withdrawn"
+                 : wm_state[0] == 1 ? "normal"
+                 : wm_state[0] == 3 ? "iconic"
+                                    : "other");
+    else
+        fputs("null", stdout);
+    free(wm_state);
+
     print_atom_prop("allowed_actions", w, "_NET_WM_ALLOWED_ACTIONS");
     print_atom_prop("state", w, "_NET_WM_STATE");
     print_atom_prop("window_type", w, "_NET_WM_WINDOW_TYPE");
@@ -738,14 +766,18 @@ static int cmd_root(void) {
 }
 
 static int cmd_find(int argc, char** argv) {
+    const char* name = NULL;
     for (int i = 0; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--pid"))
             want.pid = strtol(argv[i + 1], NULL, 10);
         else if (!strcmp(argv[i], "--class"))
             want.cls = argv[i + 1];
+        else if (!strcmp(argv[i], "--name"))
+            name = argv[i + 1];
         else
             die("unknown option %s", argv[i]);
     }
+    const int any_client = want.pid <= 0 && !want.cls;
     unsigned long n;
     long* list = get_prop(root, atom("_NET_CLIENT_LIST"), XA_WINDOW, NULL, &n);
     putchar('[');
@@ -753,7 +785,13 @@ static int cmd_find(int argc, char** argv) {
     for (unsigned long i = 0; list && i < n; i++) {
         long pid;
         char *inst, *cls;
-        if (matches((Window)list[i], &pid, &inst, &cls)) {
+        int m = matches((Window)list[i], &pid, &inst, &cls) || any_client;
+        if (m && name) {
+            char* title = get_utf8((Window)list[i], "_NET_WM_NAME");
+            m = title && !strcmp(title, name);
+            free(title);
+        }
+        if (m) {
             if (!first) putchar(',');
             first = 0;
             json_win((Window)list[i]);
@@ -764,6 +802,116 @@ static int cmd_find(int argc, char** argv) {
     printf("]\n");
     free(list);
     return 0;
+}
+
+static int cmd_popups(void) {
+    Window r, p, *kids = NULL;
+    unsigned int nk = 0;
+    XQueryTree(dpy, root, &r, &p, &kids, &nk);
+    putchar('[');
+    int first = 1;
+    for (unsigned int i = 0; i < nk; i++) {
+        XWindowAttributes wa;
+        if (!XGetWindowAttributes(dpy, kids[i], &wa) || !wa.override_redirect ||
+            wa.map_state != IsViewable)
+            continue;
+        if (!first) putchar(',');
+        first = 0;
+        printf("{\"id\":");
+        json_win(kids[i]);
+        printf(",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d}", wa.x, wa.y, wa.width, wa.height);
+    }
+    printf("]\n");
+    if (kids) XFree(kids);
+    return 0;
+}
+
+static int cmd_ping(int argc, char** argv) {
+    if (argc != 1 && argc != 3) die("usage: xwatch ping WIN [--timeout-ms N]");
+    Window w = parse_win(argv[0]);
+    long timeout_ms = 10000;
+    if (argc == 3) {
+        if (strcmp(argv[1], "--timeout-ms")) die("unknown option %s", argv[1]);
+        timeout_ms = strtol(argv[2], NULL, 10);
+    }
+    Atom protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
+    /* The answer goes to the root window with SubstructureNotify among its masks. */
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    /* A stamp of our own, so an answer to somebody else's ping is not taken for ours. */
+    long stamp = (long)(((unsigned long)getpid() << 12) ^ (unsigned long)(now_mono() * 1000.0)) &
+                 0x7fffffffL;
+    XEvent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)ping;
+    ev.xclient.data.l[1] = stamp;
+    ev.xclient.data.l[2] = (long)w;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XSync(dpy, False);
+    double start = now_mono(), deadline = start + (double)timeout_ms / 1000.0;
+    for (;;) {
+        double now = now_mono();
+        if (now >= deadline) break;
+        if (!XPending(dpy)) {
+            struct pollfd pfd = {ConnectionNumber(dpy), POLLIN, 0};
+            poll(&pfd, 1, (int)((deadline - now) * 1000.0) + 1);
+            continue;
+        }
+        XNextEvent(dpy, &ev);
+        if (ev.type == ClientMessage && ev.xclient.message_type == protocols &&
+            (Atom)ev.xclient.data.l[0] == ping && ev.xclient.data.l[1] == stamp) {
+            printf("{\"ok\":true,\"ms\":%.1f}\n", (now_mono() - start) * 1000.0);
+            return 0;
+        }
+    }
+    printf("{\"ok\":false,\"error\":\"no answer within %ld ms\"}\n", timeout_ms);
+    return 2;
+}
+
+static int cmd_grab_key(int argc, char** argv) {
+    if (argc < 1 || argc > 2 || (argc == 2 && strcmp(argv[1], "--hold")))
+        die("usage: xwatch grab-key KEYSYM [--hold]");
+    KeySym sym = XStringToKeysym(argv[0]);
+    if (sym == NoSymbol) die("unknown key %s", argv[0]);
+    KeyCode code = XKeysymToKeycode(dpy, sym);
+    if (!code) die("the keyboard has no key %s", argv[0]);
+    /* Not AnyModifier: that would also clash with the window manager's own
+     * bindings on the key with modifiers (openbox has Alt+Escape). */
+    static const unsigned int locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+    const size_t nlocks = sizeof locks / sizeof locks[0];
+    int before = x_error_count;
+    for (size_t i = 0; i < nlocks; i++)
+        XGrabKey(dpy, code, locks[i], root, False, GrabModeAsync, GrabModeAsync);
+    XSync(dpy, False);
+    int grabbed = x_error_count == before;
+    if (!grabbed) {
+        /* only our own grabs are let go */
+        for (size_t i = 0; i < nlocks; i++) XUngrabKey(dpy, code, locks[i], root);
+        XSync(dpy, False);
+    }
+    printf("{\"key\":");
+    json_str(argv[0]);
+    printf(",\"keycode\":%d,\"grabbed\":%s}\n", code, grabbed ? "true" : "false");
+    fflush(stdout);
+    if (!grabbed) return 3;
+    if (argc == 1) {
+        for (size_t i = 0; i < nlocks; i++) XUngrabKey(dpy, code, locks[i], root);
+        return 0;
+    }
+    XSelectInput(dpy, root, KeyPressMask);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == KeyPress && ev.xkey.keycode == code) {
+            printf("{\"event\":\"press\",\"key\":");
+            json_str(argv[0]);
+            printf(",\"state\":%u}\n", ev.xkey.state);
+            fflush(stdout);
+        }
+    }
 }
 
 /* ---------- senders -------------------------------------------------------- */
@@ -942,7 +1090,8 @@ static int cmd_dummy(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2)
         die("usage: xwatch "
-            "first-map|props|root|find|close|wm-close|wm-state|wm-moveresize|configure|dummy ...");
+            "first-map|props|root|find|popups|ping|grab-key|close|wm-close|wm-state|wm-moveresize|"
+            "configure|dummy ...");
     setvbuf(stdout, NULL, _IOFBF, 1 << 16);
     dpy = XOpenDisplay(NULL);
     if (!dpy) die("cannot open display '%s'", getenv("DISPLAY") ? getenv("DISPLAY") : "");
@@ -959,6 +1108,12 @@ int main(int argc, char** argv) {
         rc = cmd_root();
     else if (!strcmp(cmd, "find"))
         rc = cmd_find(argc - 2, argv + 2);
+    else if (!strcmp(cmd, "popups"))
+        rc = cmd_popups();
+    else if (!strcmp(cmd, "ping"))
+        rc = cmd_ping(argc - 2, argv + 2);
+    else if (!strcmp(cmd, "grab-key"))
+        rc = cmd_grab_key(argc - 2, argv + 2);
     else if (!strcmp(cmd, "close"))
         rc = cmd_close(argc - 2, argv + 2);
     else if (!strcmp(cmd, "wm-close"))

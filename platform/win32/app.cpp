@@ -1,0 +1,360 @@
+#include "app.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "com.hpp"
+#include "dpi.hpp"
+#include "environment_options.hpp"
+#include "shell.hpp"
+#include "text.hpp"
+#include "webview2_loader.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr const wchar_t* message_class_name = L"Velmoria.Messages";
+
+// How long the web-view runtime may take to create the web views before start-up gives up.
+constexpr auto web_view_start_limit = std::chrono::seconds(60);
+
+std::string start_failure(HRESULT hr) {
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return "cannot start the web view: no WebView2 runtime is installed (" + hresult_code(hr) +
+               ")";
+    }
+    return "cannot start the web view: " + hresult_code(hr);
+}
+
+// Dispatches messages until `done` holds. False when the time ran out or the loop was told to
+// quit first; the quit stays queued for the event loop.
+template <class Done>
+bool dispatch_until(Done done, std::chrono::steady_clock::time_point deadline) {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    MSG message;
+    while (!done()) {
+        const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return false;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+// What the web views' start-up has come to; shared with the runtime's callbacks, which may
+// outlive the wait for them.
+struct WebViewStart {
+    std::size_t waiting = 0;
+    std::optional<Error> failure;
+
+    void finished(Result<void> started) {
+        waiting = waiting > 0 ? waiting - 1 : 0;
+        if (!started && !failure) {
+            failure = started.error();
+        }
+    }
+};
+
+HBRUSH background_brush(const Config& config) {
+    const bool dark = std::ranges::any_of(
+        config.windows, [](const WindowConfig& window) { return window.theme == Theme::dark; });
+    return dark ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)) : GetSysColorBrush(COLOR_WINDOW);
+}
+
+}  // namespace
+
+AppImpl::AppImpl(Assembly assembly, Context context)
+    : assembly_(std::move(assembly)),
+      context_(std::move(context)),
+      ui_thread_(GetCurrentThreadId()),
+      taskbar_created_(RegisterWindowMessageW(L"TaskbarCreated")) {}
+
+AppImpl::~AppImpl() {
+    tray_.reset();
+    hotkeys_.reset();
+    windows_.clear();
+    if (message_window_ != nullptr) {
+        DestroyWindow(message_window_);
+    }
+    UnregisterClassW(WindowImpl::class_name, GetModuleHandleW(nullptr));
+    UnregisterClassW(message_class_name, GetModuleHandleW(nullptr));
+}
+
+Result<void> AppImpl::register_classes() {
+    const Icon& icon = context_.default_window_icon;
+    default_icon_ = make_icon(icon.rgba, icon.width, icon.height);
+    WNDCLASSEXW windows{};
+    windows.cbSize = sizeof windows;
+    windows.lpfnWndProc = WindowImpl::procedure;
+    windows.hInstance = GetModuleHandleW(nullptr);
+    windows.hIcon = default_icon_.get();
+    windows.hIconSm = default_icon_.get();
+    windows.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windows.hbrBackground = background_brush(context_.config);
+    windows.lpszClassName = WindowImpl::class_name;
+    WNDCLASSEXW messages{};
+    messages.cbSize = sizeof messages;
+    messages.lpfnWndProc = message_procedure;
+    messages.hInstance = GetModuleHandleW(nullptr);
+    messages.lpszClassName = message_class_name;
+    if (RegisterClassExW(&windows) == 0 || RegisterClassExW(&messages) == 0) {
+        return fail("cannot register the window classes: " +
+                    hresult_code(HRESULT_FROM_WIN32(GetLastError())));
+    }
+    return {};
+}
+
+Result<void> AppImpl::add_plugin(Plugin plugin) {
+    if (std::ranges::find(registered_, plugin.kind) != registered_.end()) {
+        return fail("the " + std::string(plugin_name(plugin.kind)) +
+                    " service is already registered");
+    }
+    if (plugin.kind == PluginKind::window_positioning) {
+        positioner_.emplace(*this);
+    }
+    if (plugin.kind == PluginKind::dialog) {
+        dialogs_.emplace();
+    }
+    registered_.push_back(plugin.kind);
+    return {};
+}
+
+Result<void> AppImpl::build() {
+    if (auto started = start_services(); !started) {
+        return started;
+    }
+    if (auto created = create_windows(); !created) {
+        return created;
+    }
+    if (auto loading = start_web_views(); !loading) {
+        return loading;
+    }
+    return run_setup();
+}
+
+Result<void> AppImpl::start_services() {
+    if (auto registered = register_classes(); !registered) {
+        return registered;
+    }
+    message_window_ = CreateWindowExW(0, message_class_name, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), this);
+    if (message_window_ == nullptr) {
+        return fail("cannot create the message window: " +
+                    hresult_code(HRESULT_FROM_WIN32(GetLastError())));
+    }
+    hotkeys_ = std::make_unique<Hotkeys>(*this, message_window_);
+    tray_ = std::make_unique<Tray>(*this, message_window_);
+    for (const Plugin& plugin : assembly_.plugins) {
+        if (auto added = add_plugin(plugin); !added) {
+            return added;
+        }
+    }
+    return {};
+}
+
+Result<void> AppImpl::create_windows() {
+    for (const WindowConfig& config : context_.config.windows) {
+        auto window = WindowImpl::create(*this, config);
+        if (!window) {
+            return std::unexpected(window.error());
+        }
+        windows_.push_back(std::move(*window));
+    }
+    return {};
+}
+
+// Creates the web-view environment, then a web view in every window, each starting to load
+// its window's page; waits, dispatching messages, until all are there.
+Result<void> AppImpl::start_web_views() {
+    if (windows_.empty()) {
+        return {};
+    }
+    const auto folder = user_data_folder(context_.config.identifier);
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    auto start = std::make_shared<WebViewStart>();
+    start->waiting = windows_.size();
+    auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [this, start](HRESULT error, wv2::ICoreWebView2Environment* environment) {
+            if (FAILED(error) || environment == nullptr) {
+                start->failure = Error{start_failure(FAILED(error) ? error : E_POINTER)};
+                start->waiting = 0;
+                return S_OK;
+            }
+            for (std::size_t i = 0; i < windows_.size(); ++i) {
+                windows_[i]->web_view().start(
+                    environment, context_.config.windows[i].url,
+                    [start](Result<void> started) { start->finished(std::move(started)); });
+            }
+            return S_OK;
+        });
+    const HRESULT requested =
+        create_environment(*folder, make_environment_options().Get(), created.Get());
+    if (FAILED(requested)) {
+        return fail(start_failure(requested));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + web_view_start_limit;
+    if (!dispatch_until([&start] { return start->waiting == 0; }, deadline)) {
+        return fail("the WebView2 runtime did not create the web views");
+    }
+    if (start->failure) {
+        return std::unexpected(*start->failure);
+    }
+    return {};
+}
+
+Result<void> AppImpl::run_setup() {
+    return assembly_.setup != nullptr ? assembly_.setup(*this) : Result<void>{};
+}
+
+int AppImpl::run_loop() {
+    if (std::ranges::none_of(windows_, [](const auto& window) { return window->open(); })) {
+        return exit_code_;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return exit_code_;
+}
+
+void AppImpl::exit(int code) {
+    exit_code_ = code;
+    PostQuitMessage(code);
+}
+
+Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
+    return hotkeys_->add(std::move(service));
+}
+
+void AppImpl::wait(std::chrono::milliseconds duration) {
+    Sleep(static_cast<DWORD>(duration.count()));
+}
+
+Result<MenuEntry> AppImpl::create_menu_entry(std::string_view id, std::string_view label,
+                                             bool enabled) {
+    return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
+}
+
+Result<MenuEntry> AppImpl::create_check_entry(std::string_view id, std::string_view label,
+                                              bool enabled, bool checked) {
+    return MenuEntry{std::string(id), std::string(label), enabled, checked};
+}
+
+Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
+    return Menu{std::move(entries)};
+}
+
+Result<void> AppImpl::add_tray_icon(TrayIconSpec spec) {
+    return tray_->add(std::move(spec));
+}
+
+TrayIcon* AppImpl::tray_icon(std::string_view id) {
+    return tray_->find(id);
+}
+
+Result<void> AppImpl::open_address(std::string_view address) {
+    return open_in_explorer(address);
+}
+
+WindowImpl* AppImpl::win_window(std::string_view label) {
+    for (const auto& window : windows_) {
+        if (window->open() && window->label() == label) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+void AppImpl::window_destroyed() {
+    if (std::ranges::none_of(windows_, [](const auto& window) { return window->open(); })) {
+        exit(0);
+    }
+}
+
+LRESULT CALLBACK AppImpl::message_procedure(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<AppImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr && self->message_window_ == window) {
+        return self->handle_message(message, wparam, lparam);
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_HOTKEY) {
+        hotkeys_->on_hotkey(wparam);
+        return 0;
+    }
+    if (message == tray_message) {
+        tray_->on_tray_message(wparam, lparam);
+        return 0;
+    }
+    if (message == taskbar_created_) {
+        tray_->on_taskbar_created();
+        return 0;
+    }
+    return DefWindowProcW(message_window_, message, wparam, lparam);
+}
+
+}  // namespace platform::win32
+
+namespace platform {
+
+namespace {
+
+// The UI thread is a single-threaded COM apartment, as the web-view runtime requires.
+class ComApartment {
+  public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return result_; }
+
+  private:
+    HRESULT result_;
+};
+
+}  // namespace
+
+Result<int> run_application(Assembly assembly, Context context) {
+    win32::become_dpi_aware();
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) {
+        return fail("cannot prepare COM on the UI thread: " +
+                    win32::hresult_code(apartment.result()));
+    }
+    win32::AppImpl app(std::move(assembly), std::move(context));
+    if (auto built = app.build(); !built) {
+        return std::unexpected(built.error());
+    }
+    return app.run_loop();
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "dpi.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr int standard_dpi = 96;
+
+template <class Function>
+Function user32_function(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+}  // namespace
+
+void become_dpi_aware() {
+    static const auto per_monitor =
+        user32_function<decltype(&SetProcessDpiAwarenessContext)>("SetProcessDpiAwarenessContext");
+    if (per_monitor == nullptr || !per_monitor(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        SetProcessDPIAware();
+    }
+}
+
+UINT window_dpi(HWND window) {
+    static const auto for_window = user32_function<decltype(&GetDpiForWindow)>("GetDpiForWindow");
+    if (for_window != nullptr) {
+        return for_window(window);
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return static_cast<UINT>(dpi);
+}
+
+SIZE outer_size(SIZE client, DWORD style, DWORD ex_style, UINT dpi) {
+    static const auto adjust_for_dpi =
+        user32_function<decltype(&AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, MulDiv(client.cx, static_cast<int>(dpi), standard_dpi),
+               MulDiv(client.cy, static_cast<int>(dpi), standard_dpi)};
+    if (adjust_for_dpi != nullptr) {
+        adjust_for_dpi(&frame, style, FALSE, ex_style, dpi);
+    } else {
+        AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+    }
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+}  // namespace platform::win32

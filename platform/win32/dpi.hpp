@@ -1,0 +1,18 @@
+#pragma once
+
+// Display scaling. The process is per-monitor DPI aware, so window sizes and positions are
+// physical pixels; the functions that tell a monitor's scale came with Windows 10, so they are
+// looked up at run time and older systems get the system-wide scale.
+
+#include "win.hpp"
+
+namespace platform::win32 {
+
+void become_dpi_aware();
+
+UINT window_dpi(HWND window);
+
+// The outer size of a window whose client area is `client` logical pixels at `dpi`.
+SIZE outer_size(SIZE client, DWORD style, DWORD ex_style, UINT dpi);
+
+}  // namespace platform::win32

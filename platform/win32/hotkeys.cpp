@@ -1,0 +1,135 @@
+#include "hotkeys.hpp"
+
+#include <chrono>
+#include <string>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr auto release_poll = std::chrono::milliseconds(10);
+
+UINT virtual_key(Key key) {
+    const auto k = static_cast<UINT>(key);
+    if (key >= Key::a && key <= Key::z) {
+        return 'A' + (k - static_cast<UINT>(Key::a));
+    }
+    if (key >= Key::digit0 && key <= Key::digit9) {
+        return '0' + (k - static_cast<UINT>(Key::digit0));
+    }
+    if (key >= Key::f1 && key <= Key::f24) {
+        return VK_F1 + (k - static_cast<UINT>(Key::f1));
+    }
+    switch (key) {
+        case Key::escape:
+            return VK_ESCAPE;
+        case Key::enter:
+            return VK_RETURN;
+        case Key::space:
+            return VK_SPACE;
+        case Key::tab:
+            return VK_TAB;
+        case Key::backspace:
+            return VK_BACK;
+        case Key::delete_key:
+            return VK_DELETE;
+        case Key::insert:
+            return VK_INSERT;
+        case Key::home:
+            return VK_HOME;
+        case Key::end:
+            return VK_END;
+        case Key::page_up:
+            return VK_PRIOR;
+        case Key::page_down:
+            return VK_NEXT;
+        case Key::arrow_up:
+            return VK_UP;
+        case Key::arrow_down:
+            return VK_DOWN;
+        case Key::arrow_left:
+            return VK_LEFT;
+        case Key::arrow_right:
+            return VK_RIGHT;
+        default:
+            return 0;
+    }
+}
+
+UINT hotkey_modifiers(std::uint8_t modifiers) {
+    UINT mask = MOD_NOREPEAT;
+    mask |= (modifiers & modifier::shift) ? MOD_SHIFT : 0;
+    mask |= (modifiers & modifier::control) ? MOD_CONTROL : 0;
+    mask |= (modifiers & modifier::alt) ? MOD_ALT : 0;
+    mask |= (modifiers & modifier::super) ? MOD_WIN : 0;
+    return mask;
+}
+
+// The shortcut's own identifier is below 0xC000, the range of application hotkey ids.
+int hotkey_id(const Shortcut& shortcut) {
+    return static_cast<int>(shortcut.id());
+}
+
+}  // namespace
+
+Hotkeys::~Hotkeys() {
+    for (const auto& key : keys_) {
+        UnregisterHotKey(window_, hotkey_id(key->shortcut));
+    }
+    // Each watcher is stopped and joined as its key goes.
+}
+
+Result<void> Hotkeys::add(ShortcutService service) {
+    std::vector<std::unique_ptr<Key>> added;
+    for (const Shortcut& shortcut : service.shortcuts) {
+        const UINT vk = virtual_key(shortcut.key);
+        if (vk != 0 && RegisterHotKey(window_, hotkey_id(shortcut),
+                                      hotkey_modifiers(shortcut.modifiers), vk)) {
+            added.push_back(std::make_unique<Key>(Key{shortcut, service.handler, vk}));
+            continue;
+        }
+        for (const auto& undo : added) {
+            UnregisterHotKey(window_, hotkey_id(undo->shortcut));
+        }
+        return fail("the key of shortcut " + std::to_string(shortcut.id()) +
+                    (vk == 0 ? " has no Windows key code" : " is already held by another program"));
+    }
+    const std::lock_guard lock(keys_mutex_);
+    for (auto& key : added) {
+        keys_.push_back(std::move(key));
+    }
+    return {};
+}
+
+void Hotkeys::on_hotkey(WPARAM id) {
+    const std::lock_guard lock(keys_mutex_);
+    for (const auto& key : keys_) {
+        if (static_cast<WPARAM>(hotkey_id(key->shortcut)) != id) {
+            continue;
+        }
+        if (key->held) {
+            return;
+        }
+        key->held = true;
+        key->handler(app_, key->shortcut, {key->shortcut.id(), ShortcutState::pressed});
+        // The previous watcher has reported its release and is ending, so this join is short.
+        key->release_watcher =
+            std::jthread([this, &k = *key](std::stop_token stop) { watch_release(stop, k); });
+        return;
+    }
+}
+
+void Hotkeys::watch_release(std::stop_token stop, Key& key) {
+    while (!stop.stop_requested() &&
+           (GetAsyncKeyState(static_cast<int>(key.virtual_key)) & 0x8000)) {
+        std::this_thread::sleep_for(release_poll);
+    }
+    if (stop.stop_requested()) {
+        return;
+    }
+    const std::lock_guard lock(keys_mutex_);
+    key.held = false;
+    key.handler(app_, key.shortcut, {key.shortcut.id(), ShortcutState::released});
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,57 @@
+#include "icon.hpp"
+
+#include <vector>
+
+namespace platform::win32 {
+
+namespace {
+
+// A 32-bit top-down bitmap with the pixels in Windows' blue-green-red-alpha order.
+HBITMAP colour_bitmap(std::span<const std::uint8_t> rgba, LONG width, LONG height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    auto* out = static_cast<std::uint8_t*>(bits);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        out[i] = rgba[i + 2];
+        out[i + 1] = rgba[i + 1];
+        out[i + 2] = rgba[i];
+        out[i + 3] = rgba[i + 3];
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+UniqueIcon make_icon(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                     std::uint32_t height) {
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) {
+        return nullptr;
+    }
+    const auto w = static_cast<LONG>(width);
+    const auto h = static_cast<LONG>(height);
+    HBITMAP colour = colour_bitmap(rgba, w, h);
+    // The alpha channel decides transparency; the mask only has to exist. Its rows are padded
+    // to whole 16-bit words.
+    const std::vector<std::uint8_t> clear(((width + 15) / 16) * 2 * height, 0);
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, clear.data());
+    UniqueIcon icon;
+    if (colour != nullptr && mask != nullptr) {
+        ICONINFO parts{TRUE, 0, 0, mask, colour};
+        icon.reset(CreateIconIndirect(&parts));
+    }
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+}
+
+}  // namespace platform::win32

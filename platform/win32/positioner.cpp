@@ -1,0 +1,33 @@
+#include "app.hpp"
+#include "platform/core/geometry.hpp"
+
+namespace platform::win32 {
+
+// Centres the outer frame (title bar and borders included) on the full area of the monitor
+// that holds the window, in physical pixels.
+Result<void> PositionerImpl::move_window(Window& window, Position position) {
+    WindowImpl* target = app_.win_window(window.label());
+    if (target == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
+    if (position != Position::center) {
+        return fail("unsupported window position");
+    }
+    const HWND handle = target->handle();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return fail("no monitor holds the window");
+    }
+    RECT frame{};
+    GetWindowRect(handle, &frame);
+    const RECT& area = monitor.rcMonitor;
+    const core::Point origin =
+        core::centred_origin({area.left, area.top, area.right - area.left, area.bottom - area.top},
+                             {frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(handle, nullptr, origin.x, origin.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {};
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,58 @@
+#pragma once
+
+// The web view of a window: a WebView2 controller hosted in the window's client area.
+
+#include <functional>
+#include <string>
+
+#include "com.hpp"
+#include "platform/window.hpp"
+#include "webview2.hpp"
+#include "win.hpp"
+
+namespace platform::win32 {
+
+class WindowImpl;
+
+class NativeWebViewImpl final : public NativeWebView {
+  public:
+    explicit NativeWebViewImpl(wv2::ICoreWebView2* core) : core_(core) {}
+    // Through ICoreWebView2_8, which older runtimes lack: then the page cannot be muted.
+    Result<void> set_audio_muted(bool muted) override;
+
+  private:
+    wv2::ICoreWebView2* core_;
+};
+
+class WebViewImpl final : public WebView {
+  public:
+    explicit WebViewImpl(WindowImpl& window) : window_(window) {}
+    ~WebViewImpl();
+    WebViewImpl(const WebViewImpl&) = delete;
+    WebViewImpl& operator=(const WebViewImpl&) = delete;
+
+    Window& window() override;
+    Result<void> evaluate_script(std::string_view script) override;
+    Result<void> with_native(void (*fn)(NativeWebView&)) override;
+
+    using Started = std::function<void(Result<void>)>;
+    // Creates the controller in the window and starts loading `url`; `started` hears, on the UI
+    // thread, when the web view is ready or why it could not be made.
+    void start(wv2::ICoreWebView2Environment* environment, std::string url, Started started);
+    // Keeps the web view filling the window's client area.
+    void fit();
+    void parent_moved();
+    // Gives the page the keyboard focus; false while there is no web view yet.
+    bool take_focus();
+    void close();
+
+  private:
+    HRESULT attach(wv2::ICoreWebView2Controller* controller, const std::string& url);
+    void report_load(PageLoadKind kind, std::wstring url);
+
+    WindowImpl& window_;
+    ComPtr<wv2::ICoreWebView2Controller> controller_;
+    ComPtr<wv2::ICoreWebView2> core_;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,235 @@
+#pragma once
+
+// The WebView2 COM interfaces this backend uses, declared by hand because no SDK is available
+// to the build. Each interface lists its methods in the exact order of the published WebView2
+// IDL, since a COM call goes through the slot of that position; the order is checked against a
+// table in tests/windows. Methods the backend calls carry their real signatures. Methods it
+// never calls still hold their slots, with a generic signature (`void*` for each argument).
+// Interfaces that are only handed to us and never called are declared incomplete.
+
+#include <unknwn.h>
+
+#include <cstdint>
+
+#include "win.hpp"
+
+namespace platform::win32::wv2 {
+
+// EventRegistrationToken of the IDL.
+struct EventToken {
+    std::int64_t value;
+};
+
+// COREWEBVIEW2_MOVE_FOCUS_REASON.
+enum MoveFocusReason : int { move_focus_programmatic = 0 };
+
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationCompletedEventArgs;
+
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+    static constexpr GUID iid{
+        0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* created) = 0;
+};
+
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+    static constexpr GUID iid{
+        0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* created) = 0;
+};
+
+struct ICoreWebView2ExecuteScriptCompletedHandler : IUnknown {
+    static constexpr GUID iid{
+        0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR result_as_json) = 0;
+};
+
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+};
+
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2EnvironmentOptions : IUnknown {
+    static constexpr GUID iid{
+        0x2fde08a8, 0x1e9a, 0x4766, {0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5}};
+    virtual HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) = 0;
+};
+
+struct ICoreWebView2Environment : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2Controller : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsVisible(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsVisible(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Bounds(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_GotFocus(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_LostFocus(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ParentWindow(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ParentWindow(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** core) = 0;
+};
+
+struct ICoreWebView2 : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Settings(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NavigateToString(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CapturePreview(void*, void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(void*, void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CanGoBack(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CanGoForward(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GoBack() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GoForward() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScript(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(void*) = 0;
+};
+
+// ICoreWebView2_2 to ICoreWebView2_7 only lie between ICoreWebView2 and ICoreWebView2_8.
+struct ICoreWebView2_2 : ICoreWebView2 {
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CookieManager(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Environment(void*) = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    virtual HRESULT STDMETHODCALLTYPE TrySuspend(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(void*, void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(void*) = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(void*) = 0;
+};
+
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+    virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(void*) = 0;
+};
+
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+    virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+    virtual HRESULT STDMETHODCALLTYPE PrintToPdf(void*, void*, void*) = 0;
+};
+
+// Runtimes from 97.0.1072.54 on: the audio-muted property.
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+    static constexpr GUID iid{
+        0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+    virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* muted) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) = 0;
+};
+
+// CreateCoreWebView2EnvironmentWithOptions, exported by WebView2Loader.dll.
+using CreateEnvironmentWithOptions = HRESULT(STDAPICALLTYPE*)(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// CreateWebViewEnvironmentWithOptionsInternal, exported by the installed runtime's
+// EmbeddedBrowserWebView.dll; runtime kind 0 is the installed (Evergreen) runtime.
+using CreateRuntimeEnvironment = HRESULT(STDAPICALLTYPE*)(
+    bool check_running_instance, int runtime_kind, PCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+}  // namespace platform::win32::wv2

@@ -1,0 +1,78 @@
+#pragma once
+
+// A top-level window holding one web view.
+
+#include <memory>
+#include <string>
+
+#include "platform/app.hpp"
+#include "webview.hpp"
+#include "win.hpp"
+
+namespace platform::win32 {
+
+class AppImpl;
+
+class WindowImpl final : public Window {
+  public:
+    static constexpr const wchar_t* class_name = L"Velmoria.Window";
+
+    // Creates the window, hidden unless the configuration says visible, sized to its client
+    // area at the monitor's scale.
+    static Result<std::unique_ptr<WindowImpl>> create(AppImpl& app, const WindowConfig& config);
+    ~WindowImpl();
+    WindowImpl(const WindowImpl&) = delete;
+    WindowImpl& operator=(const WindowImpl&) = delete;
+
+    std::string_view label() const override { return label_; }
+    App& app() override;
+    WebView& webview() override { return webview_; }
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<void> minimize() override;
+    Result<std::string> title() const override;
+    Result<void> set_title(std::string_view title) override;
+    Result<bool> is_maximizable() const override;
+    Result<void> set_maximizable(bool maximizable) override;
+    Result<bool> is_resizable() const override;
+    Result<void> set_resizable(bool resizable) override;
+    Result<void> maximize() override;
+    Result<bool> is_fullscreen() const override;
+    Result<void> set_fullscreen(bool fullscreen) override;
+
+    HWND handle() const { return window_; }
+    AppImpl& win_app() { return app_; }
+    WebViewImpl& web_view() { return webview_; }
+    bool open() const { return window_ != nullptr; }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  private:
+    WindowImpl(AppImpl& app, const WindowConfig& config);
+    Result<void> alive() const;
+    LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void request_close();
+    void destroyed();
+    void deliver(WindowEventKind kind);
+    void apply_frame_style();
+    void enter_fullscreen();
+    void leave_fullscreen();
+
+    AppImpl& app_;
+    std::string label_;
+    HWND window_ = nullptr;
+    WebViewImpl webview_;
+    bool resizable_;
+    bool maximizable_;
+    // A maximize asked of a hidden window, carried out when it is shown.
+    bool maximize_when_shown_ = false;
+    bool fullscreen_ = false;
+    LONG_PTR style_before_fullscreen_ = 0;
+    WINDOWPLACEMENT placement_before_fullscreen_{};
+};
+
+// Dispatches a window event to the program's handler.
+void deliver_window_event(WindowImpl& window, WindowEvent& event);
+
+}  // namespace platform::win32

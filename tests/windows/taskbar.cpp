@@ -1,0 +1,35 @@
+// Plays the part of Explorer restarting, for the program's tray icon:
+//
+//   taskbar.exe remove     takes the program's icon out of the notification area, as a
+//                          restarting Explorer loses every icon
+//   taskbar.exe announce   broadcasts "TaskbarCreated", as the new taskbar does
+//
+// The program's icons belong to its message window (class "Velmoria.Messages"); its first icon
+// has the id 1.
+
+// The shell API needs <windows.h> first.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wcscmp(argv[1], L"remove") == 0) {
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof icon;
+        icon.hWnd = FindWindowW(L"Velmoria.Messages", nullptr);
+        icon.uID = 1;
+        return icon.hWnd != nullptr && Shell_NotifyIconW(NIM_DELETE, &icon) ? 0 : 1;
+    }
+    if (argc == 2 && std::wcscmp(argv[1], L"announce") == 0) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                            SMTO_ABORTIFHUNG, 5000, &answer);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: taskbar.exe remove|announce\n");
+    return 2;
+}

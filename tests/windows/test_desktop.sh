@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# The Windows program as built, under Wine on Xvfb with openbox, over a stand-in web engine
+# (fake_engine.cpp, registered as the installed WebView2 runtime; Wine has none): start-up,
+# page loads, tray, close confirmation and the full-screen keys. What is checked is read from
+# the X server, from the engine's log of what the program asked of it, and from what reaches
+# the host; never from the program's own say-so.
+#
+#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE
+#
+# Wine's own notification-area window stands in for the taskbar: its first icon is the 20 x 20
+# cell at its top left, and the popup menus it opens have a 3-pixel border. Under Wine the menu
+# does not take keys (its owner window is hidden), so entries are chosen with the mouse; and a
+# task dialog with only its own buttons ignores Escape and its close button, so the decline
+# button is chosen with Tab and Return.
+set -uo pipefail
+source "$(dirname "$0")/wine.sh"
+exe=$1 fake_runtime=$2 taskbar=$3
+login_page=https://game.velmoria.example/qelt/client/login.php
+game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
+game_title="双线8服 - Velmoria - Korvessa游戏   |   小提示：1.F11键进入全屏/Esc键取消全屏.  2.按Ctrl+R键刷新游戏."
+menu_entries=5
+
+desktop_start
+unregister_runtimes
+register_runtime "$USER_SCOPE" "$STABLE" "120.0.2210.91" stand-in "$fake_runtime"
+mkdir -p "$WORK/app"
+cp "$exe" "$WORK/app/velmoria.exe"
+# The shell hands web addresses to the host's xdg-open (through winebrowser): record them
+# instead of opening a browser.
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened"\n' "$WORK" >"$WORK/bin/xdg-open"
+chmod +x "$WORK/bin/xdg-open"
+export PATH=$WORK/bin:$PATH
+
+# start_program [SETTING=VALUE...]: starts the program over the stand-in engine.
+start_program() {
+    rm -f "$WORK/status"
+    (env FAKE_WEBVIEW2_ANSWER=environment "$@" "$WINE" "$WORK/app/velmoria.exe" \
+        >/dev/null 2>"$WORK/stderr"; echo $? >"$WORK/status") &
+    PROGRAM=$!
+}
+
+ended_with() { [[ -f $WORK/status && $(cat "$WORK/status") == "$1" ]]; }
+engine_log() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^engine: //p'; }
+engine_count() { engine_log | grep -c -- "$1"; }
+last_bounds() { engine_log | sed -n 's/^bounds //p' | tail -1; }
+
+# window TITLE: the visible top-level window with exactly this title.
+window() { xdotool search --onlyvisible --name "^$(sed 's/[][\.|*^$+?(){}]/\\&/g' <<<"$1")\$" 2>/dev/null | head -1; }
+
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+
+# client_geometry W: "X Y WIDTH HEIGHT" of the window's client area.
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+client_size() { client_geometry "$1" | cut -d' ' -f3-; }
+
+# Whether the window's outer frame (the window manager's frame included) is centred on the
+# screen, within a pixel: Wine's idea of the frame and openbox's differ slightly.
+centred() {
+    local x y w h left right top bottom dx dy
+    read -r x y w h < <(client_geometry "$1")
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+    dx=$((x - left + (w + left + right) / 2 - SCREEN_WIDTH / 2))
+    dy=$((y - top + (h + top + bottom) / 2 - SCREEN_HEIGHT / 2))
+    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
+}
+
+has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
+allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "$2"; }
+active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+fullscreen() {
+    has_state "$1" _NET_WM_STATE_FULLSCREEN &&
+        [[ $(client_geometry "$1") == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]
+}
+
+tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
+
+# tray_click BUTTON: clicks the icon, with the tray window raised above the game window.
+tray_click() {
+    local tray x y w h
+    tray=$(tray_window)
+    xdotool windowactivate --sync "$tray"
+    read -r x y w h < <(client_geometry "$tray")
+    xdotool mousemove $((x + 10)) $((y + 10)) click "$1"
+}
+
+# open_menu: "X Y WIDTH HEIGHT" of the program's open popup menu.
+open_menu() {
+    xwininfo -root -children | awk '/"velmoria.exe"/ && $0 !~ / 1x1\+/ {
+        split($(NF-1), g, /[x+]/); print g[3], g[4], g[1], g[2]; exit }'
+}
+
+# choose ENTRY: opens the tray menu and clicks its ENTRY-th entry (from 1). Fails when the menu
+# does not open or does not hold $menu_entries entries of one height.
+choose() {
+    local x y w h
+    tray_click 3
+    poll 10 '[[ -n $(open_menu) ]]' || return 1
+    read -r x y w h < <(open_menu)
+    (((h - 6) % menu_entries == 0)) || return 1
+    local entry=$(((h - 6) / menu_entries))
+    xdotool mousemove $((x + w / 2)) $((y + 3 + entry * ($1 - 1) + entry / 2))
+    sleep 0.3
+    xdotool click 1
+    poll 10 '[[ -z $(open_menu) ]]'
+}
+
+# close_and_answer WINDOW accept|decline: asks to close the window and answers the box.
+close_and_answer() {
+    local box
+    xdotool windowactivate --sync "$1"
+    xdotool key alt+F4
+    poll 10 '[[ -n $(window "请确认") ]]' || return 1
+    box=$(window "请确认")
+    xdotool windowactivate --sync "$box"
+    [[ $2 == decline ]] && xdotool key Tab
+    xdotool key Return
+}
+
+log "the login page"
+start_program
+poll 60 '[[ -n $(window Velmoria) ]]'
+main=$(window Velmoria)
+check "the window is shown" test -n "$main"
+check "its client area is 600 x 430" test "$(client_size "$main")" = "600 430"
+check "its outer frame is centred on the screen" centred "$main"
+check "it can be neither resized nor maximized yet" \
+    bash -c "! xprop -id $main _NET_WM_ALLOWED_ACTIONS | grep -qE 'RESIZE|MAXIMIZE'"
+check "its web view loads the login page" \
+    poll 10 "engine_log | grep -qxF 'navigate $login_page'"
+check "...and fills the client area" test "$(last_bounds)" = "0 0 600 430"
+check "the page-load hook blocks the context menu at the start and at the end of the load" \
+    poll 10 '[[ $(engine_count "script .*contextmenu") == 2 ]]'
+check "the tray icon is in the notification area" test -n "$(tray_window)"
+
+"$WINE" "$taskbar" remove
+check "(an icon lost when Explorer restarts leaves the notification area)" \
+    poll 10 '[[ -z $(tray_window) ]] || ! mapped $(tray_window)'
+"$WINE" "$taskbar" announce
+check "the icon comes back when the new taskbar announces itself" \
+    poll 10 '[[ -n $(tray_window) ]] && mapped $(tray_window)'
+
+choose 1
+check "游戏官网 opens the game's web site with the shell" \
+    poll 20 "[[ -f $WORK/opened && \$(cat $WORK/opened) == https://game.velmoria.example/qelt/ ]]"
+choose 2
+sleep 1
+check "全屏模式 does nothing on the login page" test "$(client_size "$main")" = "600 430"
+choose 3
+choose 3
+check "静音模式 mutes the page, and again unmutes it" \
+    poll 10 '[[ $(engine_log | grep "^muted" | tr "\n" " ") == "muted 1 muted 0 " ]]'
+choose 4
+check "刷新 reloads the page by script" \
+    poll 10 "engine_log | grep -qxF 'script window.location.reload();'"
+check "...and the reloaded page gets the hook again" \
+    poll 10 '[[ $(engine_count "script .*contextmenu") == 4 ]]'
+
+close_and_answer "$main" decline
+check "declining the close box hides the window" poll 10 "! mapped $main"
+check "...and the program and its page keep running" \
+    bash -c "! [[ -f $WORK/status ]] && ! grep -q 'engine: closed' $WORK/stderr"
+focus_moves=$(engine_count "^focus")
+tray_click 1
+check "a left click on the tray icon shows the window again" poll 10 "mapped $main"
+check "...in front" poll 10 "active $main"
+check "...with the keyboard focus in the page" poll 10 '(($(engine_count "^focus") > focus_moves))'
+check "...where it was" centred "$main"
+close_and_answer "$main" accept
+check "accepting the close box (Return picks 关闭游戏) ends the program with status 0" \
+    poll 20 "ended_with 0"
+check "...closing the web view" grep -q "engine: closed" "$WORK/stderr"
+wait "$PROGRAM" 2>/dev/null
+
+log "a game client page, on a runtime that cannot mute"
+start_program FAKE_WEBVIEW2_NEXT_PAGE="$game_page" FAKE_WEBVIEW2_NO_MUTE=1
+poll 60 '[[ -n $(window "$game_title") ]]'
+game=$(window "$game_title")
+check "the title names the server and gives the tips" test -n "$game"
+check "the window is maximized" poll 10 "has_state $game _NET_WM_STATE_MAXIMIZED_VERT"
+check "...and may be resized" allows "$game" _NET_WM_ACTION_RESIZE
+check "...its web view filling it" \
+    poll 10 '[[ "0 0 $(client_size $game)" == "$(last_bounds)" ]]'
+xdotool windowactivate --sync "$game"
+xdotool key F11
+check "F11 switches to full screen on the whole monitor, without a frame" \
+    poll 10 "fullscreen $game"
+check "...the web view filling the monitor" \
+    poll 10 '[[ $(last_bounds) == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]'
+xdotool key F11
+check "F11 again leaves full screen, back to maximized" \
+    poll 10 "! fullscreen $game && has_state $game _NET_WM_STATE_MAXIMIZED_VERT"
+xdotool key F11
+poll 10 "fullscreen $game"
+xdotool key Escape
+check "Escape leaves full screen" poll 10 "! fullscreen $game"
+xdotool key Escape
+sleep 1
+check "Escape outside full screen changes nothing" \
+    bash -c "! xprop -id $game _NET_WM_STATE | grep -q FULLSCREEN"
+# A held key is one press, however often the keyboard repeats it.
+xdotool keydown F11
+out_of_fullscreen=0
+for _ in 1 2 3 4 5 6 7 8; do
+    sleep 0.2
+    fullscreen "$game" || out_of_fullscreen=$((out_of_fullscreen + 1))
+done
+xdotool keyup F11
+check "holding F11 down switches once" test "$out_of_fullscreen" -le 1
+sleep 1
+check "...and releasing it changes nothing" fullscreen "$game"
+xdotool key F11
+poll 10 "! fullscreen $game"
+choose 3
+sleep 1
+check "静音模式 on a runtime that cannot mute changes nothing, and the program runs on" \
+    bash -c "! grep -q 'engine: muted' $WORK/stderr && ! [[ -f $WORK/status ]]"
+choose 2
+check "全屏模式 switches the game window to full screen" poll 10 "fullscreen $game"
+choose "$menu_entries"
+check "退出, the last of five entries, ends the program with status 0 and no close box" \
+    poll 20 'ended_with 0 && [[ -z $(window "请确认") ]]'
+wait "$PROGRAM" 2>/dev/null
+unregister_runtimes
+finish
