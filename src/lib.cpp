@@ -7,7 +7,9 @@
 #include "commands.hpp"
 #include "page_load.hpp"
 #include "setup.hpp"
+#include "velmoria/builtin_content.hpp"
 #include "velmoria/config.hpp"
+#include "velmoria/permissions.hpp"
 #include "window_event.hpp"
 
 namespace lib {
@@ -27,7 +29,8 @@ platform::Builder assemble() {
 
 int start(platform::Config config, platform::Icon default_window_icon) {
     auto builder = assemble();
-    auto context = platform::make_context(std::move(config), default_window_icon);
+    auto context = platform::make_context(std::move(config), default_window_icon,
+                                          config::permissions(), config::builtin_content());
     if (!context) {
         return fatal_startup_error(context.error());
     }

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-Result<Context> make_context(Config config, Icon default_window_icon) {
+Result<Context> make_context(Config config, Icon default_window_icon, Permissions permissions,
+                             ContentTable content) {
     auto version = parse_version(config.version);
     if (!version) {
         return std::unexpected(version.error());
@@ -18,7 +19,8 @@ Result<Context> make_context(Config config, Icon default_window_icon) {
         std::size_t{default_window_icon.width} * default_window_icon.height * 4) {
         return fail("default window icon: pixel data does not match its size");
     }
-    return Context{std::move(config), *version, default_window_icon};
+    return Context{std::move(config), *version, default_window_icon, std::move(permissions),
+                   content};
 }
 
 }  // namespace platform

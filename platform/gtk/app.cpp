@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend.hpp"
+#include "bridge.hpp"
 #include "tray.hpp"
 
 namespace platform::gtk {
@@ -37,6 +38,7 @@ AppImpl::AppImpl(Assembly assembly, Context context)
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 AppImpl::~AppImpl() {
+    bridge_.reset();
     windows_.clear();
     g_main_loop_unref(loop_);
 }
@@ -77,12 +79,14 @@ Result<void> AppImpl::build() {
     }
     set_default_icon(context_.default_window_icon);
     WebKitWebContext* web_context = make_web_context();
+    bridge_ = std::make_unique<Bridge>(*this, web_context);
     for (const WindowConfig& config : context_.config.windows) {
         if (config.theme == Theme::dark) {
             g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
                          nullptr);
         }
         windows_.push_back(std::make_unique<WindowImpl>(*this, config, web_context));
+        bridge_->attach(*windows_.back());
         windows_.back()->load(config.url);
     }
     g_object_unref(web_context);
@@ -154,6 +158,19 @@ WindowImpl* AppImpl::gtk_window(std::string_view label) {
         }
     }
     return nullptr;
+}
+
+WindowImpl* AppImpl::window_of(WebKitWebView* view) {
+    for (auto& window : windows_) {
+        if (window->gtk_webview().widget() == view) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+bool AppImpl::has_plugin(PluginKind kind) const {
+    return std::ranges::find(registered_, kind) != registered_.end();
 }
 
 void AppImpl::window_destroyed(WindowImpl& window) {

@@ -16,6 +16,7 @@
 namespace platform::gtk {
 
 class AppImpl;
+class Bridge;
 class Tray;
 class WindowImpl;
 
@@ -67,6 +68,7 @@ class WindowImpl final : public Window {
     Result<void> set_fullscreen(bool fullscreen) override;
 
     ::GtkWindow* widget() const { return window_; }
+    WebViewImpl& gtk_webview() { return webview_; }
     AppImpl& gtk_app() { return app_; }
     void load(const std::string& url);
 
@@ -143,6 +145,9 @@ class AppImpl final : public App {
     int run_loop();
 
     WindowImpl* gtk_window(std::string_view label);
+    // The window whose web view this is, or null.
+    WindowImpl* window_of(WebKitWebView* view);
+    bool has_plugin(PluginKind kind) const;
     const Assembly& assembly() const { return assembly_; }
     void window_destroyed(WindowImpl& window);
 
@@ -160,6 +165,8 @@ class AppImpl final : public App {
     GlobalKeys global_keys_{*this, dismiss_open_box};
     int exit_code_ = 0;
     std::unique_ptr<Tray> tray_;
+    // Page calls and the built-in content; gone before the windows are (see ~AppImpl).
+    std::unique_ptr<Bridge> bridge_;
 };
 
 // Dispatches a window event to the program's handler.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_authority.hpp"
+#include "platform/content.hpp"
 #include "platform/error.hpp"
 #include "platform/url.hpp"
 #include "platform/version.hpp"
@@ -51,9 +53,14 @@ struct Context {
     Config config;
     Version version;
     Icon default_window_icon;
+    // Which host commands pages may call; without a table, no page may call any.
+    Permissions permissions;
+    // The built-in content, served from the application's own origin.
+    ContentTable content;
 };
 
 // Builds the context, parsing the version and every window's start address.
-Result<Context> make_context(Config config, Icon default_window_icon);
+Result<Context> make_context(Config config, Icon default_window_icon, Permissions permissions = {},
+                             ContentTable content = {});
 
 }  // namespace platform

@@ -47,7 +47,19 @@ constexpr std::string_view plugin_name(PluginKind kind) {
     return "unknown";
 }
 
-enum class Position { center };
+// Where the window-positioning service puts a window on its monitor: the outer frame against the
+// monitor's edges, or centred on them.
+enum class Position {
+    center,
+    top_left,
+    top_right,
+    bottom_left,
+    bottom_right,
+    top_center,
+    bottom_center,
+    left_center,
+    right_center,
+};
 
 // The window-positioning service.
 class Positioner {

@@ -1,0 +1,50 @@
+#include "platform/core/page_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace platform::core {
+
+namespace page_script_text {
+extern const std::string_view bridge;
+extern const std::string_view dialog;
+extern const std::string_view shell;
+extern const std::string_view notification;
+extern const std::string_view placement;
+}  // namespace page_script_text
+
+namespace {
+
+std::string_view part_of(PluginKind kind) {
+    switch (kind) {
+        case PluginKind::notification:
+            return page_script_text::notification;
+        case PluginKind::window_positioning:
+            return page_script_text::placement;
+        case PluginKind::dialog:
+            return page_script_text::dialog;
+        case PluginKind::shell:
+            return page_script_text::shell;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string page_script(std::span<const PluginKind> plugins) {
+    const std::string channel =
+        nlohmann::json(std::string(app_origin) + std::string(channel_path)).dump();
+    std::string script = "(function () {\n\"use strict\";\nconst bridge = (";
+    script += page_script_text::bridge;
+    script += ")(" + channel + ");\n";
+    for (PluginKind kind : plugins) {
+        if (const auto part = part_of(kind); !part.empty()) {
+            script += "(";
+            script += part;
+            script += ")(bridge);\n";
+        }
+    }
+    script += "bridge.seal();\n})();\n";
+    return script;
+}
+
+}  // namespace platform::core

@@ -1,0 +1,255 @@
+// The host's page-side API, installed at the start of every document of every frame before any
+// of the page's own scripts. Each service's part is handed the object this returns.
+//
+// Calls travel to the host as POST requests on the application's own scheme. The host tells the
+// calling frame from the Origin header the engine sets on each request, never from anything
+// written here, so a page that tampers with this script can only break its own calls. Replies
+// come back as JSON text and are parsed as data.
+(function (channel) {
+  "use strict";
+
+  // The page may replace any of these later; calls keep using the originals.
+  const fetchOriginal = window.fetch;
+  const XHR = window.XMLHttpRequest;
+  const xhrOpen = XHR.prototype.open;
+  const xhrSend = XHR.prototype.send;
+  const xhrSetRequestHeader = XHR.prototype.setRequestHeader;
+  const xhrResponseText = Object.getOwnPropertyDescriptor(XHR.prototype, "responseText").get;
+  const xhrStatus = Object.getOwnPropertyDescriptor(XHR.prototype, "status").get;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const apply = Reflect.apply;
+  const toBase64 = window.btoa;
+  const fromCharCode = String.fromCharCode;
+  const PromiseOriginal = Promise;
+  const MapOriginal = Map;
+  const setTimeoutOriginal = window.setTimeout;
+  const getRandomValues = crypto.getRandomValues.bind(crypto);
+
+  const header = { "Velmoria-Call": "1", "Content-Type": "text/plain;charset=UTF-8" };
+  const maxId = Number.MAX_SAFE_INTEGER;
+  let lastId = 0;
+
+  // Identifies this document to the host when it asks for events (listeners, shortcuts).
+  const frameToken = (() => {
+    const bytes = new Uint8Array(16);
+    getRandomValues(bytes);
+    let text = "";
+    for (const byte of bytes) text += (byte + 0x100).toString(16).slice(1);
+    return text;
+  })();
+
+  function nextId() {
+    lastId = lastId >= maxId ? 1 : lastId + 1;
+    return lastId;
+  }
+
+  function bytesOf(value) {
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  }
+
+  function base64(bytes) {
+    let binary = "";
+    const step = 0x8000;
+    for (let i = 0; i < bytes.length; i += step) {
+      binary += apply(fromCharCode, null, bytes.subarray(i, i + step));
+    }
+    return apply(toBase64, window, [binary]);
+  }
+
+  // The request text: {"id", "cmd", "args"} or, for bytes, {"id", "cmd", "raw"}.
+  function message(id, command, args) {
+    const request = { id: id, cmd: String(command) };
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      request.raw = base64(bytesOf(args));
+    } else if (args !== undefined && args !== null) {
+      request.args = args;
+    }
+    return stringify(request);
+  }
+
+  function outcome(text, id) {
+    const reply = parse(text);
+    if (reply === null || typeof reply !== "object") throw "malformed reply from the host";
+    if (reply.id !== id && reply.id !== null) throw "reply for another call";
+    if ("error" in reply) throw reply.error;
+    return reply.ok;
+  }
+
+  function post(path, body) {
+    return apply(fetchOriginal, window, [
+      channel + path,
+      { method: "POST", headers: header, body: body, cache: "no-store", credentials: "omit" },
+    ]).then((response) => response.text());
+  }
+
+  // Calls a host command; the promise settles with its reply or rejects with its error text.
+  function invoke(command, args) {
+    let id;
+    let body;
+    try {
+      id = nextId();
+      body = message(id, command, args);
+    } catch (error) {
+      return PromiseOriginal.reject("the arguments cannot be sent to the host: " + error);
+    }
+    return post("invoke", body).then((text) => outcome(text, id));
+  }
+
+  // A blocking call, for the few page functions that must answer at once (confirm). Returns
+  // {ok} or {error}; never throws.
+  function postSync(path, body) {
+    const xhr = new XHR();
+    apply(xhrOpen, xhr, ["POST", channel + path, false]);
+    apply(xhrSetRequestHeader, xhr, ["Velmoria-Call", "1"]);
+    apply(xhrSend, xhr, [body]);
+    if (apply(xhrStatus, xhr, []) !== 200) throw "the host did not answer";
+    return apply(xhrResponseText, xhr, []);
+  }
+
+  function invokeSync(command, args) {
+    try {
+      const id = nextId();
+      return { ok: outcome(postSync("invoke", message(id, command, args)), id) };
+    } catch (error) {
+      return { error: String(error) };
+    }
+  }
+
+  // What the host lets this document use of the dialog, shell and notification services, asked
+  // once. Where the host cannot be reached, nothing: the web view then keeps its own behaviour.
+  let featureSet = null;
+  function features() {
+    if (featureSet === null) {
+      try {
+        const answer = parse(postSync("features", "{}"));
+        featureSet = {
+          dialog: answer.dialog === true,
+          shell: answer.shell === true,
+          notification: answer.notification === true,
+        };
+      } catch (error) {
+        featureSet = { dialog: false, shell: false, notification: false };
+      }
+    }
+    return featureSet;
+  }
+
+  // Page functions the host calls back (event listeners, shortcut handlers), by id. While any
+  // is registered, one request waits at the host for what it has to deliver.
+  const callbacks = new MapOriginal();
+  let lastCallback = 0;
+  let polling = false;
+
+  function callback(fn) {
+    if (typeof fn !== "function") throw new TypeError("a callback must be a function");
+    lastCallback += 1;
+    callbacks.set(lastCallback, fn);
+    poll();
+    return lastCallback;
+  }
+
+  function dropCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function deliver(item) {
+    const fn = callbacks.get(item.handler);
+    if (fn === undefined) return;
+    try {
+      fn(item.payload);
+    } catch (error) {
+      setTimeoutOriginal(() => {
+        throw error;
+      });
+    }
+  }
+
+  function poll() {
+    if (polling || callbacks.size === 0) return;
+    polling = true;
+    post("poll", stringify({ frame: frameToken })).then(
+      (text) => {
+        polling = false;
+        const reply = parse(text);
+        if (reply && Array.isArray(reply.items)) reply.items.forEach(deliver);
+        poll();
+      },
+      () => {
+        polling = false;
+        setTimeoutOriginal(poll, 1000);
+      },
+    );
+  }
+
+  const host = {
+    invoke: invoke,
+    event: {
+      // Resolves to a function that stops listening.
+      listen(event, handler) {
+        const id = callback(handler);
+        return invoke("event:listen", { event: event, handler: id, frame: frameToken }).then(
+          (listener) => () => {
+            dropCallback(id);
+            return invoke("event:unlisten", { event: event, id: listener });
+          },
+          (error) => {
+            dropCallback(id);
+            throw error;
+          },
+        );
+      },
+      emit(event, payload) {
+        return invoke("event:emit", { event: event, payload: payload });
+      },
+      emitTo(target, event, payload) {
+        return invoke("event:emit_to", { target: target, event: event, payload: payload });
+      },
+    },
+    hotkey: {
+      // The handler gets {shortcut, id, state} with state "Pressed" or "Released".
+      register(shortcuts, handler) {
+        const id = callback(handler);
+        return invoke("hotkey:register", {
+          shortcuts: [].concat(shortcuts),
+          handler: id,
+          frame: frameToken,
+        }).catch((error) => {
+          dropCallback(id);
+          throw error;
+        });
+      },
+      unregister(shortcuts) {
+        return invoke("hotkey:unregister", { shortcuts: [].concat(shortcuts) });
+      },
+      isRegistered(shortcut) {
+        return invoke("hotkey:is_registered", { shortcut: shortcut });
+      },
+    },
+  };
+
+  return {
+    host: host,
+    invoke: invoke,
+    invokeSync: invokeSync,
+    features: features,
+    callback: callback,
+    frameToken: frameToken,
+    // Publishes the API once every service has added its part.
+    seal() {
+      const freeze = (object) => {
+        for (const value of Object.values(object)) {
+          if (value !== null && typeof value === "object") freeze(value);
+        }
+        return Object.freeze(object);
+      };
+      Object.defineProperty(window, "velmoriaHost", {
+        value: freeze(host),
+        writable: false,
+        configurable: false,
+        enumerable: false,
+      });
+    },
+  };
+})

@@ -1,0 +1,16 @@
+# Writes each page script as a std::string_view constant.
+#   cmake -DSOURCE_DIR=dir -DNAMES=a,b -DOUTPUT=file.cpp -P page_scripts_embed.cmake
+set(delimiter "page_script")
+string(REPLACE "," ";" names "${NAMES}")
+set(text "// Generated from ${SOURCE_DIR}; do not edit.\n#include <string_view>\n\nnamespace platform::core::page_script_text {\n")
+foreach(name IN LISTS names)
+    file(READ "${SOURCE_DIR}/${name}.js" script)
+    string(FIND "${script}" ")${delimiter}\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${name}.js holds the text that ends its string constant")
+    endif()
+    string(APPEND text "extern const std::string_view ${name};\nconst std::string_view ${name} = R\"${delimiter}(${script})${delimiter}\";\n")
+endforeach()
+string(APPEND text "}  // namespace platform::core::page_script_text\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

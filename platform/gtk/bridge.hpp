@@ -1,0 +1,105 @@
+#pragma once
+
+// The pages' side door to the host: the application's own scheme, which serves the built-in
+// content and carries the pages' command calls, and the page script installed in every frame.
+//
+// Why calls travel over the scheme rather than as script messages: the engine tells a script
+// message's handler nothing about the frame that sent it, while every request it makes on a
+// page's behalf carries the Origin header it sets itself (none on a same-origin request from the
+// scheme's own pages). So the calling frame is known from the engine alone: a frame of another
+// origin inside a permitted page is that other origin, whatever it writes. A navigation or a form
+// cannot add the call header the channel requires, so only scripts reach the channel, and the
+// engine's Origin comes with them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backend.hpp"
+#include "platform/command_router.hpp"
+
+namespace platform::gtk {
+
+class Services;
+
+// A reference to a GObject, released when the last copy goes.
+template <class T>
+class GRef {
+  public:
+    GRef() = default;
+    // Takes a new reference.
+    static GRef share(T* object) {
+        if (object != nullptr) {
+            g_object_ref(object);
+        }
+        return GRef(object);
+    }
+    // Adopts a reference the caller owns.
+    static GRef adopt(T* object) { return GRef(object); }
+
+    T* get() const { return holder_ ? static_cast<T*>(holder_.get()) : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+
+  private:
+    explicit GRef(T* object)
+        : holder_(object, [](void* p) {
+              if (p != nullptr) {
+                  g_object_unref(p);
+              }
+          }) {}
+    std::shared_ptr<void> holder_;
+};
+
+// Answers one scheme request with a JSON reply, once; later answers are ignored. Safe to call
+// from any thread (the answer is handed to the UI thread) and after the page or its web view
+// has gone (the engine then drops the answer).
+class SchemeReply {
+  public:
+    SchemeReply(WebKitURISchemeRequest* request, std::string allow_origin);
+    void send(std::string json);
+    ReplyFn as_reply_fn();
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+class Bridge {
+  public:
+    // Registers the application's scheme on the web context (served from now on).
+    Bridge(AppImpl& app, WebKitWebContext* web_context);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Installs the page script in the window's web view, in every frame of every page (only the
+    // application's own pages when the global page API is off), and lets links that a page opens
+    // in a new browsing context go where the page may send them.
+    void attach(WindowImpl& window);
+
+    // The calling frame as the engine reports it, for a request from the view.
+    Caller caller_of(WebKitURISchemeRequest* request) const;
+
+    const CommandRouter& router() const { return router_; }
+    Services& services() { return *services_; }
+
+  private:
+    struct BodyRead;
+
+    static void on_request(WebKitURISchemeRequest* request, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static void on_body_chunk(GObject* stream, GAsyncResult* result, gpointer read);
+    void serve_content(WebKitURISchemeRequest* request);
+    void receive(WebKitURISchemeRequest* request, std::string endpoint);
+    void handle(BodyRead& read);
+
+    AppImpl& app_;
+    std::unique_ptr<Services> services_;
+    CommandRouter router_;
+    std::string script_;
+    // Checked by a body read that finishes after the bridge has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::size_t bytes_in_flight_ = 0;
+};
+
+}  // namespace platform::gtk

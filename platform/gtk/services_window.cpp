@@ -1,0 +1,178 @@
+// Windows: what a page may read about its window, its title, and the title-bar double click.
+// Positions and sizes are in physical pixels.
+#include <type_traits>
+
+#include "services.hpp"
+#include "x11_window.hpp"
+
+namespace platform::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+json point(int x, int y) {
+    return {{"x", x}, {"y", y}};
+}
+
+json size(int width, int height) {
+    return {{"width", width}, {"height", height}};
+}
+
+json monitor_json(GdkMonitor* monitor) {
+    if (monitor == nullptr) {
+        return nullptr;
+    }
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle area{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &area);
+    gdk_monitor_get_workarea(monitor, &work);
+    const char* model = gdk_monitor_get_model(monitor);
+    return {
+        {"name", model != nullptr ? json(model) : json(nullptr)},
+        {"position", point(area.x * scale, area.y * scale)},
+        {"size", size(area.width * scale, area.height * scale)},
+        {"work_area",
+         {{"position", point(work.x * scale, work.y * scale)},
+          {"size", size(work.width * scale, work.height * scale)}}},
+        {"scale_factor", scale},
+    };
+}
+
+template <class T>
+void answer(const Call& call, const Result<T>& result) {
+    if (!result) {
+        call->reject(result.error().message);
+    } else if constexpr (std::is_void_v<T>) {
+        call->resolve(nullptr);
+    } else {
+        call->resolve(*result);
+    }
+}
+
+}  // namespace
+
+void Services::windows(const Call& call, std::string_view command) {
+    WindowImpl* window = target_window(call);
+    if (window == nullptr) {
+        return;
+    }
+    ::GtkWindow* widget = window->widget();
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(widget));
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(widget));
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(widget));
+    const auto state = surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState{};
+
+    if (command == "title") {
+        answer(call, window->title());
+    } else if (command == "set_title") {
+        if (const auto title = Args(call).text("title")) {
+            answer(call, window->set_title(*title));
+        }
+    } else if (command == "theme") {
+        gboolean dark = FALSE;
+        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark,
+                     nullptr);
+        call->resolve(dark ? "dark" : "light");
+    } else if (command == "scale_factor") {
+        call->resolve(scale);
+    } else if (command == "inner_position" || command == "outer_position" ||
+               command == "inner_size" || command == "outer_size") {
+        if (surface == nullptr) {
+            call->reject("the window has no surface yet");
+            return;
+        }
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(surface, &frame);
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(surface, &x, &y);
+        if (command == "inner_position") {
+            call->resolve(point(x * scale, y * scale));
+        } else if (command == "outer_position") {
+            call->resolve(point(frame.x * scale, frame.y * scale));
+        } else if (command == "inner_size") {
+            call->resolve(size(gdk_window_get_width(surface) * scale,
+                               gdk_window_get_height(surface) * scale));
+        } else {
+            call->resolve(size(frame.width * scale, frame.height * scale));
+        }
+    } else if (command == "cursor_position") {
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        int x = 0;
+        int y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        call->resolve(point(x * scale, y * scale));
+    } else if (command == "monitors") {
+        json list = json::array();
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+        }
+        call->resolve(std::move(list));
+    } else if (command == "current_monitor") {
+        call->resolve(monitor_json(
+            surface != nullptr ? gdk_display_get_monitor_at_window(display, surface) : nullptr));
+    } else if (command == "primary_monitor") {
+        call->resolve(monitor_json(gdk_display_get_primary_monitor(display)));
+    } else if (command == "monitor_at_point") {
+        const Args args(call);
+        const auto x = args.number("x");
+        const auto y = x ? args.number("y") : std::nullopt;
+        if (!y) {
+            return;
+        }
+        // GDK looks monitors up in logical pixels; the point is physical, like every other.
+        const int lx = static_cast<int>(*x / scale);
+        const int ly = static_cast<int>(*y / scale);
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle area{};
+            gdk_monitor_get_geometry(monitor, &area);
+            if (lx >= area.x && lx < area.x + area.width && ly >= area.y &&
+                ly < area.y + area.height) {
+                call->resolve(monitor_json(monitor));
+                return;
+            }
+        }
+        call->resolve(nullptr);
+    } else if (command == "is_closable") {
+        call->resolve(gtk_window_get_deletable(widget) != FALSE);
+    } else if (command == "is_decorated") {
+        call->resolve(gtk_window_get_decorated(widget) != FALSE);
+    } else if (command == "is_focused") {
+        call->resolve(gtk_window_is_active(widget) != FALSE);
+    } else if (command == "is_fullscreen") {
+        answer(call, window->is_fullscreen());
+    } else if (command == "is_maximizable") {
+        answer(call, window->is_maximizable());
+    } else if (command == "is_maximized") {
+        call->resolve(surface != nullptr &&
+                      has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                              "_NET_WM_STATE_MAXIMIZED_HORZ"}));
+    } else if (command == "is_minimizable") {
+        call->resolve(true);  // the frame always keeps its minimize function
+    } else if (command == "is_minimized") {
+        call->resolve((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    } else if (command == "is_resizable") {
+        answer(call, window->is_resizable());
+    } else if (command == "is_visible") {
+        call->resolve(gtk_widget_get_visible(GTK_WIDGET(widget)) != FALSE);
+    } else if (command == "toggle_maximize") {
+        // As a double click on the title bar: back from maximized, or maximized where the window
+        // may be.
+        const bool maximized =
+            surface != nullptr && has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                                          "_NET_WM_STATE_MAXIMIZED_HORZ"});
+        if (maximized) {
+            gtk_window_unmaximize(widget);
+            call->resolve(nullptr);
+        } else {
+            answer(call, window->maximize());
+        }
+    } else {
+        not_available(call);
+    }
+}
+
+}  // namespace platform::gtk
