@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # F11 latency on the game page: from the key press to the window manager's full-screen state,
 # under Xvfb + openbox with the stand-in game service. Builds what it needs in build/bench-keys.
-#   bench/keys/run.sh [PRESSES]
+#   PRESSES=40 bench/keys/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -18,4 +18,4 @@ win=$(it_json "$IT_TMP/map.json" 'd["client"]')
 it_wait_event 30 loaded /qelt/client/login.php
 it_sign_in "$win"
 it_poll 20 '"$XWATCH" props "$win" | grep -q MAXIMIZED'
-"$root/build/bench-keys/key_latency" "$win" "${1:-40}"
+"$root/build/bench-keys/key_latency" "$win" "${PRESSES:-40}"

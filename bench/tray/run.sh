@@ -3,11 +3,11 @@
 # hidden window's icon to the window mapped again, and from the "全屏模式" menu event to the
 # window in full screen. Times are taken from outside the program, polling the X server (a
 # few milliseconds of polling granularity are included).
-#   bench/tray/run.sh [ROUNDS]
+#   ROUNDS=10 bench/tray/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-rounds=${1:-10}
+rounds=${ROUNDS:-10}
 cmake --preset demo -B build/bench-tray >/dev/null
 cmake --build build/bench-tray --target velmoria xwatch sniwatch >/dev/null
 export VELMORIA_BIN=$root/build/bench-tray/src/velmoria
