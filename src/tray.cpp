@@ -73,7 +73,7 @@ platform::Result<void> create_tray(platform::App& app) {
     if (!menu) {
         return std::unexpected(menu.error());
     }
-    platform::TrayIconSpec icon{
+    platform::TrayIconOptions icon{
         .id = std::string(icon_id),
         .tooltip = app.context().config.description,
         .icon = platform::OwnedIcon::copy_of(app.context().default_window_icon),

@@ -172,9 +172,9 @@ Result<Menu> FakeApp::create_menu(std::vector<MenuEntry> entries) {
     return then(journal_.record("create_menu"), [&] { return Menu{std::move(entries)}; });
 }
 
-Result<void> FakeApp::add_tray_icon(TrayIconSpec spec) {
-    return then(journal_.record("add_tray_icon " + spec.id), [&] {
-        tray_icons_.push_back(std::make_unique<FakeTrayIcon>(*this, std::move(spec)));
+Result<void> FakeApp::add_tray_icon(TrayIconOptions options) {
+    return then(journal_.record("add_tray_icon " + options.id), [&] {
+        tray_icons_.push_back(std::make_unique<FakeTrayIcon>(*this, std::move(options)));
     });
 }
 

@@ -130,7 +130,7 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconSpec icon) {
+Result<void> AppImpl::add_tray_icon(TrayIconOptions icon) {
     if (!tray_) {
         tray_ = std::make_unique<Tray>(*this);
     }

@@ -134,7 +134,7 @@ class AppImpl final : public App {
     Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
                                          bool checked) override;
     Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
-    Result<void> add_tray_icon(TrayIconSpec spec) override;
+    Result<void> add_tray_icon(TrayIconOptions options) override;
     TrayIcon* tray_icon(std::string_view id) override;
     Result<void> open_address(std::string_view address) override;
 

@@ -99,7 +99,7 @@ std::string menu_label(std::string_view label) {
 
 }  // namespace
 
-StatusItem::StatusItem(AppImpl& app, TrayIconSpec config, GDBusConnection* bus, std::string service)
+StatusItem::StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bus, std::string service)
     : app_(app),
       config_(std::move(config)),
       bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
@@ -414,7 +414,7 @@ Tray::~Tray() {
     }
 }
 
-Result<void> Tray::add(TrayIconSpec config) {
+Result<void> Tray::add(TrayIconOptions config) {
     if (item_) {
         return fail("the tray icon \"" + std::string(item_->id()) +
                     "\" is already there; a program shows one");

@@ -19,7 +19,7 @@ class AppImpl;
 
 class StatusItem final : public TrayIcon {
   public:
-    StatusItem(AppImpl& app, TrayIconSpec config, GDBusConnection* bus, std::string service);
+    StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bus, std::string service);
     ~StatusItem();
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
@@ -60,7 +60,7 @@ class StatusItem final : public TrayIcon {
     static void on_registered(GObject* bus, GAsyncResult* result, gpointer data);
 
     AppImpl& app_;
-    TrayIconSpec config_;
+    TrayIconOptions config_;
     GDBusConnection* bus_;
     std::string service_;
     std::string menu_path_;
@@ -87,7 +87,7 @@ class Tray {
 
     // Succeeds once a watcher has accepted the icon. An icon that no watcher took yet is kept,
     // and registers as soon as one appears.
-    Result<void> add(TrayIconSpec config);
+    Result<void> add(TrayIconOptions config);
     // The icon with this id while a watcher holds it, or null.
     TrayIcon* registered(std::string_view id);
 

@@ -261,8 +261,8 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconSpec spec) {
-    return tray_->add(std::move(spec));
+Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
+    return tray_->add(std::move(options));
 }
 
 TrayIcon* AppImpl::tray_icon(std::string_view id) {

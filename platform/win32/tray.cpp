@@ -34,10 +34,10 @@ HMENU build_menu(const Menu& menu) {
 
 }  // namespace
 
-TrayIconImpl::TrayIconImpl(App& app, TrayIconSpec spec, UINT uid, UniqueIcon icon)
-    : app_(app), spec_(std::move(spec)), uid_(uid), icon_(std::move(icon)) {
-    if (spec_.menu) {
-        menu_ = build_menu(*spec_.menu);
+TrayIconImpl::TrayIconImpl(App& app, TrayIconOptions options, UINT uid, UniqueIcon icon)
+    : app_(app), options_(std::move(options)), uid_(uid), icon_(std::move(icon)) {
+    if (options_.menu) {
+        menu_ = build_menu(*options_.menu);
     }
 }
 
@@ -52,7 +52,7 @@ bool TrayIconImpl::show(HWND owner) const {
     data.uFlags = NIF_MESSAGE | NIF_TIP | (icon_ ? NIF_ICON : 0);
     data.uCallbackMessage = tray_message;
     data.hIcon = icon_.get();
-    const std::wstring tip = widen(spec_.tooltip).substr(0, std::size(data.szTip) - 1);
+    const std::wstring tip = widen(options_.tooltip).substr(0, std::size(data.szTip) - 1);
     tip.copy(data.szTip, tip.size());
     return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }
@@ -67,8 +67,8 @@ void TrayIconImpl::on_mouse(HWND owner, UINT mouse_message) {
     GetCursorPos(&at);
     switch (mouse_message) {
         case WM_MOUSEMOVE:
-            if (spec_.on_icon_event != nullptr) {
-                spec_.on_icon_event(*this, {TrayIconEventKind::move, spec_.id, at.x, at.y});
+            if (options_.on_icon_event != nullptr) {
+                options_.on_icon_event(*this, {TrayIconEventKind::move, options_.id, at.x, at.y});
             }
             return;
         case WM_LBUTTONDOWN:
@@ -81,7 +81,7 @@ void TrayIconImpl::on_mouse(HWND owner, UINT mouse_message) {
             return report_click(MouseButton::middle, ButtonState::up, at);
         case WM_LBUTTONUP:
             report_click(MouseButton::left, ButtonState::up, at);
-            if (spec_.menu_on_left_click) {
+            if (options_.menu_on_left_click) {
                 open_menu(owner, at);
             }
             return;
@@ -95,8 +95,8 @@ void TrayIconImpl::on_mouse(HWND owner, UINT mouse_message) {
 }
 
 void TrayIconImpl::report_click(MouseButton button, ButtonState state, POINT at) {
-    if (spec_.on_icon_event != nullptr) {
-        spec_.on_icon_event(*this, {TrayIconEventKind::click, spec_.id, at.x, at.y, button, state});
+    if (options_.on_icon_event != nullptr) {
+        options_.on_icon_event(*this, {TrayIconEventKind::click, options_.id, at.x, at.y, button, state});
     }
 }
 
@@ -110,21 +110,21 @@ void TrayIconImpl::open_menu(HWND owner, POINT at) {
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(
         menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
     PostMessageW(owner, WM_NULL, 0, 0);
-    if (chosen > 0 && chosen <= spec_.menu->entries.size()) {
+    if (chosen > 0 && chosen <= options_.menu->entries.size()) {
         choose(chosen - 1);
     }
 }
 
 // A check entry's mark flips before the handler hears of the choice.
 void TrayIconImpl::choose(std::size_t index) {
-    MenuEntry& entry = spec_.menu->entries[index];
+    MenuEntry& entry = options_.menu->entries[index];
     if (entry.checked) {
         entry.checked = !*entry.checked;
         CheckMenuItem(menu_, static_cast<UINT>(index + 1),
                       MF_BYCOMMAND | (*entry.checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    if (spec_.on_menu_event != nullptr) {
-        spec_.on_menu_event(app_, {entry.id});
+    if (options_.on_menu_event != nullptr) {
+        options_.on_menu_event(app_, {entry.id});
     }
 }
 
@@ -134,19 +134,19 @@ Tray::~Tray() {
     }
 }
 
-Result<void> Tray::add(TrayIconSpec spec) {
-    if (find(spec.id) != nullptr) {
-        return fail("a tray icon \"" + spec.id + "\" already exists");
+Result<void> Tray::add(TrayIconOptions options) {
+    if (find(options.id) != nullptr) {
+        return fail("a tray icon \"" + options.id + "\" already exists");
     }
     UniqueIcon picture;
-    if (spec.icon) {
-        picture = make_icon(spec.icon->rgba, spec.icon->width, spec.icon->height);
+    if (options.icon) {
+        picture = make_icon(options.icon->rgba, options.icon->width, options.icon->height);
         if (!picture) {
             return fail("the tray icon's picture cannot be made");
         }
     }
     const auto uid = static_cast<UINT>(icons_.size() + 1);
-    auto icon = std::make_unique<TrayIconImpl>(app_, std::move(spec), uid, std::move(picture));
+    auto icon = std::make_unique<TrayIconImpl>(app_, std::move(options), uid, std::move(picture));
     if (!icon->show(owner_)) {
         return fail("the notification area refused the icon");
     }

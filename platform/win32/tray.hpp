@@ -19,12 +19,12 @@ constexpr UINT tray_message = WM_APP + 1;
 
 class TrayIconImpl final : public TrayIcon {
   public:
-    TrayIconImpl(App& app, TrayIconSpec spec, UINT uid, UniqueIcon icon);
+    TrayIconImpl(App& app, TrayIconOptions options, UINT uid, UniqueIcon icon);
     ~TrayIconImpl();
     TrayIconImpl(const TrayIconImpl&) = delete;
     TrayIconImpl& operator=(const TrayIconImpl&) = delete;
 
-    std::string_view id() const override { return spec_.id; }
+    std::string_view id() const override { return options_.id; }
     App& app() override { return app_; }
 
     UINT uid() const { return uid_; }
@@ -39,7 +39,7 @@ class TrayIconImpl final : public TrayIcon {
     void choose(std::size_t entry);
 
     App& app_;
-    TrayIconSpec spec_;
+    TrayIconOptions options_;
     UINT uid_;
     UniqueIcon icon_;
     HMENU menu_ = nullptr;
@@ -52,7 +52,7 @@ class Tray {
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
-    Result<void> add(TrayIconSpec spec);
+    Result<void> add(TrayIconOptions options);
     TrayIcon* find(std::string_view id);
     void on_tray_message(WPARAM uid, LPARAM mouse_message);
     void on_taskbar_created();

@@ -35,27 +35,27 @@ TEST(CreateTray, BuildsTheEntriesThenTheMenuInItsOwnOrderThenTheIcon) {
 
     const auto* icon = app.fake_tray_icon("tray");
     ASSERT_NE(icon, nullptr);
-    const auto& spec = icon->spec();
-    EXPECT_EQ(spec.tooltip, "Velmoria");
-    EXPECT_FALSE(spec.menu_on_left_click);
-    EXPECT_EQ(spec.on_menu_event, &tray::on_tray_menu_event);
-    EXPECT_EQ(spec.on_icon_event, &tray::on_tray_icon_event);
-    ASSERT_TRUE(spec.icon.has_value());
+    const auto& options = icon->options();
+    EXPECT_EQ(options.tooltip, "Velmoria");
+    EXPECT_FALSE(options.menu_on_left_click);
+    EXPECT_EQ(options.on_menu_event, &tray::on_tray_menu_event);
+    EXPECT_EQ(options.on_icon_event, &tray::on_tray_icon_event);
+    ASSERT_TRUE(options.icon.has_value());
     const auto& window_icon = config::default_window_icon();
-    EXPECT_TRUE(std::ranges::equal(spec.icon->rgba, window_icon.rgba));
-    EXPECT_NE(spec.icon->rgba.data(), window_icon.rgba.data());  // the tray keeps its own copy
+    EXPECT_TRUE(std::ranges::equal(options.icon->rgba, window_icon.rgba));
+    EXPECT_NE(options.icon->rgba.data(), window_icon.rgba.data());  // the tray keeps its own copy
 
-    ASSERT_TRUE(spec.menu.has_value());
-    EXPECT_THAT(entry_ids(*spec.menu),
+    ASSERT_TRUE(options.menu.has_value());
+    EXPECT_THAT(entry_ids(*options.menu),
                 ElementsAre("official_website", "full_screen", "mute", "refresh", "quit"));
     const std::pair<const char*, std::optional<bool>> labels[] = {
         {"游戏官网", std::nullopt}, {"全屏模式", std::nullopt}, {"静音模式", false},
         {"刷新", std::nullopt},     {"退出", std::nullopt},
     };
-    for (std::size_t i = 0; i < spec.menu->entries.size(); ++i) {
-        EXPECT_EQ(spec.menu->entries[i].label, labels[i].first);
-        EXPECT_EQ(spec.menu->entries[i].checked, labels[i].second);
-        EXPECT_TRUE(spec.menu->entries[i].enabled);
+    for (std::size_t i = 0; i < options.menu->entries.size(); ++i) {
+        EXPECT_EQ(options.menu->entries[i].label, labels[i].first);
+        EXPECT_EQ(options.menu->entries[i].checked, labels[i].second);
+        EXPECT_TRUE(options.menu->entries[i].enabled);
     }
 }
 

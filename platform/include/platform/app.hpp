@@ -48,7 +48,7 @@ class App {
                                                  bool enabled, bool checked) = 0;
     virtual Result<Menu> create_menu(std::vector<MenuEntry> entries) = 0;
     // Shows the icon in the notification area; it lives until the application exits.
-    virtual Result<void> add_tray_icon(TrayIconSpec spec) = 0;
+    virtual Result<void> add_tray_icon(TrayIconOptions options) = 0;
     // A registered tray icon, or null.
     virtual TrayIcon* tray_icon(std::string_view id) = 0;
     // Opens a web address with the system's default handler, without waiting for it.

@@ -65,7 +65,7 @@ using TrayMenuFn = void (*)(App&, const MenuEvent&);
 using TrayIconFn = void (*)(TrayIcon&, const TrayIconEvent&);
 
 // What a tray icon is built from.
-struct TrayIconSpec {
+struct TrayIconOptions {
     std::string id;
     std::string tooltip;
     std::optional<OwnedIcon> icon;

@@ -114,14 +114,14 @@ class FakeWindow final : public Window {
 
 class FakeTrayIcon final : public TrayIcon {
   public:
-    FakeTrayIcon(FakeApp& app, TrayIconSpec spec) : app_(app), spec_(std::move(spec)) {}
-    std::string_view id() const override { return spec_.id; }
+    FakeTrayIcon(FakeApp& app, TrayIconOptions options) : app_(app), options_(std::move(options)) {}
+    std::string_view id() const override { return options_.id; }
     App& app() override;
-    const TrayIconSpec& spec() const { return spec_; }
+    const TrayIconOptions& options() const { return options_; }
 
   private:
     FakeApp& app_;
-    TrayIconSpec spec_;
+    TrayIconOptions options_;
 };
 
 class FakeApp final : public App {
@@ -140,7 +140,7 @@ class FakeApp final : public App {
     Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
                                          bool checked) override;
     Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
-    Result<void> add_tray_icon(TrayIconSpec spec) override;
+    Result<void> add_tray_icon(TrayIconOptions options) override;
     TrayIcon* tray_icon(std::string_view id) override;
     Result<void> open_address(std::string_view address) override;
 
