@@ -10,59 +10,11 @@
 #include <array>
 
 #include "services.hpp"
+#include "x11_keymap.hpp"
 
 namespace platform::gtk {
 
 namespace {
-
-KeySym keysym(Key key) {
-    const int k = static_cast<int>(key);
-    if (key >= Key::a && key <= Key::z) {
-        return XK_a + (k - static_cast<int>(Key::a));
-    }
-    if (key >= Key::digit0 && key <= Key::digit9) {
-        return XK_0 + (k - static_cast<int>(Key::digit0));
-    }
-    if (key >= Key::f1 && key <= Key::f24) {
-        return XK_F1 + (k - static_cast<int>(Key::f1));
-    }
-    constexpr std::array<std::pair<Key, KeySym>, 15> named{{
-        {Key::escape, XK_Escape},
-        {Key::enter, XK_Return},
-        {Key::space, XK_space},
-        {Key::tab, XK_Tab},
-        {Key::backspace, XK_BackSpace},
-        {Key::delete_key, XK_Delete},
-        {Key::insert, XK_Insert},
-        {Key::home, XK_Home},
-        {Key::end, XK_End},
-        {Key::page_up, XK_Page_Up},
-        {Key::page_down, XK_Page_Down},
-        {Key::arrow_up, XK_Up},
-        {Key::arrow_down, XK_Down},
-        {Key::arrow_left, XK_Left},
-        {Key::arrow_right, XK_Right},
-    }};
-    for (const auto& [name, sym] : named) {
-        if (name == key) {
-            return sym;
-        }
-    }
-    return NoSymbol;
-}
-
-unsigned int x_modifiers(std::uint8_t modifiers) {
-    unsigned int mask = 0;
-    mask |= (modifiers & modifier::shift) ? ShiftMask : 0;
-    mask |= (modifiers & modifier::control) ? ControlMask : 0;
-    mask |= (modifiers & modifier::alt) ? Mod1Mask : 0;
-    mask |= (modifiers & modifier::super) ? Mod4Mask : 0;
-    return mask;
-}
-
-constexpr unsigned int significant_modifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-// Caps Lock and Num Lock must not stop a shortcut.
-constexpr std::array<unsigned int, 4> lock_variants{0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
 bool grab_refused = false;
 int note_refusal(Display*, XErrorEvent*) {

@@ -99,7 +99,8 @@ std::string menu_label(std::string_view label) {
 
 }  // namespace
 
-StatusItem::StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bus, std::string service)
+StatusItem::StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bus,
+                       std::string service)
     : app_(app),
       config_(std::move(config)),
       bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
