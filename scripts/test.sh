@@ -21,7 +21,7 @@ echo "== sanitizer build: unit tests"
 build asan
 ctest --preset asan -j "$jobs"
 
-echo "== fuzzing the query parser (a short run; tests/fuzz/run.sh SECONDS for a longer one)"
+echo "== fuzzing the query and page-message parsers (a short run; tests/fuzz/run.sh SECONDS for longer)"
 tests/fuzz/run.sh 20
 
 echo "== release build"
