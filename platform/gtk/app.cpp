@@ -57,9 +57,8 @@ WebKitWebContext* AppImpl::make_web_context() const {
 }
 
 Result<void> AppImpl::add_plugin(Plugin plugin) {
-    if (std::ranges::find(registered_, plugin.kind) != registered_.end()) {
-        return fail("the " + std::string(plugin_name(plugin.kind)) +
-                    " service is already registered");
+    if (auto added = registered_.add(plugin.kind); !added) {
+        return added;
     }
     if (plugin.kind == PluginKind::window_positioning) {
         positioner_.emplace(*this);
@@ -67,7 +66,6 @@ Result<void> AppImpl::add_plugin(Plugin plugin) {
     if (plugin.kind == PluginKind::dialog) {
         dialogs_.emplace();
     }
-    registered_.push_back(plugin.kind);
     return {};
 }
 
@@ -170,7 +168,7 @@ WindowImpl* AppImpl::window_of(WebKitWebView* view) {
 }
 
 bool AppImpl::has_plugin(PluginKind kind) const {
-    return std::ranges::find(registered_, kind) != registered_.end();
+    return registered_.has(kind);
 }
 
 void AppImpl::window_destroyed(WindowImpl& window) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/core/plugin_registry.hpp"
 #include "x11_keys.hpp"
 
 namespace platform::gtk {
@@ -160,7 +161,7 @@ class AppImpl final : public App {
     GMainLoop* loop_;
     std::optional<PositionerImpl> positioner_;
     std::optional<DialogsImpl> dialogs_;
-    std::vector<PluginKind> registered_;
+    core::PluginRegistry registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     GlobalKeys global_keys_{*this, dismiss_open_box};
     int exit_code_ = 0;

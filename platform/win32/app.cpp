@@ -119,9 +119,8 @@ Result<void> AppImpl::register_classes() {
 }
 
 Result<void> AppImpl::add_plugin(Plugin plugin) {
-    if (std::ranges::find(registered_, plugin.kind) != registered_.end()) {
-        return fail("the " + std::string(plugin_name(plugin.kind)) +
-                    " service is already registered");
+    if (auto added = registered_.add(plugin.kind); !added) {
+        return added;
     }
     if (plugin.kind == PluginKind::window_positioning) {
         positioner_.emplace(*this);
@@ -129,7 +128,6 @@ Result<void> AppImpl::add_plugin(Plugin plugin) {
     if (plugin.kind == PluginKind::dialog) {
         dialogs_.emplace();
     }
-    registered_.push_back(plugin.kind);
     return {};
 }
 

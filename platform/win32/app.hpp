@@ -10,6 +10,7 @@
 #include "hotkeys.hpp"
 #include "icon.hpp"
 #include "platform/app.hpp"
+#include "platform/core/plugin_registry.hpp"
 #include "tray.hpp"
 #include "win.hpp"
 #include "window.hpp"
@@ -85,7 +86,7 @@ class AppImpl final : public App {
     UINT taskbar_created_;
     std::optional<PositionerImpl> positioner_;
     std::optional<DialogsImpl> dialogs_;
-    std::vector<PluginKind> registered_;
+    core::PluginRegistry registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     std::unique_ptr<Hotkeys> hotkeys_;
     std::unique_ptr<Tray> tray_;
