@@ -1,5 +1,5 @@
 # The page scripts (page_scripts/*.js), compiled into platform_core as string constants.
-set(_page_script_names bridge dialog shell notification placement)
+set(_page_script_names bridge transport_scheme transport_messages dialog shell notification placement)
 set(_page_script_inputs "")
 foreach(name IN LISTS _page_script_names)
     list(APPEND _page_script_inputs "${CMAKE_CURRENT_SOURCE_DIR}/page_scripts/${name}.js")

@@ -6,6 +6,8 @@ namespace platform::core {
 
 namespace page_script_text {
 extern const std::string_view bridge;
+extern const std::string_view transport_scheme;
+extern const std::string_view transport_messages;
 extern const std::string_view dialog;
 extern const std::string_view shell;
 extern const std::string_view notification;
@@ -28,14 +30,22 @@ std::string_view part_of(PluginKind kind) {
     return {};
 }
 
-}  // namespace
-
-std::string page_script(std::span<const PluginKind> plugins) {
+// The expression that makes the transport's connect function.
+std::string connect_function(PageTransport transport) {
+    if (transport == PageTransport::web_messages) {
+        return "(" + std::string(page_script_text::transport_messages) + ")()";
+    }
     const std::string channel =
         nlohmann::json(std::string(app_origin) + std::string(channel_path)).dump();
+    return "(" + std::string(page_script_text::transport_scheme) + ")(" + channel + ")";
+}
+
+}  // namespace
+
+std::string page_script(std::span<const PluginKind> plugins, PageTransport transport) {
     std::string script = "(function () {\n\"use strict\";\nconst bridge = (";
     script += page_script_text::bridge;
-    script += ")(" + channel + ");\n";
+    script += ")(" + connect_function(transport) + ");\n";
     for (PluginKind kind : plugins) {
         if (const auto part = part_of(kind); !part.empty()) {
             script += "(";

@@ -1,21 +1,14 @@
 // The host's page-side API, installed at the start of every document of every frame before any
 // of the page's own scripts. Each service's part is handed the object this returns.
 //
-// Calls travel to the host as POST requests on the application's own scheme. The host tells the
-// calling frame from the Origin header the engine sets on each request, never from anything
-// written here, so a page that tampers with this script can only break its own calls. Replies
-// come back as JSON text and are parsed as data.
-(function (channel) {
+// Calls travel to the host through the transport this is handed (the application's own scheme,
+// or the web view's message channel). The host tells the calling page from what the engine
+// reports of each call, never from anything written here, so a page that tampers with this
+// script can only break its own calls. Replies come back as JSON text and are parsed as data.
+(function (connect) {
   "use strict";
 
   // The page may replace any of these later; calls keep using the originals.
-  const fetchOriginal = window.fetch;
-  const XHR = window.XMLHttpRequest;
-  const xhrOpen = XHR.prototype.open;
-  const xhrSend = XHR.prototype.send;
-  const xhrSetRequestHeader = XHR.prototype.setRequestHeader;
-  const xhrResponseText = Object.getOwnPropertyDescriptor(XHR.prototype, "responseText").get;
-  const xhrStatus = Object.getOwnPropertyDescriptor(XHR.prototype, "status").get;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const apply = Reflect.apply;
@@ -26,7 +19,6 @@
   const setTimeoutOriginal = window.setTimeout;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
 
-  const header = { "Velmoria-Call": "1", "Content-Type": "text/plain;charset=UTF-8" };
   const maxId = Number.MAX_SAFE_INTEGER;
   let lastId = 0;
 
@@ -77,13 +69,6 @@
     return reply.ok;
   }
 
-  function post(path, body) {
-    return apply(fetchOriginal, window, [
-      channel + path,
-      { method: "POST", headers: header, body: body, cache: "no-store", credentials: "omit" },
-    ]).then((response) => response.text());
-  }
-
   // Calls a host command; the promise settles with its reply or rejects with its error text.
   function invoke(command, args) {
     let id;
@@ -94,59 +79,66 @@
     } catch (error) {
       return PromiseOriginal.reject("the arguments cannot be sent to the host: " + error);
     }
-    return post("invoke", body).then((text) => outcome(text, id));
+    return transport.post("invoke", body).then((text) => outcome(text, id));
   }
 
-  // A blocking call, for the few page functions that must answer at once (confirm). Returns
-  // {ok} or {error}; never throws.
-  function postSync(path, body) {
-    const xhr = new XHR();
-    apply(xhrOpen, xhr, ["POST", channel + path, false]);
-    apply(xhrSetRequestHeader, xhr, ["Velmoria-Call", "1"]);
-    apply(xhrSend, xhr, [body]);
-    if (apply(xhrStatus, xhr, []) !== 200) throw "the host did not answer";
-    return apply(xhrResponseText, xhr, []);
-  }
-
+  // A blocking call, for the few page functions that must answer at once (confirm), where the
+  // transport can block. Returns {ok} or {error}; never throws.
   function invokeSync(command, args) {
     try {
       const id = nextId();
-      return { ok: outcome(postSync("invoke", message(id, command, args)), id) };
+      return { ok: outcome(transport.postSync("invoke", message(id, command, args)), id) };
     } catch (error) {
       return { error: String(error) };
     }
   }
 
   // What the host lets this document use of the dialog, shell and notification services, asked
-  // once. Where the host cannot be reached, nothing: the web view then keeps its own behaviour.
+  // once: at once where the transport can block, else in the background (nothing until the
+  // answer comes). Where the host cannot be reached, nothing: the web view then keeps its own
+  // behaviour.
+  const noFeatures = Object.freeze({ dialog: false, shell: false, notification: false });
   let featureSet = null;
+  let featuresAsked = false;
+
+  function takeFeatures(text) {
+    const answer = parse(text);
+    featureSet = {
+      dialog: answer.dialog === true,
+      shell: answer.shell === true,
+      notification: answer.notification === true,
+    };
+  }
+
   function features() {
-    if (featureSet === null) {
+    if (featureSet !== null) return featureSet;
+    if (transport.blocking) {
       try {
-        const answer = parse(postSync("features", "{}"));
-        featureSet = {
-          dialog: answer.dialog === true,
-          shell: answer.shell === true,
-          notification: answer.notification === true,
-        };
+        takeFeatures(transport.postSync("features", "{}"));
       } catch (error) {
-        featureSet = { dialog: false, shell: false, notification: false };
+        featureSet = noFeatures;
       }
+      return featureSet;
     }
-    return featureSet;
+    if (!featuresAsked) {
+      featuresAsked = true;
+      transport.post("features", "{}").then(takeFeatures, () => {
+        featureSet = noFeatures;
+      });
+    }
+    return noFeatures;
   }
 
   // Page functions the host calls back (event listeners, shortcut handlers), by id. While any
-  // is registered, one request waits at the host for what it has to deliver.
+  // is registered, the transport receives what the host has to deliver to this document.
   const callbacks = new MapOriginal();
   let lastCallback = 0;
-  let polling = false;
 
   function callback(fn) {
     if (typeof fn !== "function") throw new TypeError("a callback must be a function");
     lastCallback += 1;
     callbacks.set(lastCallback, fn);
-    poll();
+    transport.watch();
     return lastCallback;
   }
 
@@ -166,22 +158,8 @@
     }
   }
 
-  function poll() {
-    if (polling || callbacks.size === 0) return;
-    polling = true;
-    post("poll", stringify({ frame: frameToken })).then(
-      (text) => {
-        polling = false;
-        const reply = parse(text);
-        if (reply && Array.isArray(reply.items)) reply.items.forEach(deliver);
-        poll();
-      },
-      () => {
-        polling = false;
-        setTimeoutOriginal(poll, 1000);
-      },
-    );
-  }
+  const transport = connect(frameToken, deliver, () => callbacks.size > 0);
+  if (!transport.blocking) features();
 
   const host = {
     invoke: invoke,
@@ -233,6 +211,8 @@
     host: host,
     invoke: invoke,
     invokeSync: invokeSync,
+    // Whether a call can block the page until the host answers (invokeSync works).
+    canBlock: transport.blocking,
     features: features,
     callback: callback,
     frameToken: frameToken,

@@ -1,6 +1,7 @@
 // The dialog service's page part: the dialog commands, and the page's alert and confirm shown as
-// native message boxes where the host lets the page use dialogs. Elsewhere (the game service's
-// pages) alert and confirm stay the web view's own, so nothing the page asks is swallowed.
+// native message boxes where the host lets the page use dialogs and a call can block the page.
+// Elsewhere (the game service's pages) alert and confirm stay the web view's own, so nothing the
+// page asks is swallowed.
 (function (bridge) {
   "use strict";
   const apply = Reflect.apply;
@@ -31,11 +32,11 @@
 
   // Both block the page until the player answers, as the web view's own boxes do.
   window.alert = function alert() {
-    if (!bridge.features().dialog) return apply(nativeAlert, window, arguments);
+    if (!bridge.canBlock || !bridge.features().dialog) return apply(nativeAlert, window, arguments);
     bridge.invokeSync("dialog:message", { message: text(arguments) });
   };
   window.confirm = function confirm() {
-    if (!bridge.features().dialog) return apply(nativeConfirm, window, arguments);
+    if (!bridge.canBlock || !bridge.features().dialog) return apply(nativeConfirm, window, arguments);
     return bridge.invokeSync("dialog:confirm", { message: text(arguments) }).ok === true;
   };
 })

@@ -23,7 +23,17 @@ inline constexpr std::string_view app_origin = "velmoria://app";
 inline constexpr std::string_view channel_path = "/__velmoria/";
 inline constexpr std::string_view call_header = "Velmoria-Call";
 
-// The whole script for a page: the page API with the parts of the given services, in order.
-std::string page_script(std::span<const PluginKind> plugins);
+// How the page script reaches the host.
+enum class PageTransport {
+    // POST requests on the application's own scheme (the channel above); blocking calls work.
+    scheme_requests,
+    // The web view's message channel (window.chrome.webview); calls never block.
+    web_messages,
+};
+
+// The whole script for a page: the page API over the given transport with the parts of the
+// given services, in order.
+std::string page_script(std::span<const PluginKind> plugins,
+                        PageTransport transport = PageTransport::scheme_requests);
 
 }  // namespace platform::core
