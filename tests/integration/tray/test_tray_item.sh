@@ -2,8 +2,8 @@
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317,SC2119 # deferred conditions; functions called by name
 # The tray icon on a desktop with a panel: the item registers with the watcher,
 # carries the program's name and window icon, offers the five-entry menu, and
-# each entry and each click on the icon does its job. One run of the program;
-# 退出 comes last.
+# each entry and each click on the icon does its job; 静音模式 is heard at the
+# sound server, on the game page's tone. One run of the program; 退出 comes last.
 set -u
 # shellcheck source=../harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -11,6 +11,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/tray_helpers.sh"
 it_setup
 T=$IT_TMP
+LOGIN=/qelt/client/login.php
+GAME=/qelt/client/game.php
+
+# streams_check MESSAGE EXPR : waits (up to 10 s) for the program's streams at the sound server
+# to match the Python expression EXPR over `streams`, then checks it
+streams_check() {
+    local expr=$2
+    it_poll 10 'tray_program_streams >"$T/streams.json" &&
+        [[ $(it_json "$T/streams.json" "(lambda streams: bool($expr))(d)") == True ]]'
+    it_bind streams "$T/streams.json"
+    it_check "$1" "$expr" '[(s["index"], s["mute"], s["corked"], s["volume"], s["properties"]) for s in streams]'
+}
 
 # The desktop's default browser: writes each address it is asked to open to a file.
 mkdir -p "$XDG_DATA_HOME/applications"
@@ -34,6 +46,7 @@ x-scheme-handler/https=it-browser.desktop
 EOF
 
 tray_start_round_trip_window
+tray_start_sound_server
 tray_start_watcher
 it_watch_start "$T/map.json" --settle-ms 0 --timeout-ms 60000
 it_start_program
@@ -88,22 +101,36 @@ it_check "only 静音模式 is a check entry, unchecked" \
         if 'toggle-type' in c['props'] or 'toggle-state' in c['props']} == {'静音模式': ('checkmark', 0)}" \
     "$ENTRIES"
 
-it_expect "the login page has loaded" it_wait_event 30 loaded /qelt/client/login.php
+it_expect "the login page has loaded" it_wait_event 30 loaded "$LOGIN"
+
+IT_CASE=game_page
+it_expect "the form is sent" it_sign_in "$WIN"
+it_expect "the game page has loaded" it_wait_event 30 loaded "$GAME"
+it_expect "its tone plays" it_wait_event 30 audio-playing "$GAME"
 
 IT_CASE=mute
-for want in 1 0; do
+streams_check "the program plays one stream at the sound server, not muted" \
+    'len(streams) == 1 and streams[0]["mute"] is False and streams[0]["corked"] is False'
+STREAM=$(it_json "$T/streams.json" 'd[0]["index"]' 2>/dev/null)
+it_expect "the tone is heard at the sink" it_poll 10 'tray_sink_is loud'
+# after each pick: the entry's mark, the stream's mute flag, what the sink plays
+for step in "1 True silent nothing" "0 False loud the tone again"; do
+    read -r mark muted heard what <<<"$step"
     it_expect "picking 静音模式 is accepted" tray_pick 静音模式
-    it_expect "its mark turns to $want" it_poll 10 '[[ $(tray_toggle_state 静音模式) == '"$want"' ]]'
+    it_expect "its mark turns to $mark" it_poll 10 '[[ $(tray_toggle_state 静音模式) == '"$mark"' ]]'
+    streams_check "the same stream goes on playing, its mute flag $muted" \
+        "[(s['index'], s['mute'], s['corked']) for s in streams] == [(${STREAM:-None}, $muted, False)]"
+    it_expect "the sink plays $what" it_poll 10 "tray_sink_is $heard"
 done
 
 IT_CASE=refresh
 it_reset_service
 it_expect "picking 刷新 is accepted" tray_pick 刷新
-it_expect "the login page loads again" it_wait_event 30 loaded /qelt/client/login.php
+it_expect "the game page loads again" it_wait_event 30 loaded "$GAME"
 it_http /__state >"$T/state.json"
 it_bind state "$T/state.json"
 it_check "it was fetched again from the service" \
-    'any(r["method"] == "GET" and r["path"] == "/qelt/client/login.php" for r in state["requests"])' \
+    'any(r["method"] == "GET" and r["path"].split("?")[0] == "'"$GAME"'" for r in state["requests"])' \
     '[(r["method"], r["path"]) for r in state["requests"]]'
 
 IT_CASE=official_website

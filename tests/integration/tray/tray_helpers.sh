@@ -9,6 +9,61 @@ TRAY_CONFIRM_TITLE=请确认
 TRAY_SERVICE=
 TRAY_MENU_PATH=
 
+# A sound server of the run's own: PulseAudio with one null sink (no hardware), reached by
+# everything started from here on through PULSE_SERVER. A recorder keeps what the sink plays, at
+# 8 kHz mono, in $IT_TMP/sink.raw (in 20 ms blocks, so it lags the sink by little).
+TRAY_SINK=velmoria_it
+tray_start_sound_server() {
+    local tool
+    for tool in pulseaudio pactl parec; do
+        command -v "$tool" >/dev/null ||
+            it_die "$tool is not installed (Debian packages pulseaudio, pulseaudio-utils)"
+    done
+    unset PULSE_SINK PULSE_CLIENTCONFIG PULSE_COOKIE
+    export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+    export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+    pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --disable-shm \
+        --realtime=no --high-priority=no --log-target=stderr \
+        -L "module-native-protocol-unix auth-anonymous=1" -L "module-null-sink sink_name=$TRAY_SINK" \
+        >"$IT_TMP/pulseaudio.log" 2>&1 &
+    IT_PIDS+=("$!")
+    it_poll 10 'pactl info >/dev/null 2>&1' ||
+        it_die "the sound server did not start: $(tail -5 "$IT_TMP/pulseaudio.log")"
+    parec -d "$TRAY_SINK.monitor" --raw --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
+        >"$IT_TMP/sink.raw" 2>>"$IT_TMP/pulseaudio.log" &
+    IT_PIDS+=("$!")
+    it_poll 10 '[[ -s $IT_TMP/sink.raw ]]' || it_die "nothing is recorded from the sink"
+}
+
+# The program's playback streams (the sink inputs of its process tree) as pactl reports them, as
+# a JSON list
+tray_program_streams() {
+    local streams
+    streams=$(pactl -f json list sink-inputs) || return 1
+    # shellcheck disable=SC2046 # one pid a word
+    "$IT_PY" -c '
+import json, sys
+pids = set(sys.argv[2:])
+print(json.dumps([s for s in json.loads(sys.argv[1]) if s["properties"].get("application.process.id") in pids]))
+' "$streams" "$IT_PROG_PID" $(it_descendants "$IT_PROG_PID")
+}
+
+# tray_sink_is loud|silent : what the sink played in its last quarter second: the test page's
+# tone (peaks of about a third of full scale), or nothing (every sample under 1 % of full scale)
+tray_sink_is() {
+    "$IT_PY" - "$IT_TMP/sink.raw" "$1" <<'EOF'
+import array, os, sys
+span = 8000 // 4 * 2  # bytes: a quarter second of 8 kHz 16-bit mono
+with open(sys.argv[1], 'rb') as f:
+    end = os.fstat(f.fileno()).st_size // 2 * 2
+    if end < span:
+        sys.exit(1)
+    f.seek(end - span)
+    peak = max(map(abs, array.array('h', f.read(span))))
+sys.exit(0 if (peak >= 4000 if sys.argv[2] == 'loud' else peak < 328) else 1)
+EOF
+}
+
 # Puts a watcher on the test bus (TRAY_WATCHER_PID). Registrations are appended to
 # $IT_TMP/registrations.log, one line each. "tray_start_watcher no" starts one that reports no
 # panel (host) showing the icons.
