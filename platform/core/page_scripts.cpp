@@ -32,12 +32,17 @@ std::string_view part_of(PluginKind kind) {
 
 // The expression that makes the transport's connect function.
 std::string connect_function(PageTransport transport) {
+    std::string expression = "(";
     if (transport == PageTransport::web_messages) {
-        return "(" + std::string(page_script_text::transport_messages) + ")()";
+        expression += page_script_text::transport_messages;
+        expression += ")()";
+        return expression;
     }
-    const std::string channel =
-        nlohmann::json(std::string(app_origin) + std::string(channel_path)).dump();
-    return "(" + std::string(page_script_text::transport_scheme) + ")(" + channel + ")";
+    expression += page_script_text::transport_scheme;
+    expression += ")(";
+    expression += nlohmann::json(std::string(app_origin) + std::string(channel_path)).dump();
+    expression += ")";
+    return expression;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/core/page_scripts.hpp"
 #include "platform/page_message.hpp"
 #include "services.hpp"
+#include "services_deliveries.hpp"
 
 namespace platform::gtk {
 
@@ -150,7 +151,9 @@ struct Bridge::BodyRead {
 
 Bridge::Bridge(AppImpl& app, WebKitWebContext* web_context)
     : app_(app),
-      services_(std::make_unique<Services>(app)),
+      deliveries_(std::make_unique<PolledDeliveries>()),
+      host_(std::make_unique<GtkServices>(app, *deliveries_)),
+      services_(std::make_unique<core::Services>(*host_, *deliveries_)),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
               [services = services_.get()](std::shared_ptr<RoutedCommand> call) {
                   services->dispatch(std::move(call));
@@ -325,7 +328,7 @@ void Bridge::handle(BodyRead& read) {
     } else if (read.endpoint == "features") {
         reply.send(services_->features(router_.authority(), caller).dump());
     } else if (services_->may_poll(router_.authority(), caller)) {
-        services_->poll(caller, read.text, std::move(reply));
+        deliveries_->poll(caller, read.text, std::move(reply));
     } else {
         // Only a page that may listen for something has anything to wait for.
         reply.send(R"({"items":[],"error":"nothing to wait for"})");

@@ -18,9 +18,14 @@
 #include "backend.hpp"
 #include "platform/command_router.hpp"
 
+namespace platform::core {
+class Services;
+}  // namespace platform::core
+
 namespace platform::gtk {
 
-class Services;
+class GtkServices;
+class PolledDeliveries;
 
 // A reference to a GObject, released when the last copy goes.
 template <class T>
@@ -81,7 +86,7 @@ class Bridge {
     Caller caller_of(WebKitURISchemeRequest* request) const;
 
     const CommandRouter& router() const { return router_; }
-    Services& services() { return *services_; }
+    core::Services& services() { return *services_; }
 
   private:
     struct BodyRead;
@@ -94,7 +99,10 @@ class Bridge {
     void handle(BodyRead& read);
 
     AppImpl& app_;
-    std::unique_ptr<Services> services_;
+    // The shared services over the GTK host; each holds on to the ones before it.
+    std::unique_ptr<PolledDeliveries> deliveries_;
+    std::unique_ptr<GtkServices> host_;
+    std::unique_ptr<core::Services> services_;
     CommandRouter router_;
     std::string script_;
     // Checked by a body read that finishes after the bridge has gone.

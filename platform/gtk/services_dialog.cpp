@@ -209,7 +209,7 @@ void show_file_dialog(const Call& call, WindowImpl* window, bool save) {
 
 }  // namespace
 
-void Services::dialogs(const Call& call, std::string_view command) {
+void GtkServices::dialogs(const Call& call, std::string_view command) {
     WindowImpl* window = app_.gtk_window(call->caller().window);
     const std::string& product = app_.context().config.product_name;
     if (command == "message") {

@@ -158,7 +158,7 @@ void PageHotkeys::read_events() {
     }
 }
 
-void Services::hotkeys(const Call& call, std::string_view command) {
+void GtkServices::hotkeys(const Call& call, std::string_view command) {
     const Args args(call);
     const auto parse_all =
         [&](const std::vector<std::string>& texts,

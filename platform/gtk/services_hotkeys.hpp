@@ -16,13 +16,15 @@
 #include "platform/error.hpp"
 #include "platform/shortcuts.hpp"
 
-namespace platform::gtk {
-
+namespace platform::core {
 class Deliveries;
+}  // namespace platform::core
+
+namespace platform::gtk {
 
 class PageHotkeys {
   public:
-    explicit PageHotkeys(Deliveries& deliveries) : deliveries_(deliveries) {}
+    explicit PageHotkeys(core::Deliveries& deliveries) : deliveries_(deliveries) {}
     ~PageHotkeys();
     PageHotkeys(const PageHotkeys&) = delete;
     PageHotkeys& operator=(const PageHotkeys&) = delete;
@@ -54,7 +56,7 @@ class PageHotkeys {
     void ungrab(const Grab& grab);
     void read_events();
 
-    Deliveries& deliveries_;
+    core::Deliveries& deliveries_;
     Display* display_ = nullptr;
     unsigned int watch_ = 0;
     std::vector<Grab> grabs_;

@@ -268,7 +268,7 @@ void PageNotifications::handle(const std::shared_ptr<RoutedCommand>& call,
     }
 }
 
-void Services::notifications(const Call& call, std::string_view command) {
+void GtkServices::notifications(const Call& call, std::string_view command) {
     notifications_->handle(call, command);
 }
 

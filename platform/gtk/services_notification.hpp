@@ -15,14 +15,18 @@
 
 #include "platform/command_router.hpp"
 
+namespace platform::core {
+class Deliveries;
+}  // namespace platform::core
+
 namespace platform::gtk {
 
 class AppImpl;
-class Deliveries;
 
 class PageNotifications {
   public:
-    PageNotifications(AppImpl& app, Deliveries& deliveries) : app_(app), deliveries_(deliveries) {}
+    PageNotifications(AppImpl& app, core::Deliveries& deliveries)
+        : app_(app), deliveries_(deliveries) {}
     ~PageNotifications();
     PageNotifications(const PageNotifications&) = delete;
     PageNotifications& operator=(const PageNotifications&) = delete;
@@ -48,7 +52,7 @@ class PageNotifications {
                           gpointer self);
 
     AppImpl& app_;
-    Deliveries& deliveries_;
+    core::Deliveries& deliveries_;
     GDBusConnection* bus_ = nullptr;
     guint subscription_ = 0;
     // Shown and not closed yet, by the notification server's id.

@@ -134,7 +134,7 @@ std::optional<std::string> directory(std::string_view name, const std::string& i
 
 }  // namespace
 
-void Services::paths(const Call& call, std::string_view command) {
+void GtkServices::paths(const Call& call, std::string_view command) {
     const Args args(call);
     if (command == "join" || command == "resolve") {
         if (const auto paths = args.texts("paths")) {

@@ -53,7 +53,7 @@ void answer(const Call& call, const Result<T>& result) {
 
 }  // namespace
 
-void Services::windows(const Call& call, std::string_view command) {
+void GtkServices::windows(const Call& call, std::string_view command) {
     WindowImpl* window = target_window(call);
     if (window == nullptr) {
         return;

@@ -47,8 +47,8 @@ struct ContentResponse {
 
 // Answers a request for `path` (the request URI's path; a query or fragment is ignored) with
 // the decompressed file. A path that is not a key, exactly, is not found: no "/" to
-// "/index.html", no decoding of escapes, no "..". Only builds that have the Brotli decoder
-// provide this.
+// "/index.html", no decoding of escapes, no "..". Every build has it: Linux links the system's
+// Brotli decoder, Windows compiles it from third_party/brotli.
 ContentResponse serve_content(const ContentTable& table, std::string_view path);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/plugins.hpp"
+
 namespace platform::core {
 
 struct Point {
@@ -38,6 +40,37 @@ constexpr Size outer_size(Size inner, FrameExtents frame) {
 constexpr Point centred_origin(Rect monitor, Size outer) {
     return {monitor.x + monitor.width / 2 - outer.width / 2,
             monitor.y + monitor.height / 2 - outer.height / 2};
+}
+
+// Where the outer frame's top-left corner goes for a named place on the monitor: against its
+// edges, or centred on them as centred_origin does.
+constexpr Point placed_origin(Position position, Rect monitor, Size outer) {
+    const Point centre = centred_origin(monitor, outer);
+    const int left = monitor.x;
+    const int top = monitor.y;
+    const int right = monitor.x + monitor.width - outer.width;
+    const int bottom = monitor.y + monitor.height - outer.height;
+    switch (position) {
+        case Position::center:
+            return centre;
+        case Position::top_left:
+            return {left, top};
+        case Position::top_right:
+            return {right, top};
+        case Position::bottom_left:
+            return {left, bottom};
+        case Position::bottom_right:
+            return {right, bottom};
+        case Position::top_center:
+            return {centre.x, top};
+        case Position::bottom_center:
+            return {centre.x, bottom};
+        case Position::left_center:
+            return {left, centre.y};
+        case Position::right_center:
+            return {right, centre.y};
+    }
+    return centre;
 }
 
 }  // namespace platform::core

@@ -1,11 +1,11 @@
 // Events between pages: listen and stop listening, send to every listener or to the listeners
-// of one window. A listener belongs to the document that registered it; its events wait for
-// that document's next poll.
+// of one window. A listener belongs to the document that registered it; its events are handed to
+// the deliveries for that document.
 #include <algorithm>
 
-#include "services.hpp"
+#include "platform/core/services.hpp"
 
-namespace platform::gtk {
+namespace platform::core {
 
 namespace {
 
@@ -88,4 +88,4 @@ void Services::events(const Call& call, std::string_view command) {
     }
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::core

@@ -1,8 +1,8 @@
 // Resources: handles to host objects a page holds. No command granted today gives one out (images,
 // menus and tray icons would), so every release names a handle the page does not have.
-#include "services.hpp"
+#include "platform/core/services.hpp"
 
-namespace platform::gtk {
+namespace platform::core {
 
 void Services::resources(const Call& call, std::string_view command) {
     if (command != "release") {
@@ -20,4 +20,4 @@ void Services::resources(const Call& call, std::string_view command) {
     call->resolve(nullptr);
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::core

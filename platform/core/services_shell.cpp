@@ -1,8 +1,8 @@
 // The shell service's page command: an address opened with the system's default handler.
 #include "platform/address_policy.hpp"
-#include "services.hpp"
+#include "platform/core/services.hpp"
 
-namespace platform::gtk {
+namespace platform::core {
 
 void Services::shell(const Call& call, std::string_view command) {
     if (command != "open") {
@@ -19,11 +19,11 @@ void Services::shell(const Call& call, std::string_view command) {
         args.invalid("path", "only http, https, mailto and tel addresses can be opened");
         return;
     }
-    if (auto opened = app_.open_address(*path); !opened) {
+    if (auto opened = host_.open_address(*path); !opened) {
         call->reject(opened.error().message);
         return;
     }
     call->resolve(nullptr);
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::core

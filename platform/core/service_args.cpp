@@ -1,0 +1,119 @@
+// Reading a call's arguments, and the answer to a command that is not built yet.
+#include <cstdint>
+#include <utility>
+
+#include "platform/core/services.hpp"
+
+namespace platform::core {
+
+namespace {
+
+std::string_view type_name(const nlohmann::json& value) {
+    return value.type_name();
+}
+
+}  // namespace
+
+const nlohmann::json* Args::find(std::string_view key) const {
+    const nlohmann::json* args = call_->args();
+    if (args == nullptr || !args->is_object()) {
+        return nullptr;
+    }
+    const auto found = args->find(key);
+    return found == args->end() ? nullptr : &*found;
+}
+
+bool Args::present(std::string_view key) const {
+    const auto* value = find(key);
+    return value != nullptr && !value->is_null();
+}
+
+std::nullopt_t Args::invalid(std::string_view key, std::string_view reason) const {
+    call_->reject("invalid args `" + std::string(key) + "` for command `" +
+                  std::string(call_->name()) + "`: " + std::string(reason));
+    return std::nullopt;
+}
+
+std::optional<std::string> Args::text(std::string_view key) const {
+    if (call_->args() == nullptr) {
+        return invalid(key, "expected an argument object, not raw bytes");
+    }
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_string()) {
+        return invalid(key, "expected a string, got " + std::string(type_name(*value)));
+    }
+    return value->get<std::string>();
+}
+
+std::optional<std::string> Args::text_or(std::string_view key, std::string fallback) const {
+    return present(key) ? text(key) : std::optional<std::string>(std::move(fallback));
+}
+
+std::optional<bool> Args::flag_or(std::string_view key, bool fallback) const {
+    if (!present(key)) {
+        return call_->args() == nullptr ? invalid(key, "expected an argument object")
+                                        : std::optional<bool>(fallback);
+    }
+    const auto* value = find(key);
+    if (!value->is_boolean()) {
+        return invalid(key, "expected a boolean, got " + std::string(type_name(*value)));
+    }
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> Args::integer(std::string_view key) const {
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_number_integer()) {
+        return invalid(key, "expected an integer, got " + std::string(type_name(*value)));
+    }
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > INT64_MAX) {
+        return invalid(key, "out of range");
+    }
+    return value->get<std::int64_t>();
+}
+
+std::optional<double> Args::number(std::string_view key) const {
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_number()) {
+        return invalid(key, "expected a number, got " + std::string(type_name(*value)));
+    }
+    return value->get<double>();
+}
+
+nlohmann::json Args::value(std::string_view key) const {
+    const auto* value = find(key);
+    return value == nullptr ? nlohmann::json(nullptr) : *value;
+}
+
+std::optional<std::vector<std::string>> Args::texts(std::string_view key) const {
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_array()) {
+        return invalid(key, "expected an array of strings, got " + std::string(type_name(*value)));
+    }
+    std::vector<std::string> out;
+    for (const auto& item : *value) {
+        if (!item.is_string()) {
+            return invalid(key, "expected an array of strings");
+        }
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+void not_available(const Call& call) {
+    call->reject("Command " + std::string(call->name()) + " is not available yet");
+}
+
+}  // namespace platform::core

@@ -1,0 +1,50 @@
+// The window-positioning service's page command: the calling window moved to a named place on
+// its monitor (see placed_origin in geometry.hpp for where each place is).
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/core/services.hpp"
+
+namespace platform::core {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Position>, 9> position_names{{
+    {"center", Position::center},
+    {"top_left", Position::top_left},
+    {"top_right", Position::top_right},
+    {"bottom_left", Position::bottom_left},
+    {"bottom_right", Position::bottom_right},
+    {"top_center", Position::top_center},
+    {"bottom_center", Position::bottom_center},
+    {"left_center", Position::left_center},
+    {"right_center", Position::right_center},
+}};
+
+}  // namespace
+
+void Services::placement(const Call& call, std::string_view command) {
+    if (command != "move_to") {
+        not_available(call);
+        return;
+    }
+    const Args args(call);
+    const auto name = args.text("position");
+    if (!name) {
+        return;
+    }
+    const auto found =
+        std::ranges::find(position_names, *name, &std::pair<std::string_view, Position>::first);
+    if (found == position_names.end()) {
+        args.invalid("position", "no position called \"" + *name + "\"");
+        return;
+    }
+    if (auto placed = host_.place_window(call->caller().window, found->second); !placed) {
+        call->reject(placed.error().message);
+        return;
+    }
+    call->resolve(nullptr);
+}
+
+}  // namespace platform::core

@@ -1,0 +1,140 @@
+// Deliveries to a page's callbacks, each answering the document's waiting poll.
+#include "services_deliveries.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform::gtk {
+
+namespace {
+
+// A wait that nothing answers is answered empty after this long, so that the engine never times
+// a page's request out and the host forgets documents that have gone.
+constexpr guint poll_seconds = 25;
+// A document that has not asked for this long is gone (navigated away or closed).
+constexpr gint64 stale_after_us = G_GINT64_CONSTANT(90) * G_USEC_PER_SEC;
+constexpr std::size_t max_items_per_frame = 1024;
+constexpr std::size_t max_frames = 512;
+
+bool same_page(const Caller& a, const Caller& b) {
+    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
+}
+
+}  // namespace
+
+PolledDeliveries::~PolledDeliveries() {
+    for (auto& [token, frame] : frames_) {
+        if (frame.timer != 0) {
+            g_source_remove(frame.timer);
+        }
+    }
+}
+
+bool PolledDeliveries::claim(std::string_view frame, const Caller& caller) {
+    if (!valid_frame(frame)) {
+        return false;
+    }
+    const auto found = frames_.find(frame);
+    if (found != frames_.end()) {
+        found->second.last_seen = g_get_monotonic_time();
+        return same_page(found->second.caller, caller);
+    }
+    forget_stale();
+    if (frames_.size() >= max_frames) {
+        return false;
+    }
+    Frame entry;
+    entry.caller = caller;
+    entry.last_seen = g_get_monotonic_time();
+    frames_.emplace(std::string(frame), std::move(entry));
+    return true;
+}
+
+bool PolledDeliveries::knows(std::string_view frame) {
+    forget_stale();
+    return frames_.contains(frame);
+}
+
+void PolledDeliveries::push(const std::string& frame, std::int64_t handler,
+                            nlohmann::json payload) {
+    const auto found = frames_.find(frame);
+    if (found == frames_.end()) {
+        return;
+    }
+    auto& items = found->second.items;
+    if (items.size() >= max_items_per_frame) {
+        items.pop_front();  // a page that stopped asking loses the oldest first
+    }
+    items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
+    if (found->second.waiting) {
+        answer(found->second);
+    }
+}
+
+void PolledDeliveries::answer(Frame& frame) {
+    if (!frame.waiting) {
+        return;
+    }
+    nlohmann::json items = nlohmann::json::array();
+    for (auto& item : frame.items) {
+        items.push_back(std::move(item));
+    }
+    frame.items.clear();
+    if (frame.timer != 0) {
+        g_source_remove(frame.timer);
+        frame.timer = 0;
+    }
+    SchemeReply reply = std::move(*frame.waiting);
+    frame.waiting.reset();
+    frame.last_seen = g_get_monotonic_time();
+    reply.send(nlohmann::json{{"items", std::move(items)}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void PolledDeliveries::poll(const Caller& caller, std::string_view body, SchemeReply reply) {
+    const auto request = nlohmann::json::parse(body, nullptr, false);
+    const auto frame = request.is_object() ? request.find("frame") : request.end();
+    if (!request.is_object() || frame == request.end() || !frame->is_string() ||
+        !claim(frame->get_ref<const std::string&>(), caller)) {
+        reply.send(R"({"items":[],"error":"unknown document"})");
+        return;
+    }
+    Frame& entry = frames_.find(frame->get_ref<const std::string&>())->second;
+    if (entry.waiting) {
+        // A second wait of the same document replaces the first (the page reloaded its script
+        // state); the first is answered empty.
+        answer(entry);
+    }
+    entry.waiting = std::move(reply);
+    if (!entry.items.empty()) {
+        answer(entry);
+        return;
+    }
+    struct Timer {
+        PolledDeliveries* self;
+        std::string token;
+    };
+    entry.timer = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, poll_seconds,
+        [](gpointer data) -> gboolean {
+            auto* timer = static_cast<Timer*>(data);
+            const auto found = timer->self->frames_.find(timer->token);
+            if (found != timer->self->frames_.end()) {
+                found->second.timer = 0;
+                timer->self->answer(found->second);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Timer{this, frame->get<std::string>()},
+        [](gpointer data) { delete static_cast<Timer*>(data); });
+}
+
+void PolledDeliveries::forget_stale() {
+    const gint64 now = g_get_monotonic_time();
+    std::erase_if(frames_, [now](const auto& entry) {
+        const Frame& frame = entry.second;
+        return !frame.waiting && now - frame.last_seen > stale_after_us;
+    });
+}
+
+}  // namespace platform::gtk
