@@ -116,4 +116,26 @@ void not_available(const Call& call) {
     call->reject("Command " + std::string(call->name()) + " is not available yet");
 }
 
+// --- answer shapes -----------------------------------------------------------------------------
+
+nlohmann::json point_json(int x, int y) {
+    return {{"x", x}, {"y", y}};
+}
+
+nlohmann::json size_json(int width, int height) {
+    return {{"width", width}, {"height", height}};
+}
+
+nlohmann::json monitor_json(const MonitorFacts& monitor) {
+    return {
+        {"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
+        {"position", point_json(monitor.area.x, monitor.area.y)},
+        {"size", size_json(monitor.area.width, monitor.area.height)},
+        {"work_area",
+         {{"position", point_json(monitor.work_area.x, monitor.work_area.y)},
+          {"size", size_json(monitor.work_area.width, monitor.work_area.height)}}},
+        {"scale_factor", monitor.scale_factor},
+    };
+}
+
 }  // namespace platform::core

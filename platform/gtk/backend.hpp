@@ -95,6 +95,10 @@ class WindowImpl final : public Window {
     GdkRectangle last_geometry_{};
 };
 
+// Moves the window's outer frame (title bar and borders included) to a named place on its
+// monitor, in physical pixels.
+Result<void> move_to(WindowImpl& window, Position position);
+
 class PositionerImpl final : public Positioner {
   public:
     explicit PositionerImpl(AppImpl& app) : app_(app) {}

@@ -33,17 +33,8 @@ void announce_fixed_size(::GtkWindow* widget, GdkWindow* gdk_window, int width, 
 
 }  // namespace
 
-// Centres the outer frame (title bar and borders included) on the full area of the window's
-// monitor, computed in physical pixels.
-Result<void> PositionerImpl::move_window(Window& window, Position position) {
-    WindowImpl* target = app_.gtk_window(window.label());
-    if (target == nullptr || target->widget() == nullptr) {
-        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
-    }
-    if (position != Position::center) {
-        return fail("unsupported window position");
-    }
-    ::GtkWindow* widget = target->widget();
+Result<void> move_to(WindowImpl& window, Position position) {
+    ::GtkWindow* widget = window.widget();
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(widget));
     if (gdk_window == nullptr) {
         return fail("the window has no surface yet");
@@ -59,9 +50,17 @@ Result<void> PositionerImpl::move_window(Window& window, Position position) {
     announce_fixed_size(widget, gdk_window, width, height);
     const core::FrameExtents frame = frame_extents(gdk_window).value_or(core::FrameExtents{});
     const core::Size outer = core::outer_size({width * scale, height * scale}, frame);
-    const core::Point origin = core::centred_origin(*monitor, outer);
+    const core::Point origin = core::placed_origin(position, *monitor, outer);
     gtk_window_move(widget, origin.x / scale, origin.y / scale);
     return {};
+}
+
+Result<void> PositionerImpl::move_window(Window& window, Position position) {
+    WindowImpl* target = app_.gtk_window(window.label());
+    if (target == nullptr || target->widget() == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
+    return move_to(*target, position);
 }
 
 }  // namespace platform::gtk

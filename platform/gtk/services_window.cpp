@@ -1,7 +1,5 @@
 // Windows: what a page may read about its window, its title, and the title-bar double click.
 // Positions and sizes are in physical pixels.
-#include <type_traits>
-
 #include "services.hpp"
 #include "x11_window.hpp"
 
@@ -9,17 +7,15 @@ namespace platform::gtk {
 
 namespace {
 
-using nlohmann::json;
+using core::answer;
+using core::point_json;
+using core::size_json;
 
-json point(int x, int y) {
-    return {{"x", x}, {"y", y}};
+core::Rect physical(const GdkRectangle& area, int scale) {
+    return {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
 }
 
-json size(int width, int height) {
-    return {{"width", width}, {"height", height}};
-}
-
-json monitor_json(GdkMonitor* monitor) {
+nlohmann::json monitor_json(GdkMonitor* monitor) {
     if (monitor == nullptr) {
         return nullptr;
     }
@@ -29,26 +25,9 @@ json monitor_json(GdkMonitor* monitor) {
     gdk_monitor_get_geometry(monitor, &area);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
-    return {
-        {"name", model != nullptr ? json(model) : json(nullptr)},
-        {"position", point(area.x * scale, area.y * scale)},
-        {"size", size(area.width * scale, area.height * scale)},
-        {"work_area",
-         {{"position", point(work.x * scale, work.y * scale)},
-          {"size", size(work.width * scale, work.height * scale)}}},
-        {"scale_factor", scale},
-    };
-}
-
-template <class T>
-void answer(const Call& call, const Result<T>& result) {
-    if (!result) {
-        call->reject(result.error().message);
-    } else if constexpr (std::is_void_v<T>) {
-        call->resolve(nullptr);
-    } else {
-        call->resolve(*result);
-    }
+    return core::monitor_json({model != nullptr ? std::optional<std::string>(model) : std::nullopt,
+                               physical(area, scale), physical(work, scale),
+                               static_cast<double>(scale)});
 }
 
 }  // namespace
@@ -89,23 +68,23 @@ void GtkServices::windows(const Call& call, std::string_view command) {
         int y = 0;
         gdk_window_get_origin(surface, &x, &y);
         if (command == "inner_position") {
-            call->resolve(point(x * scale, y * scale));
+            call->resolve(point_json(x * scale, y * scale));
         } else if (command == "outer_position") {
-            call->resolve(point(frame.x * scale, frame.y * scale));
+            call->resolve(point_json(frame.x * scale, frame.y * scale));
         } else if (command == "inner_size") {
-            call->resolve(size(gdk_window_get_width(surface) * scale,
+            call->resolve(size_json(gdk_window_get_width(surface) * scale,
                                gdk_window_get_height(surface) * scale));
         } else {
-            call->resolve(size(frame.width * scale, frame.height * scale));
+            call->resolve(size_json(frame.width * scale, frame.height * scale));
         }
     } else if (command == "cursor_position") {
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         int x = 0;
         int y = 0;
         gdk_device_get_position(pointer, nullptr, &x, &y);
-        call->resolve(point(x * scale, y * scale));
+        call->resolve(point_json(x * scale, y * scale));
     } else if (command == "monitors") {
-        json list = json::array();
+        nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
             list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
         }

@@ -8,6 +8,7 @@
 #include "com.hpp"
 #include "dpi.hpp"
 #include "environment_options.hpp"
+#include "services.hpp"
 #include "shell.hpp"
 #include "text.hpp"
 #include "webview2_loader.hpp"
@@ -17,6 +18,8 @@ namespace platform::win32 {
 namespace {
 
 constexpr const wchar_t* message_class_name = L"Velmoria.Messages";
+// Carries a task posted to the UI thread (AppImpl::post); after the tray's message.
+constexpr UINT task_message = tray_message + 1;
 
 // How long the web-view runtime may take to create the web views before start-up gives up.
 constexpr auto web_view_start_limit = std::chrono::seconds(60);
@@ -84,9 +87,16 @@ AppImpl::AppImpl(Assembly assembly, Context context)
       taskbar_created_(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 AppImpl::~AppImpl() {
+    if (message_window_ != nullptr) {
+        MSG message;
+        while (PeekMessageW(&message, message_window_, task_message, task_message, PM_REMOVE)) {
+            delete reinterpret_cast<std::function<void()>*>(message.lParam);
+        }
+    }
     tray_.reset();
     hotkeys_.reset();
     windows_.clear();
+    bridge_.reset();  // lets go of the pages' keys while their window is still there
     if (message_window_ != nullptr) {
         DestroyWindow(message_window_);
     }
@@ -185,6 +195,7 @@ Result<void> AppImpl::start_web_views() {
     if (!folder) {
         return std::unexpected(folder.error());
     }
+    bridge_ = std::make_unique<Bridge>(*this);
     auto start = std::make_shared<WebViewStart>();
     start->waiting = windows_.size();
     auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -300,9 +311,29 @@ LRESULT CALLBACK AppImpl::message_procedure(HWND window, UINT message, WPARAM wp
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+void AppImpl::post(std::function<void()> task) {
+    auto* posted = new std::function<void()>(std::move(task));
+    if (message_window_ == nullptr ||
+        !PostMessageW(message_window_, task_message, 0, reinterpret_cast<LPARAM>(posted))) {
+        delete posted;
+    }
+}
+
 LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == task_message) {
+        const std::unique_ptr<std::function<void()>> task(
+            reinterpret_cast<std::function<void()>*>(lparam));
+        (*task)();
+        return 0;
+    }
     if (message == WM_HOTKEY) {
-        hotkeys_->on_hotkey(wparam);
+        if (wparam >= static_cast<WPARAM>(page_hotkey_ids)) {
+            if (bridge_) {
+                bridge_->host().on_page_hotkey(wparam);
+            }
+        } else {
+            hotkeys_->on_hotkey(wparam);
+        }
         return 0;
     }
     if (message == tray_message) {

@@ -2,10 +2,12 @@
 
 // The Win32 backend's application: its windows, services and event loop on the UI thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "bridge.hpp"
 #include "dialogs.hpp"
 #include "hotkeys.hpp"
 #include "icon.hpp"
@@ -27,6 +29,9 @@ class PositionerImpl final : public Positioner {
   private:
     AppImpl& app_;
 };
+
+// Moves the window's outer frame to a named place on its monitor.
+Result<void> move_to(WindowImpl& window, Position position);
 
 class AppImpl final : public App {
   public:
@@ -58,9 +63,16 @@ class AppImpl final : public App {
     int run_loop();
 
     const Assembly& assembly() const { return assembly_; }
+    bool has_plugin(PluginKind kind) const { return registered_.has(kind); }
+    // The pages' side door; there once the web views are being made.
+    Bridge* bridge() { return bridge_.get(); }
+    // Runs `task` on the UI thread from the message loop; from any thread.
+    void post(std::function<void()> task);
     // Whether a message box of the dialog service is waiting for an answer.
     bool asking() const { return dialogs_ && dialogs_->asking(); }
     bool on_ui_thread() const { return GetCurrentThreadId() == ui_thread_; }
+    // The hidden window that receives hotkeys and tray icon events.
+    HWND message_window() const { return message_window_; }
     WindowImpl* win_window(std::string_view label);
     // A window has been destroyed; the application exits with its last window.
     void window_destroyed();
@@ -90,6 +102,7 @@ class AppImpl final : public App {
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     std::unique_ptr<Hotkeys> hotkeys_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<Bridge> bridge_;
     int exit_code_ = 0;
 };
 

@@ -11,6 +11,10 @@ namespace platform::win32 {
 void become_dpi_aware();
 
 UINT window_dpi(HWND window);
+// The monitor's effective DPI; the system-wide one before Windows 8.1.
+UINT monitor_dpi(HMONITOR monitor);
+// A DPI as a scale factor: 1 at 96 DPI, 1.5 at 144.
+double scale_factor(UINT dpi);
 
 // The outer size of a window whose client area is `client` logical pixels at `dpi`.
 SIZE outer_size(SIZE client, DWORD style, DWORD ex_style, UINT dpi);

@@ -9,6 +9,13 @@ namespace {
 
 constexpr auto release_poll = std::chrono::milliseconds(10);
 
+// The program's keys take their shortcut's own identifier, below page_hotkey_ids.
+int hotkey_id(const Shortcut& shortcut) {
+    return static_cast<int>(shortcut.id());
+}
+
+}  // namespace
+
 UINT virtual_key(Key key) {
     const auto k = static_cast<UINT>(key);
     if (key >= Key::a && key <= Key::z) {
@@ -65,12 +72,17 @@ UINT hotkey_modifiers(std::uint8_t modifiers) {
     return mask;
 }
 
-// The shortcut's own identifier is below 0xC000, the range of application hotkey ids.
-int hotkey_id(const Shortcut& shortcut) {
-    return static_cast<int>(shortcut.id());
+std::jthread watch_release(UINT virtual_key, std::function<void()> released) {
+    return std::jthread([virtual_key, released = std::move(released)](std::stop_token stop) {
+        while (!stop.stop_requested() &&
+               (GetAsyncKeyState(static_cast<int>(virtual_key)) & 0x8000)) {
+            std::this_thread::sleep_for(release_poll);
+        }
+        if (!stop.stop_requested()) {
+            released();
+        }
+    });
 }
-
-}  // namespace
 
 Hotkeys::~Hotkeys() {
     for (const auto& key : keys_) {
@@ -113,20 +125,12 @@ void Hotkeys::on_hotkey(WPARAM id) {
         key->held = true;
         key->handler(app_, key->shortcut, {key->shortcut.id(), ShortcutState::pressed});
         // The previous watcher has reported its release and is ending, so this join is short.
-        key->release_watcher =
-            std::jthread([this, &k = *key](std::stop_token stop) { watch_release(stop, k); });
+        key->release_watcher = watch_release(key->virtual_key, [this, &k = *key] { released(k); });
         return;
     }
 }
 
-void Hotkeys::watch_release(std::stop_token stop, Key& key) {
-    while (!stop.stop_requested() &&
-           (GetAsyncKeyState(static_cast<int>(key.virtual_key)) & 0x8000)) {
-        std::this_thread::sleep_for(release_poll);
-    }
-    if (stop.stop_requested()) {
-        return;
-    }
+void Hotkeys::released(Key& key) {
     const std::lock_guard lock(keys_mutex_);
     key.held = false;
     key.handler(app_, key.shortcut, {key.shortcut.id(), ShortcutState::released});

@@ -5,6 +5,8 @@
 // up and reports the release from there. A key held down is one press: the keys are registered
 // without auto-repeat, and repeats that arrive anyway are dropped while the key is held.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,18 @@
 #include "win.hpp"
 
 namespace platform::win32 {
+
+// Hotkey ids on the application's message window: the program's own keys take their shortcut's
+// id (below 0x1000), the pages' keys page_hotkey_ids plus their shortcut's id.
+inline constexpr int page_hotkey_ids = 0x1000;
+
+// The key's Windows key code; 0 for a key that has none.
+UINT virtual_key(Key key);
+// RegisterHotKey's modifier flags for a shortcut's modifiers, auto-repeat left out.
+UINT hotkey_modifiers(std::uint8_t modifiers);
+// Waits on a thread of its own for the key to come up and then calls `released` there, unless
+// the thread is stopped first (as it is when the returned object goes).
+std::jthread watch_release(UINT virtual_key, std::function<void()> released);
 
 class Hotkeys {
   public:
@@ -36,7 +50,7 @@ class Hotkeys {
         std::jthread release_watcher;
     };
 
-    void watch_release(std::stop_token stop, Key& key);
+    void released(Key& key);
 
     App& app_;
     HWND window_;

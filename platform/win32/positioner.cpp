@@ -3,17 +3,10 @@
 
 namespace platform::win32 {
 
-// Centres the outer frame (title bar and borders included) on the full area of the monitor
-// that holds the window, in physical pixels.
-Result<void> PositionerImpl::move_window(Window& window, Position position) {
-    WindowImpl* target = app_.win_window(window.label());
-    if (target == nullptr) {
-        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
-    }
-    if (position != Position::center) {
-        return fail("unsupported window position");
-    }
-    const HWND handle = target->handle();
+// Moves the outer frame (title bar and borders included) to a place on the full area of the
+// monitor that holds the window, in physical pixels.
+Result<void> move_to(WindowImpl& window, Position position) {
+    const HWND handle = window.handle();
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -22,12 +15,20 @@ Result<void> PositionerImpl::move_window(Window& window, Position position) {
     RECT frame{};
     GetWindowRect(handle, &frame);
     const RECT& area = monitor.rcMonitor;
-    const core::Point origin =
-        core::centred_origin({area.left, area.top, area.right - area.left, area.bottom - area.top},
-                             {frame.right - frame.left, frame.bottom - frame.top});
+    const core::Point origin = core::placed_origin(
+        position, {area.left, area.top, area.right - area.left, area.bottom - area.top},
+        {frame.right - frame.left, frame.bottom - frame.top});
     SetWindowPos(handle, nullptr, origin.x, origin.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return {};
+}
+
+Result<void> PositionerImpl::move_window(Window& window, Position position) {
+    WindowImpl* target = app_.win_window(window.label());
+    if (target == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
+    return move_to(*target, position);
 }
 
 }  // namespace platform::win32

@@ -61,9 +61,10 @@ Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
 
 void WebViewImpl::start(wv2::ICoreWebView2Environment* environment, std::string url,
                         Started started) {
+    ComPtr<wv2::ICoreWebView2Environment> env(environment);
     auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [this, url, started](HRESULT error, wv2::ICoreWebView2Controller* controller) {
-            const HRESULT hr = FAILED(error) ? error : attach(controller, url);
+        [this, env, url, started](HRESULT error, wv2::ICoreWebView2Controller* controller) {
+            const HRESULT hr = FAILED(error) ? error : attach(controller, env.Get(), url);
             started(checked(hr, "cannot create the web view"));
             return S_OK;
         });
@@ -74,7 +75,8 @@ void WebViewImpl::start(wv2::ICoreWebView2Environment* environment, std::string 
     }
 }
 
-HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller, const std::string& url) {
+HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
+                            wv2::ICoreWebView2Environment* environment, const std::string& url) {
     if (controller == nullptr) {
         return E_POINTER;
     }
@@ -83,8 +85,13 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller, const std:
         return hr;
     }
     fit();
+    if (HRESULT hr = window_.win_app().bridge()->attach(*this, core_.Get(), environment);
+        FAILED(hr)) {
+        return hr;
+    }
     auto starting = make_handler<wv2::ICoreWebView2NavigationStartingEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+            window_.win_app().bridge()->document_changed(*this);
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             report_load(PageLoadKind::started, take_co_string(uri));
@@ -124,6 +131,12 @@ void WebViewImpl::fit() {
 void WebViewImpl::parent_moved() {
     if (controller_) {
         controller_->NotifyParentWindowPositionChanged();
+    }
+}
+
+void WebViewImpl::post_message(std::string_view message) {
+    if (core_) {
+        core_->PostWebMessageAsString(widen(message).c_str());
     }
 }
 

@@ -42,12 +42,15 @@ class WebViewImpl final : public WebView {
     // Keeps the web view filling the window's client area.
     void fit();
     void parent_moved();
+    // Posts a message to the page's top-level document (the page script's channel).
+    void post_message(std::string_view message);
     // Gives the page the keyboard focus; false while there is no web view yet.
     bool take_focus();
     void close();
 
   private:
-    HRESULT attach(wv2::ICoreWebView2Controller* controller, const std::string& url);
+    HRESULT attach(wv2::ICoreWebView2Controller* controller,
+                   wv2::ICoreWebView2Environment* environment, const std::string& url);
     void report_load(PageLoadKind kind, std::wstring url);
 
     WindowImpl& window_;

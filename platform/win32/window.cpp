@@ -184,6 +184,26 @@ Result<void> WindowImpl::maximize() {
     return {};
 }
 
+bool WindowImpl::is_maximized() const {
+    if (fullscreen_) {
+        return placement_before_fullscreen_.showCmd == SW_SHOWMAXIMIZED;
+    }
+    return window_ != nullptr && IsZoomed(window_) != FALSE;
+}
+
+Result<void> WindowImpl::unmaximize() {
+    return then(alive(), [this] {
+        maximize_when_shown_ = false;
+        if (fullscreen_) {
+            if (placement_before_fullscreen_.showCmd == SW_SHOWMAXIMIZED) {
+                placement_before_fullscreen_.showCmd = SW_SHOWNORMAL;
+            }
+        } else if (IsZoomed(window_) && IsWindowVisible(window_)) {
+            ShowWindow(window_, SW_RESTORE);
+        }
+    });
+}
+
 Result<bool> WindowImpl::is_fullscreen() const {
     return then(alive(), [this] { return fullscreen_; });
 }

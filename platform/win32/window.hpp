@@ -41,6 +41,17 @@ class WindowImpl final : public Window {
     Result<bool> is_fullscreen() const override;
     Result<void> set_fullscreen(bool fullscreen) override;
 
+    // Whether the window is maximized; in full screen, whether it comes back maximized.
+    bool is_maximized() const;
+    // Back from maximized, as the frame's restore button does; a window in full screen comes
+    // back from it unmaximized, and a hidden one is no longer maximized when it is shown (it
+    // keeps a maximized state it had before it was hidden: restoring would show it).
+    Result<void> unmaximize();
+    // The window's style; in full screen, that of the frame it gets back.
+    LONG_PTR framed_style() const {
+        return fullscreen_ ? style_before_fullscreen_ : GetWindowLongPtrW(window_, GWL_STYLE);
+    }
+
     HWND handle() const { return window_; }
     AppImpl& win_app() { return app_; }
     WebViewImpl& web_view() { return webview_; }

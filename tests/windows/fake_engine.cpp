@@ -4,6 +4,21 @@
 // bounds L T R B", "engine: focus", "engine: muted 0|1", "engine: closed"), and raises the
 // navigation events a real engine would, later, from the program's own message loop.
 //
+// Page commands: "engine: document script N chars" for a script added to run at document
+// creation (N in UTF-16 units; its completion handler gets S_OK and an id later), "engine:
+// post TEXT" for a string posted to the page, "engine: filter URI CONTEXT" for a resource
+// filter. After the first page load the page's traffic follows, one item per turn of the
+// message loop: the messages, each logged "engine: message SOURCE TEXT" and handed to the
+// WebMessageReceived handler, then the requests, raised through WebResourceRequested when a
+// filter matches (* is a wildcard; context 0 matches any). A request answers get_Uri and
+// get_Method; its event arguments get_Request, get_ResourceContext and put_Response, which
+// takes only responses made by the environment's CreateWebResourceResponse (no deferral: the
+// answer is due when the handler returns). Then the engine logs "engine: response URI STATUS
+// REASON HEADERS LENGTH SHA256" (HEADERS with each CR LF shown as |; LENGTH and the lowercase
+// hex SHA-256 of the body, read through IStream::Read from the stream's position), or "engine:
+// response URI none" when the request was not answered or not filtered. The environment's
+// browser version is 120.0.2210.91.
+//
 // Its objects are laid out from the interface table of the published IDL (webview2_slots.hpp,
 // generated from webview2_interfaces.py), never from the backend's declarations, so a slot the
 // backend gets wrong calls the wrong function here.
@@ -12,17 +27,40 @@
 //   FAKE_WEBVIEW2_NEXT_PAGE=URL   after the first page, the engine goes on to URL, as a login
 //                                 form would
 //   FAKE_WEBVIEW2_NO_MUTE=1       the web view lacks ICoreWebView2_8, as before runtime 97
+//   FAKE_WEBVIEW2_SCRIPT_OUT=FILE the document scripts go to FILE, as added (the first of the
+//                                 run replaces it, later ones are appended)
+//   FAKE_WEBVIEW2_MESSAGES=FILE   the messages the page posts: a line "SOURCE<TAB>TEXT" each
+//                                 (SOURCE is what get_Source answers, TEXT what
+//                                 TryGetWebMessageAsString answers, and get_WebMessageAsJson
+//                                 gives TEXT as a JSON string)
+//   FAKE_WEBVIEW2_REQUESTS=FILE   the requests the page makes: a line "METHOD URI [CONTEXT]"
+//                                 each (CONTEXT is a COREWEBVIEW2_WEB_RESOURCE_CONTEXT number,
+//                                 1 (document) when not given)
+//   FAKE_WEBVIEW2_NEW_WINDOWS=FILE the new windows the page asks for (after the requests): a
+//                                 line "URI [gesture]" each, raised through NewWindowRequested
+//                                 (IsUserInitiated true with "gesture") and logged "engine: new
+//                                 window URI handled" or "... opened as a popup"
+// In these files a line "wait MS" holds the next item back MS milliseconds; a line that is
+// neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
+// as Wine maps it.
 
 #include "fake_engine.hpp"
+
+#include <bcrypt.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "webview2_slots.hpp"
 
@@ -30,14 +68,26 @@ namespace {
 
 // --- Log and deferred work ------------------------------------------------------------------
 
-void log(const char* what, const std::wstring& text = {}) {
+std::string narrow(const std::wstring& text) {
     std::string utf8(text.size() * 4 + 1, '\0');
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(),
                             static_cast<int>(utf8.size()), nullptr, nullptr);
     utf8.resize(static_cast<std::size_t>(length));
+    return utf8;
+}
+
+std::wstring widen(const std::string& utf8) {
+    std::wstring text(utf8.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()),
+                                           text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+void log(const char* what, const std::wstring& text = {}) {
     std::string line;
-    for (char c : utf8) {
+    for (char c : narrow(text)) {
         line += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
     std::fprintf(stderr, "engine: %s%s%s\n", what, line.empty() ? "" : " ", line.c_str());
@@ -59,6 +109,25 @@ void CALLBACK run_tasks(HWND, UINT, UINT_PTR timer, DWORD) {
 void later(std::function<void()> task) {
     tasks.push_back(std::move(task));
     SetTimer(nullptr, 0, 0, run_tasks);
+}
+
+std::map<UINT_PTR, std::function<void()>> timed_tasks;
+
+void CALLBACK run_timed_task(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const auto found = timed_tasks.find(timer);
+    if (found == timed_tasks.end()) {
+        return;
+    }
+    auto task = std::move(found->second);
+    timed_tasks.erase(found);
+    task();
+}
+
+// Runs `task` from the message loop after `delay` milliseconds, on a turn of its own: what the
+// program posted to itself in the meantime comes first.
+void after(UINT delay, std::function<void()> task) {
+    timed_tasks[SetTimer(nullptr, 0, delay, run_timed_task)] = std::move(task);
 }
 
 // --- COM objects with table-made vtables ----------------------------------------------------
@@ -131,6 +200,15 @@ void invoke(IUnknown* handler, Args... args) {
     reinterpret_cast<Invoke>((*reinterpret_cast<void***>(handler))[3])(handler, args...);
 }
 
+template <class T>
+T* make(const Vtable& vtable, const GUID& iid) {
+    auto* object = new T;
+    object->vtable = vtable.slots;
+    object->answers[0] = &iid;
+    object->destroy = &destroy<T>;
+    return object;
+}
+
 LPWSTR co_string(const std::wstring& text) {
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
     std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
@@ -140,6 +218,112 @@ LPWSTR co_string(const std::wstring& text) {
 std::wstring setting(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::wstring() : std::wstring(value, value + std::strlen(value));
+}
+
+// The file a setting names; a host path (/...) is taken on drive Z:, as Wine maps it.
+std::wstring setting_path(const char* name) {
+    std::wstring path = setting(name);
+    return path.starts_with(L'/') ? L"Z:" + path : path;
+}
+
+// The non-empty lines of the UTF-8 file a setting names, without their line ends.
+std::vector<std::wstring> setting_lines(const char* name) {
+    const std::wstring path = setting_path(name);
+    if (path.empty()) {
+        return {};
+    }
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) {
+        log("cannot read", path);
+        return {};
+    }
+    std::string text;
+    char buffer[4096];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, read);
+    }
+    std::fclose(file);
+    std::vector<std::wstring> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(widen(line));
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The text as a JSON string literal, escaped as JSON.stringify escapes it.
+std::wstring json_string(const std::wstring& text) {
+    std::wstring json = L"\"";
+    for (wchar_t c : text) {
+        const wchar_t* short_form = c == L'"'    ? L"\\\""
+                                    : c == L'\\' ? L"\\\\"
+                                    : c == L'\b' ? L"\\b"
+                                    : c == L'\f' ? L"\\f"
+                                    : c == L'\n' ? L"\\n"
+                                    : c == L'\r' ? L"\\r"
+                                    : c == L'\t' ? L"\\t"
+                                                 : nullptr;
+        if (short_form != nullptr) {
+            json += short_form;
+        } else if (c < 0x20) {
+            wchar_t escaped[8];
+            std::swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + L"\"";
+}
+
+// Whether `uri` matches a resource filter's pattern, in which * stands for any text.
+bool matches(const wchar_t* pattern, const wchar_t* uri) {
+    if (*pattern == L'*') {
+        return matches(pattern + 1, uri) || (*uri != L'\0' && matches(pattern, uri + 1));
+    }
+    if (*pattern == L'\0' || *pattern != *uri) {
+        return *pattern == L'\0' && *uri == L'\0';
+    }
+    return matches(pattern + 1, uri + 1);
+}
+
+std::wstring sha256_hex(const std::string& bytes) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    UCHAR digest[32] = {};
+    BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
+    BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                   static_cast<ULONG>(bytes.size()), 0);
+    BCryptFinishHash(hash, digest, sizeof digest, 0);
+    BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    std::wstring hex;
+    for (UCHAR byte : digest) {
+        wchar_t digits[3];
+        std::swprintf(digits, 3, L"%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+// Everything left to read in `stream` (none when null).
+std::string read_all(IStream* stream) {
+    std::string bytes;
+    char buffer[4096];
+    ULONG read = 0;
+    while (stream != nullptr && SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    return bytes;
 }
 
 // --- The web view ---------------------------------------------------------------------------
@@ -163,7 +347,15 @@ struct WebView : Object {
     std::wstring next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");
     IUnknown* on_starting = nullptr;
     IUnknown* on_completed = nullptr;
+    IUnknown* on_message = nullptr;
+    IUnknown* on_resource = nullptr;
+    IUnknown* on_new_window = nullptr;
+    std::vector<std::pair<std::wstring, int>> filters;
+    bool loaded_once = false;
+    bool closed = false;
 };
+
+void start_traffic(WebView* view);
 
 void navigation(WebView* view, std::wstring uri) {
     auto* args = new StartingArgs{{starting_args_vtable.slots}, {}};
@@ -180,6 +372,9 @@ void navigation(WebView* view, std::wstring uri) {
         invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
     }
     release(completed);
+    if (!std::exchange(view->loaded_once, true)) {
+        start_traffic(view);
+    }
     if (!view->next_page.empty()) {
         later([view, next = std::exchange(view->next_page, {})] { navigation(view, next); });
     }
@@ -211,6 +406,21 @@ HRESULT STDMETHODCALLTYPE add_completed(WebView* self, IUnknown* handler, std::i
     return add_handler(self->on_completed, handler, token);
 }
 
+HRESULT STDMETHODCALLTYPE add_message_received(WebView* self, IUnknown* handler,
+                                               std::int64_t* token) {
+    return add_handler(self->on_message, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_resource_requested(WebView* self, IUnknown* handler,
+                                                 std::int64_t* token) {
+    return add_handler(self->on_resource, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_new_window_requested(WebView* self, IUnknown* handler,
+                                                   std::int64_t* token) {
+    return add_handler(self->on_new_window, handler, token);
+}
+
 HRESULT STDMETHODCALLTYPE execute_script(WebView* self, LPCWSTR script, IUnknown* handler) {
     log("script", script);
     if (handler != nullptr) {
@@ -226,18 +436,417 @@ HRESULT STDMETHODCALLTYPE execute_script(WebView* self, LPCWSTR script, IUnknown
     return S_OK;
 }
 
+int document_scripts = 0;
+
+void save_document_script(const std::wstring& script) {
+    const std::wstring path = setting_path("FAKE_WEBVIEW2_SCRIPT_OUT");
+    if (path.empty()) {
+        return;
+    }
+    FILE* file = _wfopen(path.c_str(), document_scripts == 1 ? L"wb" : L"ab");
+    if (file == nullptr) {
+        log("cannot write", path);
+        return;
+    }
+    const std::string utf8 = narrow(script);
+    std::fwrite(utf8.data(), 1, utf8.size(), file);
+    std::fclose(file);
+}
+
+HRESULT STDMETHODCALLTYPE add_document_script(WebView*, LPCWSTR script, IUnknown* handler) {
+    const std::wstring text(script);
+    log("document script", std::to_wstring(text.size()) + L" chars");
+    ++document_scripts;
+    save_document_script(text);
+    if (handler != nullptr) {
+        handler->AddRef();
+        later([handler, id = L"script-" + std::to_wstring(document_scripts)] {
+            invoke(handler, S_OK, id.c_str());
+            handler->Release();
+        });
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE post_string(WebView*, LPCWSTR message) {
+    log("post", message);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_resource_filter(WebView* self, LPCWSTR uri, int context) {
+    log("filter", std::wstring(uri) + L" " + std::to_wstring(context));
+    self->filters.emplace_back(uri, context);
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE put_muted(WebView*, BOOL muted) {
     log(muted ? "muted 1" : "muted 0");
     return S_OK;
 }
 
-const Vtable web_view_vtable = Vtable()
-                                   .set(idl::ICoreWebView2::get_Source, &get_source)
-                                   .set(idl::ICoreWebView2::Navigate, &navigate)
-                                   .set(idl::ICoreWebView2::add_NavigationStarting, &add_starting)
-                                   .set(idl::ICoreWebView2::add_NavigationCompleted, &add_completed)
-                                   .set(idl::ICoreWebView2::ExecuteScript, &execute_script)
-                                   .set(idl::ICoreWebView2_8::put_IsMuted, &put_muted);
+const Vtable web_view_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2::get_Source, &get_source)
+        .set(idl::ICoreWebView2::Navigate, &navigate)
+        .set(idl::ICoreWebView2::add_NavigationStarting, &add_starting)
+        .set(idl::ICoreWebView2::add_NavigationCompleted, &add_completed)
+        .set(idl::ICoreWebView2::AddScriptToExecuteOnDocumentCreated, &add_document_script)
+        .set(idl::ICoreWebView2::ExecuteScript, &execute_script)
+        .set(idl::ICoreWebView2::PostWebMessageAsString, &post_string)
+        .set(idl::ICoreWebView2::add_WebMessageReceived, &add_message_received)
+        .set(idl::ICoreWebView2::add_WebResourceRequested, &add_resource_requested)
+        .set(idl::ICoreWebView2::AddWebResourceRequestedFilter, &add_resource_filter)
+        .set(idl::ICoreWebView2::add_NewWindowRequested, &add_new_window_requested)
+        .set(idl::ICoreWebView2_8::put_IsMuted, &put_muted);
+
+// --- Messages from the page -----------------------------------------------------------------
+
+struct MessageArgs : Object {
+    std::wstring source;
+    std::wstring text;
+};
+
+HRESULT STDMETHODCALLTYPE message_source(MessageArgs* self, LPWSTR* source) {
+    *source = co_string(self->source);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE message_json(MessageArgs* self, LPWSTR* json) {
+    *json = co_string(json_string(self->text));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE message_string(MessageArgs* self, LPWSTR* text) {
+    *text = co_string(self->text);
+    return S_OK;
+}
+
+const Vtable message_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2WebMessageReceivedEventArgs::get_Source, &message_source)
+        .set(idl::ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson, &message_json)
+        .set(idl::ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString,
+             &message_string);
+
+void post_message(WebView* view, const std::wstring& source, const std::wstring& text) {
+    log("message", source + L" " + text);
+    if (view->on_message == nullptr) {
+        return;
+    }
+    auto* args =
+        make<MessageArgs>(message_args_vtable, idl::ICoreWebView2WebMessageReceivedEventArgs::iid);
+    args->source = source;
+    args->text = text;
+    invoke(view->on_message, static_cast<void*>(view), static_cast<void*>(args));
+    release(args);
+}
+
+// --- Requests from the page -----------------------------------------------------------------
+
+struct Response : Object {
+    IStream* content = nullptr;
+    int status = 0;
+    std::wstring reason;
+    std::wstring headers;
+    ~Response() {
+        if (content != nullptr) {
+            content->Release();
+        }
+    }
+};
+
+HRESULT STDMETHODCALLTYPE response_content(Response* self, IStream** content) {
+    if (self->content != nullptr) {
+        self->content->AddRef();
+    }
+    *content = self->content;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_response_content(Response* self, IStream* content) {
+    if (content != nullptr) {
+        content->AddRef();
+    }
+    if (self->content != nullptr) {
+        self->content->Release();
+    }
+    self->content = content;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE response_status(Response* self, int* status) {
+    *status = self->status;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_response_status(Response* self, int status) {
+    self->status = status;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE response_reason(Response* self, LPWSTR* reason) {
+    *reason = co_string(self->reason);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_response_reason(Response* self, LPCWSTR reason) {
+    self->reason = reason != nullptr ? reason : L"";
+    return S_OK;
+}
+
+const Vtable response_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2WebResourceResponse::get_Content, &response_content)
+        .set(idl::ICoreWebView2WebResourceResponse::put_Content, &put_response_content)
+        .set(idl::ICoreWebView2WebResourceResponse::get_StatusCode, &response_status)
+        .set(idl::ICoreWebView2WebResourceResponse::put_StatusCode, &put_response_status)
+        .set(idl::ICoreWebView2WebResourceResponse::get_ReasonPhrase, &response_reason)
+        .set(idl::ICoreWebView2WebResourceResponse::put_ReasonPhrase, &put_response_reason);
+
+struct Request : Object {
+    std::wstring method;
+    std::wstring uri;
+};
+
+HRESULT STDMETHODCALLTYPE request_uri(Request* self, LPWSTR* uri) {
+    *uri = co_string(self->uri);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE request_method(Request* self, LPWSTR* method) {
+    *method = co_string(self->method);
+    return S_OK;
+}
+
+const Vtable request_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2WebResourceRequest::get_Uri, &request_uri)
+        .set(idl::ICoreWebView2WebResourceRequest::get_Method, &request_method);
+
+struct RequestArgs : Object {
+    Request* request = nullptr;
+    Response* response = nullptr;
+    int context = 0;
+    ~RequestArgs() {
+        release(request);
+        if (response != nullptr) {
+            release(response);
+        }
+    }
+};
+
+HRESULT STDMETHODCALLTYPE args_request(RequestArgs* self, Request** request) {
+    add_ref(self->request);
+    *request = self->request;
+    return S_OK;
+}
+
+// Takes a response made by the environment; the program cannot make its own.
+HRESULT STDMETHODCALLTYPE put_args_response(RequestArgs* self, Response* response) {
+    if (response != nullptr && response->vtable != response_vtable.slots) {
+        return E_INVALIDARG;
+    }
+    if (response != nullptr) {
+        add_ref(response);
+    }
+    if (self->response != nullptr) {
+        release(self->response);
+    }
+    self->response = response;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE args_context(RequestArgs* self, int* context) {
+    *context = self->context;
+    return S_OK;
+}
+
+const Vtable request_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2WebResourceRequestedEventArgs::get_Request, &args_request)
+        .set(idl::ICoreWebView2WebResourceRequestedEventArgs::put_Response, &put_args_response)
+        .set(idl::ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext, &args_context);
+
+bool filtered(const WebView* view, const std::wstring& uri, int context) {
+    for (const auto& [pattern, filter_context] : view->filters) {
+        if ((filter_context == 0 || filter_context == context) &&
+            matches(pattern.c_str(), uri.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The headers as one line: each CR LF shown as |, a CR alone as \r.
+std::wstring header_line(const std::wstring& headers) {
+    std::wstring line;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (headers.compare(i, 2, L"\r\n") == 0) {
+            line += L'|';
+            ++i;
+        } else {
+            line += headers[i] == L'\r' ? std::wstring(L"\\r") : std::wstring(1, headers[i]);
+        }
+    }
+    return line;
+}
+
+void log_response(const std::wstring& uri, Response* response) {
+    if (response == nullptr) {
+        log("response", uri + L" none");
+        return;
+    }
+    const std::string body = read_all(response->content);
+    log("response", uri + L" " + std::to_wstring(response->status) + L" " + response->reason +
+                        L" " + header_line(response->headers) + L" " +
+                        std::to_wstring(body.size()) + L" " + sha256_hex(body));
+}
+
+void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri,
+                      int context) {
+    if (view->on_resource == nullptr || !filtered(view, uri, context)) {
+        log_response(uri, nullptr);
+        return;
+    }
+    auto* args = make<RequestArgs>(request_args_vtable,
+                                   idl::ICoreWebView2WebResourceRequestedEventArgs::iid);
+    args->request = make<Request>(request_vtable, idl::ICoreWebView2WebResourceRequest::iid);
+    args->request->method = method;
+    args->request->uri = uri;
+    args->context = context;
+    invoke(view->on_resource, static_cast<void*>(view), static_cast<void*>(args));
+    log_response(uri, args->response);
+    release(args);
+}
+
+// --- New windows the page asks for ---------------------------------------------------------
+
+struct NewWindowArgs : Object {
+    std::wstring uri;
+    BOOL user_initiated = FALSE;
+    BOOL handled = FALSE;
+};
+
+HRESULT STDMETHODCALLTYPE new_window_uri(NewWindowArgs* self, LPWSTR* uri) {
+    *uri = co_string(self->uri);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_new_window_handled(NewWindowArgs* self, BOOL handled) {
+    self->handled = handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE new_window_handled(NewWindowArgs* self, BOOL* handled) {
+    *handled = self->handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE new_window_user_initiated(NewWindowArgs* self, BOOL* user_initiated) {
+    *user_initiated = self->user_initiated;
+    return S_OK;
+}
+
+const Vtable new_window_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2NewWindowRequestedEventArgs::get_Uri, &new_window_uri)
+        .set(idl::ICoreWebView2NewWindowRequestedEventArgs::put_Handled, &put_new_window_handled)
+        .set(idl::ICoreWebView2NewWindowRequestedEventArgs::get_Handled, &new_window_handled)
+        .set(idl::ICoreWebView2NewWindowRequestedEventArgs::get_IsUserInitiated,
+             &new_window_user_initiated);
+
+void request_new_window(WebView* view, const std::wstring& uri, bool user_initiated) {
+    auto* args = make<NewWindowArgs>(new_window_args_vtable,
+                                     idl::ICoreWebView2NewWindowRequestedEventArgs::iid);
+    args->uri = uri;
+    args->user_initiated = user_initiated ? TRUE : FALSE;
+    if (view->on_new_window != nullptr) {
+        invoke(view->on_new_window, static_cast<void*>(view), static_cast<void*>(args));
+    }
+    log("new window", uri + (args->handled ? L" handled" : L" opened as a popup"));
+    release(args);
+}
+
+// --- The page's traffic after its first load ------------------------------------------------
+
+using Step = std::function<void(WebView*)>;
+
+struct TimedStep {
+    UINT delay;
+    Step step;
+};
+
+// "SOURCE<TAB>TEXT"
+Step message_step(const std::wstring& line) {
+    const std::size_t tab = line.find(L'\t');
+    if (tab == std::wstring::npos) {
+        return {};
+    }
+    return [source = line.substr(0, tab), text = line.substr(tab + 1)](WebView* view) {
+        post_message(view, source, text);
+    };
+}
+
+// "METHOD URI [CONTEXT]"
+Step request_step(const std::wstring& line) {
+    std::wistringstream fields(line);
+    std::wstring method;
+    std::wstring uri;
+    if (!(fields >> method >> uri)) {
+        return {};
+    }
+    int context = 1;
+    if (int given = 0; fields >> given) {
+        context = given;
+    }
+    return [method, uri, context](WebView* view) { request_resource(view, method, uri, context); };
+}
+
+// "URI [gesture]"
+Step new_window_step(const std::wstring& line) {
+    std::wistringstream fields(line);
+    std::wstring uri;
+    std::wstring gesture;
+    if (!(fields >> uri)) {
+        return {};
+    }
+    const bool user_initiated = fields >> gesture && gesture == L"gesture";
+    return [uri, user_initiated](WebView* view) { request_new_window(view, uri, user_initiated); };
+}
+
+void add_steps(const char* setting_name, Step (*step_of)(const std::wstring&),
+               std::vector<TimedStep>& steps, UINT& delay) {
+    for (const std::wstring& line : setting_lines(setting_name)) {
+        if (line.starts_with(L"wait ")) {
+            delay += static_cast<UINT>(std::wcstoul(line.c_str() + 5, nullptr, 10));
+        } else if (Step step = step_of(line)) {
+            steps.push_back({std::exchange(delay, 0), std::move(step)});
+        } else {
+            log("unreadable line in", widen(setting_name) + L": " + line);
+        }
+    }
+}
+
+void play(WebView* view, std::shared_ptr<const std::vector<TimedStep>> steps, std::size_t next) {
+    if (next == steps->size()) {
+        return;
+    }
+    after((*steps)[next].delay, [view, steps, next] {
+        if (!view->closed) {
+            (*steps)[next].step(view);
+            play(view, steps, next + 1);
+        }
+    });
+}
+
+void start_traffic(WebView* view) {
+    auto steps = std::make_shared<std::vector<TimedStep>>();
+    UINT delay = 0;
+    add_steps("FAKE_WEBVIEW2_MESSAGES", &message_step, *steps, delay);
+    add_steps("FAKE_WEBVIEW2_REQUESTS", &request_step, *steps, delay);
+    add_steps("FAKE_WEBVIEW2_NEW_WINDOWS", &new_window_step, *steps, delay);
+    play(view, steps, 0);
+}
 
 // --- The controller and the environment -----------------------------------------------------
 
@@ -260,8 +869,9 @@ HRESULT STDMETHODCALLTYPE parent_moved(Controller*) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE close(Controller*) {
+HRESULT STDMETHODCALLTYPE close(Controller* self) {
     log("closed");
+    self->view->closed = true;
     return S_OK;
 }
 
@@ -298,8 +908,27 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE create_response(Object*, IStream* content, int status, LPCWSTR reason,
+                                          LPCWSTR headers, Response** created) {
+    auto* response = make<Response>(response_vtable, idl::ICoreWebView2WebResourceResponse::iid);
+    put_response_content(response, content);
+    response->status = status;
+    response->reason = reason != nullptr ? reason : L"";
+    response->headers = headers != nullptr ? headers : L"";
+    *created = response;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE browser_version(Object*, LPWSTR* version) {
+    *version = co_string(L"120.0.2210.91");
+    return S_OK;
+}
+
 const Vtable environment_vtable =
-    Vtable().set(idl::ICoreWebView2Environment::CreateCoreWebView2Controller, &create_controller);
+    Vtable()
+        .set(idl::ICoreWebView2Environment::CreateCoreWebView2Controller, &create_controller)
+        .set(idl::ICoreWebView2Environment::CreateWebResourceResponse, &create_response)
+        .set(idl::ICoreWebView2Environment::get_BrowserVersionString, &browser_version);
 
 }  // namespace
 

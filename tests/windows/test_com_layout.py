@@ -58,12 +58,25 @@ struct ICoreWebView2_8 : ICoreWebView2_7 {
 };
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    get_IsUserInitiated(BOOL* by_user) = 0;
 };
 """
         self.assertEqual(declarations(header), [
             ("ICoreWebView2_8", "ICoreWebView2_7", ["add_IsMutedChanged", "put_IsMuted"], True),
-            ("ICoreWebView2NavigationStartingEventArgs", "IUnknown", ["get_Uri"], False),
+            ("ICoreWebView2NavigationStartingEventArgs", "IUnknown",
+             ["get_Uri", "get_IsUserInitiated"], False),
         ])
+
+    def test_a_method_the_parser_cannot_read_is_an_error_not_a_gap(self):
+        header = """
+struct ICoreWebView2Environment : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(void*, void*) = 0;
+    virtual HRESULT __stdcall CreateWebResourceResponse(void*, void*, void*, void*, void*) = 0;
+};
+"""
+        with self.assertRaisesRegex(ValueError, "ICoreWebView2Environment declares a method"):
+            declarations(header)
 
 
 if __name__ == "__main__":

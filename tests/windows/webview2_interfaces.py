@@ -28,6 +28,55 @@ INTERFACES = {
         "base": "IUnknown",
         "methods": ["Invoke"],
     },
+    "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler": {
+        "iid": "B99369F3-9B11-47B5-BC6F-8E7895FCEA17",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2WebMessageReceivedEventHandler": {
+        "iid": "57213F19-00E6-49FA-8E07-898EA01ECBD2",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2WebMessageReceivedEventArgs": {
+        "iid": "0F99A40C-E962-4207-9E92-E3D542EFF849",
+        "base": "IUnknown",
+        "methods": ["get_Source", "get_WebMessageAsJson", "TryGetWebMessageAsString"],
+    },
+    "ICoreWebView2NewWindowRequestedEventHandler": {
+        "iid": "D4C185FE-C81C-4989-97AF-2D3FA7AB5651",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2NewWindowRequestedEventArgs": {
+        "iid": "34ACB11C-FC37-4418-9132-F9C21D1EAFB9",
+        "base": "IUnknown",
+        "methods": ["get_Uri", "put_NewWindow", "get_NewWindow", "put_Handled", "get_Handled",
+                    "get_IsUserInitiated", "GetDeferral", "get_WindowFeatures"],
+    },
+    "ICoreWebView2WebResourceRequestedEventHandler": {
+        "iid": "AB00B74C-15F1-4646-80E8-E76341D25D71",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2WebResourceRequestedEventArgs": {
+        "iid": "453E667F-12C7-49D4-BE6D-DDBE7956F57A",
+        "base": "IUnknown",
+        "methods": ["get_Request", "get_Response", "put_Response", "GetDeferral",
+                    "get_ResourceContext"],
+    },
+    "ICoreWebView2WebResourceRequest": {
+        "iid": "97055CD4-512C-4264-8B5F-E3F446CEA6A5",
+        "base": "IUnknown",
+        "methods": ["get_Uri", "put_Uri", "get_Method", "put_Method", "get_Content",
+                    "put_Content", "get_Headers"],
+    },
+    "ICoreWebView2WebResourceResponse": {
+        "iid": "AAFCC94F-FA27-48FD-97DF-830EF75AAEC9",
+        "base": "IUnknown",
+        "methods": ["get_Content", "put_Content", "get_Headers", "get_StatusCode",
+                    "put_StatusCode", "get_ReasonPhrase", "put_ReasonPhrase"],
+    },
     "ICoreWebView2NavigationStartingEventArgs": {
         "iid": "5B495469-E119-438A-9B18-7604F25F2E49",
         "base": "IUnknown",

@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/command_router.hpp"
+#include "platform/core/geometry.hpp"
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
@@ -53,6 +55,30 @@ class Args {
 
 // Rejects a call of a command that is known but not built yet.
 void not_available(const Call& call);
+
+// Answers a call with an operation's outcome: its value (null when it has none) or its error.
+template <class T>
+void answer(const Call& call, const Result<T>& result) {
+    if (!result) {
+        call->reject(result.error().message);
+    } else if constexpr (std::is_void_v<T>) {
+        call->resolve(nullptr);
+    } else {
+        call->resolve(*result);
+    }
+}
+
+// The shapes the window commands answer with, in physical pixels.
+nlohmann::json point_json(int x, int y);
+nlohmann::json size_json(int width, int height);
+
+struct MonitorFacts {
+    std::optional<std::string> name;  // null where the platform knows none
+    Rect area;
+    Rect work_area;
+    double scale_factor = 1;
+};
+nlohmann::json monitor_json(const MonitorFacts& monitor);
 
 // What the host has to deliver to a page's callbacks (event listeners, shortcut handlers), each
 // to the document that registered it. How the items travel (the page asking for them, or the

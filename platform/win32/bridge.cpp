@@ -1,0 +1,305 @@
+#include "bridge.hpp"
+
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "app.hpp"
+#include "com.hpp"
+#include "platform/address_policy.hpp"
+#include "platform/content.hpp"
+#include "platform/core/page_scripts.hpp"
+#include "platform/page_message.hpp"
+#include "platform/url.hpp"
+#include "services.hpp"
+#include "text.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+using nlohmann::json;
+
+// A message carries the call as escaped JSON text inside the envelope, which at worst doubles
+// it, besides the token and the sequence number.
+constexpr std::size_t max_message_chars = 2 * (max_page_message_bytes + 1) + 4096;
+
+// The envelope a page script posts: {"frame", "sequence", "path", "body"}.
+struct Envelope {
+    std::string frame;
+    std::int64_t sequence = 0;
+    std::string path;
+    std::string body;
+};
+
+std::optional<Envelope> read_envelope(std::string_view message) {
+    const json envelope = json::parse(message, nullptr, false);
+    if (!envelope.is_object()) {
+        return std::nullopt;
+    }
+    const auto frame = envelope.find("frame");
+    const auto sequence = envelope.find("sequence");
+    const auto path = envelope.find("path");
+    const auto body = envelope.find("body");
+    const auto end = envelope.end();
+    if (frame == end || !frame->is_string() || sequence == end ||
+        !sequence->is_number_integer() || path == end || !path->is_string() || body == end ||
+        !body->is_string() ||
+        !core::Deliveries::valid_frame(frame->get_ref<const std::string&>())) {
+        return std::nullopt;
+    }
+    return Envelope{frame->get<std::string>(), sequence->get<std::int64_t>(),
+                    path->get<std::string>(), body->get<std::string>()};
+}
+
+std::string answer(const Envelope& envelope, std::string body) {
+    return json{{"frame", envelope.frame}, {"sequence", envelope.sequence}, {"body", std::move(body)}}
+        .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Caller caller_from(std::string_view window, std::string source) {
+    Caller caller;
+    caller.window = std::string(window);
+    caller.webview = caller.window;  // each window has one web view, named after it
+    if (is_app_page(source)) {
+        caller.origin = PageOrigin::local;
+    } else {
+        caller.origin = PageOrigin::remote;
+        caller.url = std::move(source);
+    }
+    return caller;
+}
+
+std::string page_script_for(const AppImpl& app) {
+    std::vector<PluginKind> plugins;
+    for (const Plugin& plugin : app.assembly().plugins) {
+        plugins.push_back(plugin.kind);
+    }
+    std::string script = core::page_script(plugins, core::PageTransport::web_messages);
+    if (!app.context().config.global_page_api) {
+        // Only the application's own pages get the page API.
+        script = "if (location.origin === " + json(std::string(app_origin)).dump() + ") {\n" +
+                 script + "}\n";
+    }
+    return script;
+}
+
+std::wstring response_headers(std::string_view content_type) {
+    std::string type(content_type);
+    if (type.starts_with("text/") || type == "image/svg+xml" || type == "application/json") {
+        type += "; charset=utf-8";
+    }
+    return widen("Content-Type: " + type + "\r\nCache-Control: no-store");
+}
+
+}  // namespace
+
+bool is_app_page(std::string_view address) {
+    const auto parts = parse_url(address);
+    return parts && parts->scheme == "https" && parts->host == "velmoria.localhost" &&
+           !parts->port && address.starts_with(app_origin) &&
+           address.substr(app_origin.size()).starts_with('/');
+}
+
+// --- deliveries --------------------------------------------------------------------------------
+
+bool PostedDeliveries::claim(std::string_view frame, const Caller& caller) {
+    if (!valid_frame(frame)) {
+        return false;
+    }
+    if (const auto found = frames_.find(frame); found != frames_.end()) {
+        const Caller& holder = found->second;
+        return holder.window == caller.window && holder.origin == caller.origin &&
+               holder.url == caller.url;
+    }
+    frames_.emplace(std::string(frame), caller);
+    return true;
+}
+
+bool PostedDeliveries::knows(std::string_view frame) {
+    return frames_.contains(frame);
+}
+
+void PostedDeliveries::push(const std::string& frame, std::int64_t handler, json payload) {
+    const auto found = frames_.find(frame);
+    if (found == frames_.end()) {
+        return;
+    }
+    json items = json::array();
+    items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
+    post_to_page(app_, found->second.window,
+                 json{{"frame", frame}, {"items", std::move(items)}}.dump(
+                     -1, ' ', false, json::error_handler_t::replace));
+}
+
+void PostedDeliveries::forget_window(std::string_view window) {
+    std::erase_if(frames_, [window](const auto& entry) { return entry.second.window == window; });
+}
+
+// --- the bridge --------------------------------------------------------------------------------
+
+Bridge::Bridge(AppImpl& app)
+    : app_(app),
+      deliveries_(app),
+      host_(std::make_unique<WinServiceHost>(app, deliveries_, app.message_window())),
+      services_(*host_, deliveries_),
+      router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
+              [this](std::shared_ptr<RoutedCommand> call) { services_.dispatch(std::move(call)); }),
+      script_(widen(page_script_for(app))) {}
+
+Bridge::~Bridge() = default;
+
+HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
+                       wv2::ICoreWebView2Environment* environment) {
+    LPWSTR version = nullptr;
+    if (SUCCEEDED(environment->get_BrowserVersionString(&version))) {
+        host_->set_engine_version(narrow(take_co_string(version)));
+    }
+    auto added = make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    if (HRESULT hr = core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
+        FAILED(hr)) {
+        return hr;
+    }
+    auto received = make_handler<wv2::ICoreWebView2WebMessageReceivedEventHandler>(
+        [this, &view](wv2::ICoreWebView2*, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+            receive(view, args);
+            return S_OK;
+        });
+    wv2::EventToken token{};
+    if (HRESULT hr = core->add_WebMessageReceived(received.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
+    const std::wstring own_pages = widen(std::string(app_origin) + "/*");
+    if (HRESULT hr =
+            core->AddWebResourceRequestedFilter(own_pages.c_str(), wv2::web_resource_context_all);
+        FAILED(hr)) {
+        return hr;
+    }
+    auto new_window = make_handler<wv2::ICoreWebView2NewWindowRequestedEventHandler>(
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+            open_new_window(args);
+            return S_OK;
+        });
+    if (HRESULT hr = core->add_NewWindowRequested(new_window.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
+    ComPtr<wv2::ICoreWebView2Environment> env(environment);
+    auto requested = make_handler<wv2::ICoreWebView2WebResourceRequestedEventHandler>(
+        [this, env](wv2::ICoreWebView2*, wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+            serve(env.Get(), args);
+            return S_OK;
+        });
+    return core->add_WebResourceRequested(requested.Get(), &token);
+}
+
+void Bridge::document_changed(WebViewImpl& view) {
+    deliveries_.forget_window(view.window().label());
+    host_->documents_gone();
+}
+
+// Takes the message's text and the engine's word on who sent it, then handles it from the message
+// loop: a service may open a modal box, which must not run inside the engine's callback.
+void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR source = nullptr;
+    LPWSTR text = nullptr;
+    if (FAILED(args->get_Source(&source))) {
+        return;
+    }
+    const std::string address = narrow(take_co_string(source));
+    if (FAILED(args->TryGetWebMessageAsString(&text))) {
+        return;  // not a string: not the page script's
+    }
+    const std::wstring message = take_co_string(text);
+    if (message.size() > max_message_chars) {
+        return;
+    }
+    const std::string window(view.window().label());
+    app_.post([this, window, caller = caller_from(window, address), utf8 = narrow(message)] {
+        handle(window, caller, utf8);
+    });
+}
+
+void Bridge::handle(const std::string& window, const Caller& caller, std::string_view message) {
+    const auto envelope = read_envelope(message);
+    if (!envelope) {
+        return;  // nothing names the document to answer
+    }
+    AppImpl& app = app_;
+    auto reply = [&app, window, envelope = *envelope](std::string body) {
+        app.post([&app, window, text = answer(envelope, std::move(body))]() mutable {
+            post_to_page(app, window, std::move(text));
+        });
+    };
+    if (envelope->path == "invoke") {
+        router_.handle_message(envelope->body, caller, reply);
+    } else if (envelope->path == "features") {
+        reply(services_.features(router_.authority(), caller).dump());
+    } else {
+        reply(page_error_reply(std::nullopt, "no such part of the page API: " + envelope->path));
+    }
+}
+
+// A link or script that opens a new browsing context. The window opens no second web view: a
+// page that may use the shell sends its links to the default handler itself (its page script);
+// for any other page a web address the player clicked opens there as a browser's new tab would,
+// and anything else is dropped.
+void Bridge::open_new_window(wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+    args->put_Handled(TRUE);
+    LPWSTR uri = nullptr;
+    BOOL user_initiated = FALSE;
+    if (FAILED(args->get_Uri(&uri))) {
+        return;
+    }
+    const std::string address = narrow(take_co_string(uri));
+    if (SUCCEEDED(args->get_IsUserInitiated(&user_initiated)) && user_initiated &&
+        opens_as_browser_tab(address)) {
+        static_cast<void>(app_.open_address(address));
+    }
+}
+
+void Bridge::serve(wv2::ICoreWebView2Environment* environment,
+                   wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
+    LPWSTR uri = nullptr;
+    LPWSTR method = nullptr;
+    if (FAILED(args->get_Request(request.GetAddressOf())) || FAILED(request->get_Uri(&uri)) ||
+        FAILED(request->get_Method(&method))) {
+        return;
+    }
+    const std::string address = narrow(take_co_string(uri));
+    const std::string verb = narrow(take_co_string(method));
+    if (!is_app_page(address)) {
+        return;  // not the application's: the engine goes on as usual
+    }
+    ContentResponse response;
+    if (verb == "GET" || verb == "HEAD") {
+        response = serve_content(app_.context().content, address.substr(app_origin.size()));
+    } else {
+        const std::string_view text = "method not allowed";
+        response = ContentResponse{405, "text/plain", {text.begin(), text.end()}};
+    }
+    ComPtr<IStream> body;
+    body.Attach(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    if (!body) {
+        return;
+    }
+    const std::wstring reason = response.status == 200   ? L"OK"
+                                : response.status == 404 ? L"Not Found"
+                                : response.status == 405 ? L"Method Not Allowed"
+                                                         : L"Internal Server Error";
+    ComPtr<wv2::ICoreWebView2WebResourceResponse> answer;
+    if (SUCCEEDED(environment->CreateWebResourceResponse(
+            body.Get(), response.status, reason.c_str(),
+            response_headers(response.content_type).c_str(), answer.GetAddressOf()))) {
+        args->put_Response(answer.Get());
+    }
+}
+
+void post_to_page(AppImpl& app, std::string_view window, std::string message) {
+    if (WindowImpl* target = app.win_window(window)) {
+        target->web_view().post_message(message);
+    }
+}
+
+}  // namespace platform::win32

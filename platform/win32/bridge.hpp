@@ -1,0 +1,86 @@
+#pragma once
+
+// The pages' side door to the host on WebView2: the page script installed in every document,
+// the pages' command calls carried as web messages, the built-in content served to the
+// application's own origin, and the new windows pages ask for.
+//
+// Only a top-level document's messages reach the web view's message event (a frame's go to
+// frame objects, which the host does not take), and the engine reports with each message the
+// address of the document that sent it. So the calling page is known from the engine alone; what
+// a message says of itself names only the document's token and the call's sequence number,
+// which route the answer back.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/command_router.hpp"
+#include "platform/core/services.hpp"
+#include "webview2.hpp"
+#include "win.hpp"
+
+namespace platform::win32 {
+
+class AppImpl;
+class WebViewImpl;
+class WinServiceHost;
+
+// The application's own origin. A ".localhost" name never reaches the network, and the engine
+// treats its https pages as a secure context.
+inline constexpr std::string_view app_origin = "https://velmoria.localhost";
+
+// Whether the engine-reported address of a document is one of the application's own pages.
+bool is_app_page(std::string_view address);
+
+// What the host delivers to pages' callbacks, posted to the document that registered them as
+// soon as it comes. A document's tokens last until its web view starts another document.
+class PostedDeliveries final : public core::Deliveries {
+  public:
+    explicit PostedDeliveries(AppImpl& app) : app_(app) {}
+
+    bool claim(std::string_view frame, const Caller& caller) override;
+    bool knows(std::string_view frame) override;
+    void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
+    // The window's web view starts another top-level document: the old one's tokens go.
+    void forget_window(std::string_view window);
+
+  private:
+    AppImpl& app_;
+    std::map<std::string, Caller, std::less<>> frames_;
+};
+
+class Bridge {
+  public:
+    explicit Bridge(AppImpl& app);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Installs the page script in the web view, takes its pages' calls and serves the built-in
+    // content to it. Before the web view's first navigation.
+    HRESULT attach(WebViewImpl& view, wv2::ICoreWebView2* core,
+                   wv2::ICoreWebView2Environment* environment);
+    // The web view starts another top-level document.
+    void document_changed(WebViewImpl& view);
+    WinServiceHost& host() { return *host_; }
+
+  private:
+    void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+    void handle(const std::string& window, const Caller& caller, std::string_view message);
+    void open_new_window(wv2::ICoreWebView2NewWindowRequestedEventArgs* args);
+    void serve(wv2::ICoreWebView2Environment* environment,
+               wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+
+    AppImpl& app_;
+    PostedDeliveries deliveries_;
+    std::unique_ptr<WinServiceHost> host_;
+    core::Services services_;
+    CommandRouter router_;
+    std::wstring script_;
+};
+
+// Sends a message to the page in the window's web view, if the window is still there.
+void post_to_page(AppImpl& app, std::string_view window, std::string message);
+
+}  // namespace platform::win32

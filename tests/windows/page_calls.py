@@ -1,0 +1,145 @@
+"""The page calls of test_page_calls.sh: what the stand-in engine's page posts to the program,
+and what must come back.
+
+  page_calls.py messages FILE            writes the messages file for FAKE_WEBVIEW2_MESSAGES
+  page_calls.py check LOG VERSION        checks the program's answers in the engine's log
+                                         ("engine: " lines), one "ok"/"not ok" line per case
+"""
+import json
+import sys
+
+OWN = "https://velmoria.localhost/index.html"
+GAME = "https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
+# Addresses that only look like the application's own pages.
+LOOKALIKES = [
+    "https://velmoria.localhost.evil.example/index.html",
+    "http://velmoria.localhost/index.html",
+    "https://velmoria.localhost:8443/index.html",
+    "https://user@velmoria.localhost/index.html",
+    "https://evil.example/?https://velmoria.localhost/",
+]
+OWN_FRAME = "0123456789abcdef" * 2
+GAME_FRAME = "fedcba9876543210" * 2
+NEVER_ANSWERED = "a" * 32  # frame token of the messages that cannot be answered
+
+ALL_FEATURES = {"dialog": True, "notification": True, "shell": True}
+NO_FEATURES = {"dialog": False, "notification": False, "shell": False}
+
+
+def call(id_, command, args=None):
+    request = {"id": id_, "cmd": command}
+    if args is not None:
+        request["args"] = args
+    return json.dumps(request)
+
+
+def not_allowed(command):
+    return {"error": f"Command {command} not allowed"}
+
+
+# (source, frame, sequence, path, body, expected reply) -- the reply's "id" is the call's.
+CASES = [
+    (OWN, OWN_FRAME, 1, "invoke", call(1, "greet", {"name": "Ann"}), {"ok": "Ann"}),
+    (OWN, OWN_FRAME, 2, "invoke", call(2, "greet", {}),
+     {"error": "invalid args `name` for command `greet`: missing required key name"}),
+    (OWN, OWN_FRAME, 3, "features", "{}", ALL_FEATURES),
+    (GAME, GAME_FRAME, 1, "features", "{}", NO_FEATURES),
+    (OWN, OWN_FRAME, 4, "invoke", call(4, "app:version"), {"ok": "VERSION"}),
+    (OWN, OWN_FRAME, 5, "invoke", call(5, "app:platform_version"), {"ok": "120.0.2210.91"}),
+    (GAME, GAME_FRAME, 2, "invoke", call(2, "app:version"), not_allowed("app:version")),
+    (GAME, GAME_FRAME, 3, "invoke", call(3, "greet", {"name": "Bo"}), {"ok": "Bo"}),
+    (OWN, OWN_FRAME, 6, "invoke", call(6, "event:listen",
+                                        {"event": "score", "handler": 3, "frame": OWN_FRAME}),
+     {"ok": 1}),
+    (OWN, OWN_FRAME, 7, "invoke", call(7, "event:emit", {"event": "score", "payload": 7}),
+     {"ok": None}),
+    (OWN, OWN_FRAME, 8, "invoke", call(8, "placement:move_to", {"position": "middle"}),
+     {"error": "invalid args `position` for command `placement:move_to`: "
+               "no position called \"middle\""}),
+    (OWN, OWN_FRAME, 9, "poll", "{}", {"id": None, "error": "no such part of the page API: poll"}),
+    (OWN, OWN_FRAME, 10, "invoke", "not a call", "ERROR"),
+    (OWN, OWN_FRAME, 11, "invoke", call(11, "placement:move_to", {"position": "top_left"}),
+     {"ok": None}),
+] + [
+    (source, GAME_FRAME, 10 + i, "invoke", call(10 + i, "app:version"), not_allowed("app:version"))
+    for i, source in enumerate(LOOKALIKES)
+]
+
+# Messages that name no document the program could answer.
+UNANSWERABLE = [
+    "not json",
+    json.dumps({"frame": "XYZ", "sequence": 1, "path": "invoke", "body": call(1, "greet")}),
+    json.dumps({"frame": NEVER_ANSWERED, "path": "invoke", "body": call(1, "greet")}),
+    json.dumps({"frame": NEVER_ANSWERED, "sequence": 1, "path": "invoke", "body": {"id": 1}}),
+]
+
+# What the listener registered by case 6 receives when case 7 sends the event.
+DELIVERY = {"frame": OWN_FRAME,
+            "items": [{"handler": 3, "payload": {"event": "score", "id": 1, "payload": 7}}]}
+
+
+def write_messages(path):
+    with open(path, "w", encoding="utf-8") as out:
+        for text in UNANSWERABLE:
+            out.write(f"{OWN}\t{text}\n")
+        for source, frame, sequence, kind, body, _ in CASES:
+            envelope = {"frame": frame, "sequence": sequence, "path": kind, "body": body}
+            out.write(f"{source}\t{json.dumps(envelope, ensure_ascii=False)}\n")
+
+
+def posts(log_path):
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            line = line.rstrip("\r\n")
+            if line.startswith("engine: post "):
+                yield json.loads(line[len("engine: post "):])
+
+
+def expected_reply(kind, body, expected, version):
+    if kind == "features" or "id" in expected:
+        return expected
+    reply = {"id": json.loads(body)["id"]}
+    reply.update({k: (version if v == "VERSION" else v) for k, v in expected.items()})
+    return reply
+
+
+def check(log_path, version):
+    answers = {}
+    deliveries = []
+    for post in posts(log_path):
+        if "items" in post:
+            deliveries.append(post)
+        else:
+            answers.setdefault((post.get("frame"), post.get("sequence")), []).append(post)
+    failures = 0
+
+    def report(ok, description):
+        nonlocal failures
+        failures += 0 if ok else 1
+        print(("ok - " if ok else "not ok - ") + description)
+
+    for source, frame, sequence, kind, body, expected in CASES:
+        got = answers.pop((frame, sequence), [])
+        label = f"{kind} {body if kind == 'invoke' else ''} from {source}"
+        if len(got) != 1 or not isinstance(got[0].get("body"), str):
+            report(False, f"{label}: one answer expected, got {got}")
+            continue
+        reply = json.loads(got[0]["body"])
+        if expected == "ERROR":
+            report(reply.get("id") is None and isinstance(reply.get("error"), str),
+                   f"{label}: an error with no id (got {reply})")
+        else:
+            want = expected_reply(kind, body, expected, version)
+            report(reply == want, f"{label}: {want} (got {reply})")
+    report(not answers, f"nothing else is answered (got {answers})")
+    report(deliveries == [DELIVERY], f"the event reaches its listener's document (got {deliveries})")
+    return failures
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["messages"]:
+        write_messages(sys.argv[2])
+    elif sys.argv[1:2] == ["check"]:
+        sys.exit(1 if check(sys.argv[2], sys.argv[3]) else 0)
+    else:
+        sys.exit(__doc__)

@@ -1,0 +1,79 @@
+// Looks at the Wine desktop from the inside, for test_page_dialogs.sh:
+//
+//   probe.exe hold VK        holds the key (a virtual-key code) system-wide, as another program
+//                            would; prints "held" once it does and keeps it until ended
+//   probe.exe free VK        whether nobody holds the key: status 0 when it could be registered
+//                            (and is let go again at once), 1 when it is held
+//   probe.exe texts TITLE    the texts of the visible top-level window titled TITLE and of its
+//                            child windows (labels, buttons), one a line; status 1 without it
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    std::string out(text.size() * 4 + 1, '\0');
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+void print_text(HWND window) {
+    wchar_t text[1024] = {};
+    if (GetWindowTextW(window, text, static_cast<int>(std::size(text))) > 0) {
+        std::printf("%s\n", utf8(text).c_str());
+    }
+}
+
+BOOL CALLBACK print_child(HWND child, LPARAM) {
+    print_text(child);
+    return TRUE;
+}
+
+int texts(const wchar_t* title) {
+    const HWND window = FindWindowW(nullptr, title);
+    if (window == nullptr || !IsWindowVisible(window)) {
+        return 1;
+    }
+    print_text(window);
+    EnumChildWindows(window, print_child, 0);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    const std::wstring command = argv[1];
+    const auto key = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
+    if (command == L"hold") {
+        if (!RegisterHotKey(nullptr, 1, 0, key)) {
+            return 1;
+        }
+        std::printf("held\n");
+        std::fflush(stdout);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        }
+        return 0;
+    }
+    if (command == L"free") {
+        if (!RegisterHotKey(nullptr, 1, 0, key)) {
+            return 1;
+        }
+        UnregisterHotKey(nullptr, 1);
+        return 0;
+    }
+    if (command == L"texts") {
+        return texts(argv[2]);
+    }
+    return 2;
+}

@@ -1,0 +1,60 @@
+# The program over the stand-in web engine, under Wine; sourced by the test scripts after
+# wine.sh.
+# shellcheck shell=bash
+#
+#   program_install EXE FAKE_RUNTIME   the program in a folder of its own, the stand-in engine
+#                                      registered as the installed runtime, and the host's
+#                                      xdg-open recording what the shell opens ($WORK/opened)
+#   start_program [SETTING=VALUE...]   starts it in the background (PROGRAM: its pid)
+#   engine_log                         what the program asked of the engine, "engine: " dropped
+
+program_install() {
+    unregister_runtimes
+    register_runtime "$USER_SCOPE" "$STABLE" "120.0.2210.91" stand-in "$2"
+    mkdir -p "$WORK/app"
+    cp "$1" "$WORK/app/velmoria.exe"
+    # The shell hands web addresses to the host's xdg-open (through winebrowser): record them
+    # instead of opening a browser.
+    mkdir -p "$WORK/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened"\n' "$WORK" >"$WORK/bin/xdg-open"
+    chmod +x "$WORK/bin/xdg-open"
+    export PATH=$WORK/bin:$PATH
+}
+
+# start_program [SETTING=VALUE...]: starts the program over the stand-in engine.
+start_program() {
+    rm -f "$WORK/status"
+    (env FAKE_WEBVIEW2_ANSWER=environment "$@" "$WINE" "$WORK/app/velmoria.exe" \
+        >/dev/null 2>"$WORK/stderr"; echo $? >"$WORK/status") &
+    PROGRAM=$!
+}
+
+ended_with() { [[ -f $WORK/status && $(cat "$WORK/status") == "$1" ]]; }
+engine_log() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^engine: //p'; }
+engine_count() { engine_log | grep -c -- "$1"; }
+last_bounds() { engine_log | sed -n 's/^bounds //p' | tail -1; }
+
+# window TITLE: the visible top-level window with exactly this title.
+window() { xdotool search --onlyvisible --name "^$(sed 's/[][\.|*^$+?(){}]/\\&/g' <<<"$1")\$" 2>/dev/null | head -1; }
+
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+
+# client_geometry W: "X Y WIDTH HEIGHT" of the window's client area.
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+client_size() { client_geometry "$1" | cut -d' ' -f3-; }
+
+# Whether the window's outer frame (the window manager's frame included) is centred on the
+# screen, within a pixel: Wine's idea of the frame and openbox's differ slightly.
+centred() {
+    local x y w h left right top bottom dx dy
+    read -r x y w h < <(client_geometry "$1")
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+    dx=$((x - left + (w + left + right) / 2 - SCREEN_WIDTH / 2))
+    dy=$((y - top + (h + top + bottom) / 2 - SCREEN_HEIGHT / 2))
+    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
+}
+

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The dialog, shortcut and notification services of the Windows program, with the program as
+# built under Wine and the stand-in engine (fake_engine.cpp) playing the application's own page:
+# the calls it posts and what must come back are in page_dialogs.py; this script answers the
+# boxes and file dialogs with the keyboard, presses the page's shortcuts and reloads the page in
+# between. A box is found by its title and read with probe.exe, which also plays another program
+# holding a key and tells whether a key is free.
+#
+#   test_page_dialogs.sh VELMORIA_EXE FAKE_RUNTIME_DLL PROBE_EXE
+#
+# Wine's own notification-area window stands in for the taskbar: its icons are 20 x 20 cells
+# from its top left, the program's own first, and the popup menus it opens have a 3-pixel border
+# and take no keys, so menu entries are clicked.
+set -uo pipefail
+here=$(dirname "$0")
+source "$here/wine.sh"
+source "$here/program.sh"
+exe=$1 fake_runtime=$2 probe=$3
+python=/usr/bin/python3
+vk_f6=0x75 vk_f8=0x77 vk_f9=0x78
+menu_entries=5
+
+desktop_start
+program_install "$exe" "$fake_runtime"
+# The folder the file dialogs start in, named as Windows names it.
+mkdir -p "$WORK/saves"
+touch "$WORK/saves/one.sav" "$WORK/saves/two.sav"
+saves="Z:${WORK//\//\\}\\saves"
+"$python" "$here/page_dialogs.py" messages "$WORK/messages" "$saves"
+
+# Another program holds F8 for the whole run.
+"$WINE" "$probe" hold $vk_f8 >"$WORK/holder" 2>/dev/null &
+holder=$!
+poll 30 "grep -q held $WORK/holder" || { log "probe.exe could not hold F8"; exit 1; }
+
+# answered SEQUENCE: the program has posted its answer to the call.
+answered() { engine_log | grep '^post ' | grep -qE "\"sequence\":$1[,}]"; }
+deliveries() { engine_log | grep '^post ' | grep -c '"items"'; }
+free_key() { "$WINE" "$probe" free "$1"; }
+held_key() { ! free_key "$1"; }
+box_texts() { "$WINE" "$probe" texts "$1" 2>/dev/null | tr -d '\r'; }
+
+# shows TITLE TEXT...: the box titled TITLE is on screen and holds every TEXT.
+shows() {
+    local title=$1 texts
+    shift
+    texts=$(box_texts "$title") || return 1
+    for text; do
+        grep -qxF "$text" <<<"$texts" || { log "no \"$text\" in the box: $texts"; return 1; }
+    done
+}
+
+# answer TITLE KEY...: brings the box to the front and types the keys.
+answer() {
+    local box
+    box=$(window "$1")
+    [[ -n $box ]] || return 1
+    xdotool windowactivate --sync "$box"
+    xdotool key "${@:2}"
+}
+
+# press KEY...: types the keys into the program's window.
+press() {
+    xdotool windowactivate --sync "$main"
+    xdotool key "$@"
+}
+
+tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
+
+# second_icon: the notification area's second cell holds an icon (is not all one colour).
+second_icon() {
+    xwd -silent -id "$(tray_window)" | convert xwd:- -crop 20x20+20+0 +repage \
+        -format '%[fx:standard_deviation > 0]' info: | grep -qx 1
+}
+
+# tray_menu: "X Y WIDTH HEIGHT" of the program's open popup menu.
+tray_menu() {
+    xwininfo -root -children | awk '/"velmoria.exe"/ && $0 !~ / 1x1\+/ {
+        split($(NF-1), g, /[x+]/); print g[3], g[4], g[1], g[2]; exit }'
+}
+
+# reload: 刷新, the tray menu's fourth entry, reloads the page.
+reload() {
+    local tray x y w h entry
+    tray=$(tray_window)
+    [[ -n $tray ]] || return 1
+    xdotool windowactivate --sync "$tray"
+    read -r x y w h < <(client_geometry "$tray")
+    xdotool mousemove $((x + 10)) $((y + 10)) click 3
+    poll 10 '[[ -n $(tray_menu) ]]' || return 1
+    read -r x y w h < <(tray_menu)
+    entry=$(((h - 6) / menu_entries))
+    xdotool mousemove $((x + w / 2)) $((y + 3 + entry * 3 + entry / 2))
+    sleep 0.3
+    xdotool click 1
+    poll 10 "engine_log | grep -qxF 'script window.location.reload();'"
+}
+
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages"
+poll 60 '[[ -n $(window Velmoria) ]]'
+main=$(window Velmoria)
+
+log "message boxes"
+check "dialog:message shows a box with the page's title, text and button label" \
+    poll 60 'shows Saved "Three files were saved." Fine'
+answer Saved Return
+check "...and Return answers the call (with null)" poll 10 "answered 5"
+check "...and closes the box" poll 10 '[[ -z $(window Saved) ]]'
+
+check "dialog:confirm shows the page's labels" \
+    poll 20 'shows "Delete save" "Delete the old save?" Delete Keep'
+answer "Delete save" Return
+check "...and Return accepts it" poll 10 "answered 6"
+
+check "dialog:confirm without labels shows OK and Cancel" \
+    poll 20 'shows Leave "Leave the game?" OK Cancel'
+answer Leave Tab Return
+check "...and Tab, Return declines it" poll 10 "answered 7"
+
+check "a second box comes while the first is open" \
+    poll 20 'shows First "The first box." OK && shows Second "Go on?" Go Stay'
+answer Second Return
+check "...the second is answered first" poll 10 "answered 9"
+answer First Return
+check "...then the first" poll 10 "answered 8"
+
+log "file dialogs"
+check "dialog:open shows a file dialog with the page's title" \
+    poll 20 '[[ -n $(window "Open a save") ]]'
+answer "Open a save" o n e period s a v Return
+check "...and answers with the file chosen" poll 10 "answered 10"
+check "dialog:open with multiple takes several files" poll 20 '[[ -n $(window "Open saves") ]]'
+answer "Open saves" quotedbl o n e period s a v quotedbl space \
+    quotedbl t w o period s a v quotedbl Return
+check "...and answers with them all" poll 10 "answered 11"
+check "dialog:save fills in the default path's name" poll 20 '[[ -n $(window "Save as") ]]'
+answer "Save as" Return
+check "...and answers with its path" poll 10 "answered 12"
+check "dialog:open for a folder" poll 20 '[[ -n $(window "Pick a folder") ]]'
+answer "Pick a folder" Escape
+check "...is cancelled with Escape" poll 10 "answered 13"
+
+log "shortcuts"
+check "the page registers F9 (and is told which keys are taken)" poll 30 "answered 20"
+check "...which no other program can have then" held_key $vk_f9
+# Held for a second: should the key repeat (Wine ignores MOD_NOREPEAT), it is still one press.
+xdotool windowactivate --sync "$main"
+xdotool keydown F9
+check "pressing F9 in the program's window delivers Pressed to the page" \
+    poll 10 '(($(deliveries) == 1))'
+sleep 1
+xdotool keyup F9
+check "...and letting it go Released" poll 10 '(($(deliveries) == 2))'
+
+check "the page unregisters F9" poll 30 "answered 22"
+check "...which lets Windows have the key again" free_key $vk_f9
+press F9
+sleep 2
+check "...and F9 delivers nothing more" test "$(deliveries)" = 2
+
+check "the page registers F6" poll 10 "answered 23"
+check "...which no other program can have then" held_key $vk_f6
+check "(the notification area holds the program's icon alone)" eval '! second_icon'
+check "(the page is reloaded from the tray menu)" reload
+check "the page's keys go with its document" poll 10 "free_key $vk_f6"
+press F6
+sleep 2
+check "...and F6 delivers nothing" test "$(deliveries)" = 2
+
+log "notifications"
+check "a notification puts an icon of its own into the notification area, beside the program's" \
+    poll 30 'answered 27 && second_icon'
+check "...and a second one shows on it" poll 10 "answered 28"
+
+tr -d "\r" <"$WORK/stderr" >"$WORK/engine.log"
+"$python" "$here/page_dialogs.py" check "$WORK/engine.log" "$saves"
+check "every call is answered as above, and F9 delivered exactly as above" test $? -eq 0
+check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
+stop_pid "$holder"
+unregister_runtimes
+finish

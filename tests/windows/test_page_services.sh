@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The window and path commands a page calls, with the program as built under Wine and the
+# stand-in engine (fake_engine.cpp) posting the application's own page's calls: what comes back
+# is checked against what X shows of the window and the screen and what the Wine prefix holds
+# (page_services.py has the cases). Two runs: the window as the program first shows it, and the
+# window after the game page, maximized by the program and then toggled by the page.
+#
+#   test_page_services.sh VELMORIA_EXE FAKE_RUNTIME_DLL IDENTIFIER
+set -uo pipefail
+here=$(dirname "$0")
+source "$here/wine.sh"
+source "$here/program.sh"
+exe=$1 fake_runtime=$2 identifier=$3
+python=/usr/bin/python3
+cases() { "$python" "$here/page_services.py" "$@"; }
+game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
+pointer_x=123 pointer_y=45
+
+desktop_start
+program_install "$exe" "$fake_runtime"
+xdotool mousemove "$pointer_x" "$pointer_y"
+
+answered() { (($(engine_count "^post ") >= $1)); }
+maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED; }
+
+# facts WINDOW: what X and the prefix say, for page_services.py.
+facts() {
+    local x y w h left right top bottom active=false shown=false
+    read -r x y w h < <(client_geometry "$1")
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' |
+        awk '{print $3, $4, $5, $6}')
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && active=true
+    mapped "$1" && shown=true
+    printf '{"client": [%d, %d, %d, %d], "extents": [%d, %d, %d, %d], "screen": [%d, %d],' \
+        "$x" "$y" "$w" "$h" "$left" "$right" "$top" "$bottom" "$SCREEN_WIDTH" "$SCREEN_HEIGHT"
+    printf ' "pointer": [%d, %d], "active": %s, "mapped": %s,' "$pointer_x" "$pointer_y" \
+        "$active" "$shown"
+    printf ' "cwd": "%s", "user": "%s", "prefix": "%s", "identifier": "%s"}' \
+        "$PWD" "$(id -un)" "$WINEPREFIX" "$identifier"
+}
+
+# run_cases RUN WINDOW: checks the run's answers.
+run_cases() {
+    tr -d "\r" <"$WORK/stderr" >"$WORK/$1.log"
+    cases check "$1" "$WORK/$1.log" "$(facts "$2")"
+    check "every call of the $1 run is answered as it should be (lines above)" test $? -eq 0
+}
+
+log "the window as the program first shows it"
+cases messages login "$WORK/login.messages"
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/login.messages"
+check "the page's calls are answered" poll 60 "answered $(cases count login)"
+title=$(cases title)
+check "set_title gives the window the title X shows" poll 10 '[[ -n $(window "$title") ]]'
+main=$(window "$title")
+run_cases login "$main"
+check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
+"$WINESERVER" -k
+wait "$PROGRAM" 2>/dev/null
+
+log "the window after the game page"
+cases messages game "$WORK/game.messages"
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/game.messages" FAKE_WEBVIEW2_NEXT_PAGE="$game_page"
+check "the page's calls are answered" poll 90 "answered $(cases count game)"
+game=$(xdotool search --onlyvisible --name 'Velmoria' 2>/dev/null | head -1)
+check "toggle_maximize leaves the window unmaximized in X too" \
+    poll 10 "[[ -n '$game' ]] && ! maximized $game"
+check "...smaller than the screen" poll 10 '(($(client_size "$game" | cut -d" " -f1) < SCREEN_WIDTH))'
+run_cases game "$game"
+check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
+unregister_runtimes
+finish
