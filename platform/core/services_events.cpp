@@ -32,13 +32,8 @@ void Services::events(const Call& call, std::string_view command) {
         return;
     }
     if (command == "listen") {
-        const auto handler = args.integer("handler");
-        const auto frame = handler ? args.text("frame") : std::nullopt;
-        if (!frame) {
-            return;
-        }
-        if (!deliveries_.claim(*frame, call->caller())) {
-            args.invalid("frame", "not a document of this page");
+        const auto callback = read_callback(call, deliveries_);
+        if (!callback) {
             return;
         }
         if (listeners_.size() >= max_listeners) {
@@ -51,7 +46,8 @@ void Services::events(const Call& call, std::string_view command) {
             call->reject("too many event listeners");
             return;
         }
-        listeners_.push_back({++last_listener_, *event, *frame, *handler, call->caller()});
+        listeners_.push_back(
+            {++last_listener_, *event, callback->frame, callback->handler, call->caller()});
         call->resolve(last_listener_);
     } else if (command == "unlisten") {
         const auto id = args.integer("id");

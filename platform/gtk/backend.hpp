@@ -108,6 +108,9 @@ class PositionerImpl final : public Positioner {
     AppImpl& app_;
 };
 
+// GTK's message type for a box of the kind.
+GtkMessageType message_type(MessageKind kind);
+
 class DialogsImpl final : public Dialogs {
   public:
     bool ask(const MessageBox& box) override;

@@ -2,8 +2,6 @@
 
 namespace platform::gtk {
 
-namespace {
-
 GtkMessageType message_type(MessageKind kind) {
     switch (kind) {
         case MessageKind::information:
@@ -15,6 +13,8 @@ GtkMessageType message_type(MessageKind kind) {
     }
     return GTK_MESSAGE_INFO;
 }
+
+namespace {
 
 const char* icon_name(MessageKind kind) {
     switch (kind) {

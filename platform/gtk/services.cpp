@@ -34,17 +34,10 @@ Result<void> GtkServices::open_address(std::string_view address) {
 }
 
 WindowImpl* GtkServices::target_window(const Call& call) {
-    const Args args(call);
-    const auto label = args.text_or("label", call->caller().window);
-    if (!label) {
-        return nullptr;
-    }
-    WindowImpl* window = app_.gtk_window(*label);
-    if (window == nullptr || window->widget() == nullptr) {
-        call->reject("no window labelled \"" + *label + "\"");
-        return nullptr;
-    }
-    return window;
+    return core::target_window(call, [&](const std::string& label) -> WindowImpl* {
+        WindowImpl* window = app_.gtk_window(label);
+        return window != nullptr && window->widget() != nullptr ? window : nullptr;
+    });
 }
 
 }  // namespace platform::gtk

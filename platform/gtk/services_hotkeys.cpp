@@ -1,4 +1,4 @@
-// The keyboard-shortcut service's page commands: is registered, register, unregister.
+// Page shortcuts as grabs of keys on the X server.
 #include "services_hotkeys.hpp"
 
 #include <X11/XKBlib.h>
@@ -33,7 +33,7 @@ PageHotkeys::~PageHotkeys() {
     }
 }
 
-Result<void> PageHotkeys::connect() {
+Result<void> PageHotkeys::start() {
     if (display_ != nullptr) {
         return {};
     }
@@ -57,8 +57,7 @@ Result<void> PageHotkeys::connect() {
     return {};
 }
 
-// Grabs the key with every lock combination; false (and nothing held) when the server refuses.
-bool PageHotkeys::grab(int keycode, unsigned int modifiers) {
+bool PageHotkeys::grab_key(int keycode, unsigned int modifiers) {
     XSync(display_, False);
     grab_refused = false;
     auto* previous = XSetErrorHandler(note_refusal);
@@ -78,60 +77,30 @@ bool PageHotkeys::grab(int keycode, unsigned int modifiers) {
     return true;
 }
 
-void PageHotkeys::ungrab(const Grab& grab) {
-    for (unsigned int lock : lock_variants) {
-        XUngrabKey(display_, grab.keycode, grab.modifiers | lock, DefaultRootWindow(display_));
+Result<void> PageHotkeys::grab(const core::HotkeyRequest& request) {
+    const KeyCode keycode = XKeysymToKeycode(display_, keysym(request.shortcut.key));
+    if (keycode == 0) {
+        return fail("the keyboard has no key for the shortcut " + request.text);
     }
-    XFlush(display_);
-}
-
-Result<void> PageHotkeys::add(const std::vector<Request>& shortcuts, const std::string& frame,
-                              std::int64_t handler) {
-    if (auto connected = connect(); !connected) {
-        return connected;
+    const unsigned int modifiers = x_modifiers(request.shortcut.modifiers);
+    if (!grab_key(keycode, modifiers)) {
+        return fail("the shortcut " + request.text + " is held by another program");
     }
-    std::vector<Grab> added;
-    const auto undo = [&] {
-        for (const Grab& grab : added) {
-            ungrab(grab);
-        }
-    };
-    for (const Request& request : shortcuts) {
-        if (registered(request.shortcut) || std::ranges::any_of(added, [&](const Grab& g) {
-                return g.request.shortcut == request.shortcut;
-            })) {
-            undo();
-            return fail("the shortcut " + request.text + " is already registered");
-        }
-        const KeyCode keycode = XKeysymToKeycode(display_, keysym(request.shortcut.key));
-        if (keycode == 0) {
-            undo();
-            return fail("the keyboard has no key for the shortcut " + request.text);
-        }
-        const unsigned int modifiers = x_modifiers(request.shortcut.modifiers);
-        if (!grab(keycode, modifiers)) {
-            undo();
-            return fail("the shortcut " + request.text + " is held by another program");
-        }
-        added.push_back({request, keycode, modifiers, frame, handler});
-    }
-    grabs_.insert(grabs_.end(), added.begin(), added.end());
+    keys_.push_back({request.shortcut, keycode, modifiers});
     return {};
 }
 
-void PageHotkeys::remove(const Shortcut& shortcut) {
-    std::erase_if(grabs_, [&](const Grab& grab) {
-        if (!(grab.request.shortcut == shortcut)) {
+void PageHotkeys::release(const Shortcut& shortcut) {
+    std::erase_if(keys_, [&](const Key& key) {
+        if (!(key.shortcut == shortcut)) {
             return false;
         }
-        ungrab(grab);
+        for (unsigned int lock : lock_variants) {
+            XUngrabKey(display_, key.keycode, key.modifiers | lock, DefaultRootWindow(display_));
+        }
+        XFlush(display_);
         return true;
     });
-}
-
-bool PageHotkeys::registered(const Shortcut& shortcut) const {
-    return std::ranges::any_of(grabs_,
-                               [&](const Grab& grab) { return grab.request.shortcut == shortcut; });
 }
 
 void PageHotkeys::read_events() {
@@ -142,73 +111,18 @@ void PageHotkeys::read_events() {
             continue;
         }
         const bool pressed = event.type == KeyPress;
-        for (Grab& grab : grabs_) {
-            if (grab.keycode != static_cast<int>(event.xkey.keycode) ||
-                (event.xkey.state & significant_modifiers) != grab.modifiers ||
-                grab.held == pressed) {
-                continue;
+        for (const Key& key : keys_) {
+            if (key.keycode == static_cast<int>(event.xkey.keycode) &&
+                (event.xkey.state & significant_modifiers) == key.modifiers &&
+                report(key.shortcut, pressed)) {
+                break;
             }
-            grab.held = pressed;
-            deliveries_.push(grab.frame, grab.handler,
-                             {{"shortcut", grab.request.text},
-                              {"id", grab.request.shortcut.id()},
-                              {"state", pressed ? "Pressed" : "Released"}});
-            break;
         }
     }
 }
 
 void GtkServices::hotkeys(const Call& call, std::string_view command) {
-    const Args args(call);
-    const auto parse_all =
-        [&](const std::vector<std::string>& texts,
-            std::string_view key) -> std::optional<std::vector<PageHotkeys::Request>> {
-        std::vector<PageHotkeys::Request> requests;
-        for (const auto& text : texts) {
-            auto shortcut = parse_shortcut(text);
-            if (!shortcut) {
-                return args.invalid(key, shortcut.error().message);
-            }
-            requests.push_back({text, *shortcut});
-        }
-        return requests;
-    };
-    if (command == "is_registered") {
-        const auto text = args.text("shortcut");
-        const auto requests = text ? parse_all({*text}, "shortcut") : std::nullopt;
-        if (requests) {
-            call->resolve(hotkeys_->registered(requests->front().shortcut));
-        }
-    } else if (command == "register") {
-        const auto texts = args.texts("shortcuts");
-        const auto requests = texts ? parse_all(*texts, "shortcuts") : std::nullopt;
-        const auto handler = requests ? args.integer("handler") : std::nullopt;
-        const auto frame = handler ? args.text("frame") : std::nullopt;
-        if (!frame) {
-            return;
-        }
-        if (!deliveries_.claim(*frame, call->caller())) {
-            args.invalid("frame", "not a document of this page");
-            return;
-        }
-        if (auto added = hotkeys_->add(*requests, *frame, *handler); !added) {
-            call->reject(added.error().message);
-            return;
-        }
-        call->resolve(nullptr);
-    } else if (command == "unregister") {
-        const auto texts = args.texts("shortcuts");
-        const auto requests = texts ? parse_all(*texts, "shortcuts") : std::nullopt;
-        if (!requests) {
-            return;
-        }
-        for (const auto& request : *requests) {
-            hotkeys_->remove(request.shortcut);
-        }
-        call->resolve(nullptr);
-    } else {
-        not_available(call);
-    }
+    hotkeys_->handle(call, command);
 }
 
 }  // namespace platform::gtk

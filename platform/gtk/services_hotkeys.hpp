@@ -9,57 +9,37 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
-#include <string>
 #include <vector>
 
-#include "platform/error.hpp"
-#include "platform/shortcuts.hpp"
-
-namespace platform::core {
-class Deliveries;
-}  // namespace platform::core
+#include "platform/core/page_hotkeys.hpp"
 
 namespace platform::gtk {
 
-class PageHotkeys {
+class PageHotkeys final : public core::PageHotkeys {
   public:
-    explicit PageHotkeys(core::Deliveries& deliveries) : deliveries_(deliveries) {}
+    using core::PageHotkeys::PageHotkeys;
     ~PageHotkeys();
-    PageHotkeys(const PageHotkeys&) = delete;
-    PageHotkeys& operator=(const PageHotkeys&) = delete;
-
-    struct Request {
-        std::string text;  // as the page wrote it; handed back with each press
-        Shortcut shortcut;
-    };
-
-    // Grabs every shortcut, or none when one cannot be had (already registered, held by
-    // another program, or a key the keyboard does not have).
-    Result<void> add(const std::vector<Request>& shortcuts, const std::string& frame,
-                     std::int64_t handler);
-    void remove(const Shortcut& shortcut);
-    bool registered(const Shortcut& shortcut) const;
 
   private:
-    struct Grab {
-        Request request;
+    struct Key {
+        Shortcut shortcut;
         int keycode;
         unsigned int modifiers;
-        std::string frame;
-        std::int64_t handler;
-        bool held = false;
     };
 
-    Result<void> connect();
-    bool grab(int keycode, unsigned int modifiers);
-    void ungrab(const Grab& grab);
+    // Connects to the X server.
+    Result<void> start() override;
+    // Fails when the keyboard has no key for the shortcut or another program holds it.
+    Result<void> grab(const core::HotkeyRequest& request) override;
+    void release(const Shortcut& shortcut) override;
+    // Grabs the key with every lock combination; false (and nothing held) when the server
+    // refuses.
+    bool grab_key(int keycode, unsigned int modifiers);
     void read_events();
 
-    core::Deliveries& deliveries_;
     Display* display_ = nullptr;
     unsigned int watch_ = 0;
-    std::vector<Grab> grabs_;
+    std::vector<Key> keys_;
 };
 
 }  // namespace platform::gtk

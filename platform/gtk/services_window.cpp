@@ -43,13 +43,10 @@ void GtkServices::windows(const Call& call, std::string_view command) {
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(widget));
     const auto state = surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState{};
 
-    if (command == "title") {
-        answer(call, window->title());
-    } else if (command == "set_title") {
-        if (const auto title = Args(call).text("title")) {
-            answer(call, window->set_title(*title));
-        }
-    } else if (command == "theme") {
+    if (core::answer_window_command(call, command, *window)) {
+        return;
+    }
+    if (command == "theme") {
         gboolean dark = FALSE;
         g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark,
                      nullptr);
@@ -73,7 +70,7 @@ void GtkServices::windows(const Call& call, std::string_view command) {
             call->resolve(point_json(frame.x * scale, frame.y * scale));
         } else if (command == "inner_size") {
             call->resolve(size_json(gdk_window_get_width(surface) * scale,
-                               gdk_window_get_height(surface) * scale));
+                                    gdk_window_get_height(surface) * scale));
         } else {
             call->resolve(size_json(frame.width * scale, frame.height * scale));
         }
@@ -121,10 +118,6 @@ void GtkServices::windows(const Call& call, std::string_view command) {
         call->resolve(gtk_window_get_decorated(widget) != FALSE);
     } else if (command == "is_focused") {
         call->resolve(gtk_window_is_active(widget) != FALSE);
-    } else if (command == "is_fullscreen") {
-        answer(call, window->is_fullscreen());
-    } else if (command == "is_maximizable") {
-        answer(call, window->is_maximizable());
     } else if (command == "is_maximized") {
         call->resolve(surface != nullptr &&
                       has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT",
@@ -133,8 +126,6 @@ void GtkServices::windows(const Call& call, std::string_view command) {
         call->resolve(true);  // the frame always keeps its minimize function
     } else if (command == "is_minimized") {
         call->resolve((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
-    } else if (command == "is_resizable") {
-        answer(call, window->is_resizable());
     } else if (command == "is_visible") {
         call->resolve(gtk_widget_get_visible(GTK_WIDGET(widget)) != FALSE);
     } else if (command == "toggle_maximize") {

@@ -336,6 +336,12 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
+    if (message == notification_message) {
+        if (bridge_) {
+            bridge_->host().on_notification_event(lparam);
+        }
+        return 0;
+    }
     if (message == tray_message) {
         tray_->on_tray_message(wparam, lparam);
         return 0;

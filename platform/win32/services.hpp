@@ -20,7 +20,7 @@ class WinServiceHost final : public core::ServiceHost {
         : app_(app),
           deliveries_(deliveries),
           page_hotkeys_(app, window, deliveries),
-          page_notifications_(app, window) {}
+          page_notifications_(app, window, deliveries) {}
 
     const Config& config() const override;
     bool has_plugin(PluginKind kind) const override;
@@ -40,6 +40,8 @@ class WinServiceHost final : public core::ServiceHost {
     void on_page_hotkey(WPARAM id) { page_hotkeys_.on_hotkey(id); }
     // Documents have gone: what they registered goes with them.
     void documents_gone() { page_hotkeys_.drop_gone_documents(); }
+    // The notification icon's callback message.
+    void on_notification_event(LPARAM event) { page_notifications_.on_icon_event(event); }
 
   private:
     AppImpl& app_;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "app.hpp"
 #include "com.hpp"
 #include "dialogs.hpp"
+#include "platform/core/service_requests.hpp"
 #include "services.hpp"
 #include "text.hpp"
 
@@ -19,17 +21,10 @@ namespace platform::win32 {
 
 namespace {
 
-using core::Args;
 using core::Call;
-
-enum class Buttons { ok, yes_no, ok_cancel };
-
-std::optional<MessageKind> message_kind(std::string_view kind) {
-    if (kind == "info") return MessageKind::information;
-    if (kind == "warning") return MessageKind::warning;
-    if (kind == "error") return MessageKind::error;
-    return std::nullopt;
-}
+using core::FileDialogRequest;
+using core::FileFilter;
+using core::MessageBoxRequest;
 
 // The calling window while it is on screen, so that the box comes up over it.
 HWND owner_of(WindowImpl* window) {
@@ -39,94 +34,14 @@ HWND owner_of(WindowImpl* window) {
     return window->handle();
 }
 
-// The box's labels as the page gives them, accept first; nullopt when one is not a text.
-std::optional<std::vector<std::string>> button_labels(const Args& args, Buttons buttons) {
-    switch (buttons) {
-        case Buttons::ok: {
-            const auto ok = args.text_or("ok_label", "OK");
-            return ok ? std::optional(std::vector{*ok}) : std::nullopt;
-        }
-        case Buttons::yes_no: {
-            const auto yes = args.text_or("yes_label", "Yes");
-            const auto no = yes ? args.text_or("no_label", "No") : std::nullopt;
-            return no ? std::optional(std::vector{*yes, *no}) : std::nullopt;
-        }
-        case Buttons::ok_cancel: {
-            const auto ok = args.text_or("ok_label", "OK");
-            const auto cancel = ok ? args.text_or("cancel_label", "Cancel") : std::nullopt;
-            return cancel ? std::optional(std::vector{*ok, *cancel}) : std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-void show_box(const Call& call, HWND owner, Buttons buttons, const std::string& default_title) {
-    const Args args(call);
-    const auto message = args.text("message");
-    const auto title = message ? args.text_or("title", default_title) : std::nullopt;
-    const auto kind_name = title ? args.text_or("kind", "info") : std::nullopt;
-    if (!kind_name) {
-        return;
-    }
-    const auto kind = message_kind(*kind_name);
-    if (!kind) {
-        args.invalid("kind", "expected \"info\", \"warning\" or \"error\"");
-        return;
-    }
-    auto labels = button_labels(args, buttons);
-    if (!labels) {
-        return;
-    }
-    const auto chosen = show_task_box({owner, *title, *message, *kind, std::move(*labels)});
-    if (buttons == Buttons::ok) {
+void show(const Call& call, HWND owner, const MessageBoxRequest& box) {
+    const auto chosen = show_task_box({owner, box.title, box.message, box.kind, box.labels});
+    if (box.buttons == core::BoxButtons::ok) {
         call->resolve(nullptr);
     } else {
         call->resolve(chosen == 0);
     }
 }
-
-struct Filter {
-    std::string name;
-    std::vector<std::string> extensions;
-};
-
-std::optional<std::vector<Filter>> filters_of(const Args& args) {
-    const nlohmann::json value = args.value("filters");
-    std::vector<Filter> filters;
-    if (value.is_null()) {
-        return filters;
-    }
-    const auto bad = [&] {
-        return args.invalid("filters", "expected a list of {name, extensions: [strings]}");
-    };
-    if (!value.is_array()) {
-        return bad();
-    }
-    for (const auto& item : value) {
-        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-            !item.contains("extensions") || !item["extensions"].is_array()) {
-            return bad();
-        }
-        Filter filter{item["name"].get<std::string>(), {}};
-        for (const auto& extension : item["extensions"]) {
-            if (!extension.is_string()) {
-                return bad();
-            }
-            filter.extensions.push_back(extension.get<std::string>());
-        }
-        filters.push_back(std::move(filter));
-    }
-    return filters;
-}
-
-struct FileRequest {
-    bool save;
-    bool directory;
-    bool multiple;
-    std::wstring title;
-    std::filesystem::path default_path;
-    std::vector<Filter> filters;
-};
 
 bool is_folder(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -157,7 +72,7 @@ void start_at(IFileDialog* dialog, const std::filesystem::path& path) {
 }
 
 // "*.png;*.jpg" for {png, jpg}.
-std::wstring filter_pattern(const Filter& filter) {
+std::wstring filter_pattern(const FileFilter& filter) {
     std::wstring pattern;
     for (const std::string& extension : filter.extensions) {
         pattern += (pattern.empty() ? L"*." : L";*.") + widen(extension);
@@ -165,12 +80,12 @@ std::wstring filter_pattern(const Filter& filter) {
     return pattern;
 }
 
-HRESULT set_filters(IFileDialog* dialog, const std::vector<Filter>& filters) {
+HRESULT set_filters(IFileDialog* dialog, const std::vector<FileFilter>& filters) {
     if (filters.empty()) {
         return S_OK;
     }
     std::vector<std::wstring> texts;
-    for (const Filter& filter : filters) {
+    for (const FileFilter& filter : filters) {
         texts.push_back(widen(filter.name));
         texts.push_back(filter_pattern(filter));
     }
@@ -220,7 +135,7 @@ nlohmann::json chosen_path(IFileDialog* dialog) {
 }
 
 // Runs the dialog: the path chosen (a list of them when several may be), null when cancelled.
-Result<nlohmann::json> run_file_dialog(const FileRequest& request, HWND owner) {
+Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND owner) {
     ComPtr<IFileDialog> dialog;
     HRESULT hr =
         CoCreateInstance(request.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
@@ -242,7 +157,7 @@ Result<nlohmann::json> run_file_dialog(const FileRequest& request, HWND owner) {
         hr = dialog->SetOptions(options);
     }
     if (SUCCEEDED(hr)) {
-        hr = dialog->SetTitle(request.title.c_str());
+        hr = dialog->SetTitle(widen(request.title).c_str());
     }
     if (SUCCEEDED(hr)) {
         hr = set_filters(dialog.Get(), request.filters);
@@ -250,7 +165,7 @@ Result<nlohmann::json> run_file_dialog(const FileRequest& request, HWND owner) {
     if (FAILED(hr)) {
         return fail("cannot open the file dialog: " + hresult_code(hr));
     }
-    start_at(dialog.Get(), request.default_path);
+    start_at(dialog.Get(), std::filesystem::path(widen(request.default_path)));
     hr = dialog->Show(owner);
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
         return nullptr;
@@ -258,26 +173,10 @@ Result<nlohmann::json> run_file_dialog(const FileRequest& request, HWND owner) {
     if (FAILED(hr)) {
         return fail("the file dialog failed: " + hresult_code(hr));
     }
-    return !request.save && request.multiple ? chosen_paths(dialog.Get())
-                                             : chosen_path(dialog.Get());
+    return request.multiple ? chosen_paths(dialog.Get()) : chosen_path(dialog.Get());
 }
 
-void show_file_dialog(const Call& call, HWND owner, bool save) {
-    const Args args(call);
-    const auto title = args.text_or("title", save ? "Save" : "Open");
-    const auto directory = title ? args.flag_or("directory", false) : std::nullopt;
-    const auto multiple = directory ? args.flag_or("multiple", false) : std::nullopt;
-    const auto default_path = multiple ? args.text_or("default_path", "") : std::nullopt;
-    auto filters = default_path ? filters_of(args) : std::nullopt;
-    if (!filters) {
-        return;
-    }
-    const FileRequest request{save,
-                              *directory,
-                              *multiple,
-                              widen(*title),
-                              std::filesystem::path(widen(*default_path)),
-                              std::move(*filters)};
+void show(const Call& call, HWND owner, const FileDialogRequest& request) {
     auto chosen = run_file_dialog(request, owner);
     if (!chosen) {
         call->reject(chosen.error().message);
@@ -289,20 +188,10 @@ void show_file_dialog(const Call& call, HWND owner, bool save) {
 }  // namespace
 
 void WinServiceHost::dialogs(const Call& call, std::string_view command) {
-    const HWND owner = owner_of(app_.win_window(call->caller().window));
-    const std::string& product = app_.context().config.product_name;
-    if (command == "message") {
-        show_box(call, owner, Buttons::ok, product);
-    } else if (command == "ask") {
-        show_box(call, owner, Buttons::yes_no, product);
-    } else if (command == "confirm") {
-        show_box(call, owner, Buttons::ok_cancel, product);
-    } else if (command == "open") {
-        show_file_dialog(call, owner, false);
-    } else if (command == "save") {
-        show_file_dialog(call, owner, true);
-    } else {
-        core::not_available(call);
+    const auto request = core::read_dialog_request(call, command, config().product_name);
+    if (request) {
+        const HWND owner = owner_of(app_.win_window(call->caller().window));
+        std::visit([&](const auto& shown) { show(call, owner, shown); }, *request);
     }
 }
 

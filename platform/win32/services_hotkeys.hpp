@@ -9,65 +9,41 @@
 // the document that registered the key, and a held key is one press however often Windows
 // repeats it.
 
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/error.hpp"
-#include "platform/shortcuts.hpp"
+#include "platform/core/page_hotkeys.hpp"
 #include "win.hpp"
-
-namespace platform::core {
-class Deliveries;
-}  // namespace platform::core
 
 namespace platform::win32 {
 
 class AppImpl;
 
-class PageHotkeys {
+class PageHotkeys final : public core::PageHotkeys {
   public:
     // The keys are registered on `window`, whose procedure hands their presses to on_hotkey.
     PageHotkeys(AppImpl& app, HWND window, core::Deliveries& deliveries)
-        : app_(app), window_(window), deliveries_(deliveries) {}
+        : core::PageHotkeys(deliveries), app_(app), window_(window) {}
     ~PageHotkeys();
-    PageHotkeys(const PageHotkeys&) = delete;
-    PageHotkeys& operator=(const PageHotkeys&) = delete;
 
-    struct Request {
-        std::string text;  // as the page wrote it; handed back with each press
-        Shortcut shortcut;
-    };
-
-    // Registers every shortcut, or none when one cannot be had (already registered, held by
-    // another program, or a key Windows has no code for).
-    Result<void> add(const std::vector<Request>& shortcuts, const std::string& frame,
-                     std::int64_t handler);
-    void remove(const Shortcut& shortcut);
-    bool registered(const Shortcut& shortcut) const;
-    // Lets go of the keys of documents that have gone.
-    void drop_gone_documents();
     void on_hotkey(WPARAM id);
 
   private:
-    struct Grab {
-        Request request;
-        std::string frame;
-        std::int64_t handler;
+    struct Key {
+        Shortcut shortcut;
         UINT virtual_key;
-        bool held = false;
         std::jthread release_watcher;
     };
 
+    // Fails when Windows has no code for the key or another program holds it.
+    Result<void> grab(const core::HotkeyRequest& request) override;
+    void release(const Shortcut& shortcut) override;
     void released(int id);
-    void deliver(const Grab& grab, bool pressed);
 
     AppImpl& app_;
     HWND window_;
-    core::Deliveries& deliveries_;
-    std::vector<Grab> grabs_;
+    std::vector<Key> keys_;
     // Tells the releases posted to the UI thread whether this object is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

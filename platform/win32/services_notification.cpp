@@ -1,6 +1,3 @@
-// The notification service's page commands. A notification shows at once (none is scheduled) as
-// the balloon of the service's icon; permission is the desktop's to give, and it has no
-// question to ask.
 #include "services_notification.hpp"
 
 #include <shellapi.h>
@@ -43,7 +40,7 @@ PageNotifications::~PageNotifications() {
 
 // Shows the balloon on the icon, putting the icon into the notification area first when it is
 // not there (yet, or any more).
-bool PageNotifications::show(const std::string& title, const std::string& body) {
+bool PageNotifications::show_balloon(const std::string& title, const std::string& body) {
     NOTIFYICONDATAW data = icon_data(window_);
     data.uFlags = NIF_INFO;
     copy_into(data.szInfoTitle, title);
@@ -56,34 +53,46 @@ bool PageNotifications::show(const std::string& title, const std::string& body) 
         const Icon& icon = app_.context().default_window_icon;
         icon_ = make_icon(icon.rgba, icon.width, icon.height);
     }
-    data.uFlags |= NIF_TIP | (icon_ ? NIF_ICON : 0);
+    data.uFlags |= NIF_TIP | NIF_MESSAGE | (icon_ ? NIF_ICON : 0);
+    data.uCallbackMessage = notification_message;
     data.hIcon = icon_.get();
     copy_into(data.szTip, app_.context().config.product_name);
     icon_added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
     return icon_added_;
 }
 
-void PageNotifications::handle(const core::Call& call, std::string_view command) {
-    const core::Args args(call);
-    if (command == "show" || command == "post") {
-        const auto title = args.text("title");
-        const auto body = title ? args.text_or("body", "") : std::nullopt;
-        if (!body) {
-            return;
-        }
-        if (!show(*title, *body)) {
-            call->reject("the notification was not shown: the notification area refused it");
-            return;
-        }
-        call->resolve(++last_id_);
-    } else if (command == "is_permission_granted") {
-        call->resolve(true);
-    } else if (command == "check_permissions" || command == "permission_state" ||
-               command == "request_permission") {
-        call->resolve("granted");
-    } else {
-        core::not_available(call);
+void PageNotifications::show(const std::string& title, const std::string& body, Shown done) {
+    if (!show_balloon(title, body)) {
+        done(std::nullopt, "the notification was not shown: the notification area refused it");
+        return;
     }
+    if (const std::uint32_t replaced = std::exchange(showing_, ++last_id_); replaced != 0) {
+        service_.closed(replaced);
+    }
+    done(showing_, {});
+}
+
+void PageNotifications::close(std::uint32_t id) {
+    if (id != showing_ || !icon_added_) {
+        return;
+    }
+    showing_ = 0;
+    NOTIFYICONDATAW data = icon_data(window_);
+    data.uFlags = NIF_INFO;  // an empty text takes the balloon down
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void PageNotifications::on_icon_event(LPARAM event) {
+    const UINT kind = LOWORD(event);
+    if (showing_ == 0 ||
+        (kind != NIN_BALLOONUSERCLICK && kind != NIN_BALLOONTIMEOUT && kind != NIN_BALLOONHIDE)) {
+        return;
+    }
+    const std::uint32_t id = std::exchange(showing_, 0);
+    if (kind == NIN_BALLOONUSERCLICK) {
+        service_.action_invoked(id, "default");
+    }
+    service_.closed(id);
 }
 
 void WinServiceHost::notifications(const core::Call& call, std::string_view command) {

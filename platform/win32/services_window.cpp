@@ -13,8 +13,8 @@ namespace platform::win32 {
 
 namespace {
 
-using core::Args;
 using core::answer;
+using core::Args;
 using core::Call;
 using nlohmann::json;
 
@@ -74,19 +74,6 @@ bool shown_maximized(const WindowImpl& window) {
     return IsWindowVisible(window.handle()) && window.is_maximized();
 }
 
-// The window a window command is about: "label" in the arguments, else the caller's.
-WindowImpl* target_window(AppImpl& app, const Call& call) {
-    const auto label = Args(call).text_or("label", call->caller().window);
-    if (!label) {
-        return nullptr;
-    }
-    WindowImpl* window = app.win_window(*label);
-    if (window == nullptr) {
-        call->reject("no window labelled \"" + *label + "\"");
-    }
-    return window;
-}
-
 void answer_geometry(const Call& call, std::string_view command, HWND handle) {
     RECT frame{};
     RECT client{};
@@ -136,20 +123,18 @@ void toggle_maximize(const Call& call, WindowImpl& window) {
 }  // namespace
 
 void WinServiceHost::windows(const Call& call, std::string_view command) {
-    WindowImpl* window = target_window(app_, call);
+    WindowImpl* window =
+        core::target_window(call, [&](const std::string& label) { return app_.win_window(label); });
     if (window == nullptr) {
         return;
     }
     const HWND handle = window->handle();
     const LONG_PTR style = window->framed_style();
 
-    if (command == "title") {
-        answer(call, window->title());
-    } else if (command == "set_title") {
-        if (const auto title = Args(call).text("title")) {
-            answer(call, window->set_title(*title));
-        }
-    } else if (command == "theme") {
+    if (core::answer_window_command(call, command, *window)) {
+        return;
+    }
+    if (command == "theme") {
         call->resolve(theme_of(config(), window->label()));
     } else if (command == "scale_factor") {
         call->resolve(scale_factor(window_dpi(handle)));
@@ -173,18 +158,12 @@ void WinServiceHost::windows(const Call& call, std::string_view command) {
         call->resolve((style & WS_CAPTION) == WS_CAPTION);
     } else if (command == "is_focused") {
         call->resolve(GetForegroundWindow() == handle);
-    } else if (command == "is_fullscreen") {
-        answer(call, window->is_fullscreen());
-    } else if (command == "is_maximizable") {
-        answer(call, window->is_maximizable());
     } else if (command == "is_maximized") {
         call->resolve(shown_maximized(*window));
     } else if (command == "is_minimizable") {
         call->resolve((style & WS_MINIMIZEBOX) != 0);
     } else if (command == "is_minimized") {
         call->resolve(IsIconic(handle) != FALSE);
-    } else if (command == "is_resizable") {
-        answer(call, window->is_resizable());
     } else if (command == "is_visible") {
         call->resolve(IsWindowVisible(handle) != FALSE);
     } else if (command == "toggle_maximize") {

@@ -16,6 +16,9 @@
 namespace platform::win32 {
 
 constexpr UINT tray_message = WM_APP + 1;
+// The callback message of the notification service's own icon (its balloons), on the same
+// window; WM_APP + 2 carries tasks posted to the UI thread.
+constexpr UINT notification_message = WM_APP + 3;
 
 class TrayIconImpl final : public TrayIcon {
   public:

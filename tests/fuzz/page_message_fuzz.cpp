@@ -56,7 +56,8 @@ bool handle(platform::PageCommand& command) {
 }
 
 // Independent of the matcher: the address must be the maker's https origin, any case, with no
-// port or the default one, followed by nothing or a path, query or fragment.
+// port, an empty one or the default one (leading zeros allowed, as the URL standard reads a
+// port), followed by nothing or a path, query or fragment.
 bool on_maker_site(std::string_view url) {
     constexpr std::string_view origin = "https://www.korvessa.example";
     if (url.size() < origin.size()) {
@@ -69,8 +70,15 @@ bool on_maker_site(std::string_view url) {
         }
     }
     auto rest = url.substr(origin.size());
-    if (rest.starts_with(":443")) {
-        rest.remove_prefix(4);
+    if (rest.starts_with(':')) {
+        rest.remove_prefix(1);
+        const auto port = rest.substr(0, rest.find_first_not_of("0123456789"));
+        const auto significant = port.find_first_not_of('0');
+        if (!port.empty() &&
+            (significant == std::string_view::npos || port.substr(significant) != "443")) {
+            return false;
+        }
+        rest.remove_prefix(port.size());
     }
     return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }

@@ -12,29 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "service_calls.hpp"
 #include "velmoria/permissions.hpp"
 
 namespace {
 
+using namespace service_calls;
 namespace core = platform::core;
-using nlohmann::json;
-using platform::Caller;
-using platform::PageOrigin;
 using platform::PluginKind;
 using platform::Position;
 
-const Caller built_in_page{"main", "main", PageOrigin::local, ""};
-const Caller second_window{"second", "second", PageOrigin::local, ""};
 const Caller maker_page{"main", "main", PageOrigin::remote, "https://www.korvessa.example/news"};
 const Caller game_page{"main", "main", PageOrigin::remote,
                        "https://game.velmoria.example/qelt/client/login.php"};
-
-const std::string frame_a = "0123456789abcdef0123456789abcdef";
-const std::string frame_b = "fedcba9876543210fedcba9876543210";
-
-bool same_page(const Caller& a, const Caller& b) {
-    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
-}
 
 // The platform as the services see it: every plug-in registered unless taken away, and a record
 // of everything asked of it. The platform's own services answer with what they were asked.
@@ -88,71 +78,11 @@ class TestHost final : public core::ServiceHost {
     platform::Config config_{.product_name = "Velmoria", .version = "1.4.2"};
 };
 
-// Documents as a backend would keep them: a token belongs to the first page that uses it, and a
-// document can be marked gone.
-class TestDeliveries final : public core::Deliveries {
-  public:
-    bool claim(std::string_view frame, const Caller& caller) override {
-        if (!valid_frame(frame)) {
-            return false;
-        }
-        const auto [found, added] = frames.try_emplace(std::string(frame), caller);
-        return added || same_page(found->second, caller);
-    }
-    bool knows(std::string_view frame) override {
-        return frames.contains(frame) && !gone.contains(frame);
-    }
-    void push(const std::string& frame, std::int64_t handler, json payload) override {
-        pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", std::move(payload)}});
-    }
-
-    std::map<std::string, Caller, std::less<>> frames;
-    std::set<std::string, std::less<>> gone;
-    std::vector<json> pushed;
-};
-
-json ok(json value) {
-    return {{"id", 1}, {"ok", std::move(value)}};
-}
-
-json error(std::string_view text) {
-    return {{"id", 1}, {"error", text}};
-}
-
 json item(const std::string& frame, std::int64_t handler, std::string_view event,
           std::int64_t listener, json payload) {
     return {{"frame", frame},
             {"handler", handler},
             {"payload", {{"event", event}, {"id", listener}, {"payload", std::move(payload)}}}};
-}
-
-// A call made the way the router hands it on, with the page's one reply.
-struct Sent {
-    core::Call call;
-    std::optional<json> reply;
-};
-
-std::unique_ptr<Sent> make_call(std::string command, std::optional<json> args,
-                                const Caller& caller) {
-    auto sent = std::make_unique<Sent>();
-    platform::PageRequest request{1, std::move(command), json::object(), std::nullopt};
-    if (args) {
-        request.args = std::move(*args);
-    } else {
-        request.raw = std::vector<std::uint8_t>{1, 2, 3};
-    }
-    sent->call = std::make_shared<platform::RoutedCommand>(
-        std::move(request), caller, [reply = &sent->reply](std::string text) {
-            EXPECT_FALSE(reply->has_value()) << "a second reply: " << text;
-            *reply = json::parse(text);
-        });
-    return sent;
-}
-
-// The reply once the call is let go (a call nobody answered says so).
-json reply_of(std::unique_ptr<Sent> sent) {
-    sent->call.reset();
-    return sent->reply.value_or(json());
 }
 
 class ServicesTest : public testing::Test {

@@ -8,6 +8,8 @@ and what must come back.
 import json
 import sys
 
+from page_messages import message_line, posts
+
 OWN = "https://velmoria.localhost/index.html"
 GAME = "https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
 # Addresses that only look like the application's own pages.
@@ -83,16 +85,8 @@ def write_messages(path):
         for text in UNANSWERABLE:
             out.write(f"{OWN}\t{text}\n")
         for source, frame, sequence, kind, body, _ in CASES:
-            envelope = {"frame": frame, "sequence": sequence, "path": kind, "body": body}
-            out.write(f"{source}\t{json.dumps(envelope, ensure_ascii=False)}\n")
+            out.write(message_line(source, frame, sequence, kind, body))
 
-
-def posts(log_path):
-    with open(log_path, encoding="utf-8", errors="replace") as log:
-        for line in log:
-            line = line.rstrip("\r\n")
-            if line.startswith("engine: post "):
-                yield json.loads(line[len("engine: post "):])
 
 
 def expected_reply(kind, body, expected, version):

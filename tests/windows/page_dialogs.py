@@ -15,6 +15,8 @@ below before it presses a key or reloads the page.
 import json
 import sys
 
+from page_messages import message_line, posts
+
 OWN = "https://velmoria.localhost/index.html"
 FRAME = "0123456789abcdef" * 2
 F9 = 44  # the shortcut's id: no modifiers (0 << 8), key f9 (the 45th key)
@@ -102,6 +104,21 @@ STEPS = [
     (27, "notification:show", {"title": "Raid", "body": "The raid starts in five minutes."},
      {"ok": 1}),
     (28, "notification:show", {"title": "Raid over"}, {"ok": 2}),
+    # The icon shows one balloon at a time: the second closed the first.
+    (29, "notification:active", {}, {"ok": [{"id": 2, "title": "Raid over", "body": ""}]}),
+    (30, "notification:post_batch", {"notifications": [{"title": "A"}, {"title": "B", "body": "b"}]},
+     {"ok": [3, 4]}),
+    (31, "notification:post_batch", {"notifications": [{"body": "no title"}]},
+     invalid("notifications", "notification:post_batch",
+             "each notification needs a string title")),
+    (32, "notification:remove_active", {"ids": [4, 99, "x"]}, {"ok": None}),
+    (33, "notification:active", {}, {"ok": []}),
+    (34, "notification:create_channel", {"id": "raids", "name": "Raids"}, {"ok": None}),
+    (35, "notification:channels", {}, {"ok": [{"id": "raids", "name": "Raids"}]}),
+    (36, "notification:pending", {}, {"ok": []}),
+    (37, "notification:cancel", {"ids": "all"},
+     invalid("ids", "notification:cancel", "expected a list of ids")),
+    (38, "notification:add_listener", {"handler": 11, "frame": FRAME}, {"ok": 1}),
 ]
 
 # What the press of F9 (held a while, so that it repeats) delivers to the registering document.
@@ -125,16 +142,8 @@ def write_messages(path, saves):
                 continue
             sequence, command, args, _ = step
             body = json.dumps({"id": sequence, "cmd": command, "args": with_saves(args, saves)})
-            envelope = {"frame": FRAME, "sequence": sequence, "path": "invoke", "body": body}
-            out.write(f"{OWN}\t{json.dumps(envelope)}\n")
+            out.write(message_line(OWN, FRAME, sequence, "invoke", body))
 
-
-def posts(log_path):
-    with open(log_path, encoding="utf-8", errors="replace") as log:
-        for line in log:
-            line = line.rstrip("\r\n")
-            if line.startswith("engine: post "):
-                yield json.loads(line[len("engine: post "):])
 
 
 def check(log_path, saves):

@@ -23,6 +23,8 @@ import sys
 from dataclasses import dataclass
 from typing import Any, Callable
 
+from page_messages import message_line, posts
+
 OWN = "https://velmoria.localhost/index.html"
 FRAME = "0123456789abcdef" * 2
 NEW_TITLE = "Velmoria – 测试 ✓ \"quoted\""
@@ -374,19 +376,14 @@ def write_messages(run, path):
             call = {"id": sequence, "cmd": command}
             if args is not None:
                 call["args"] = args
-            envelope = {"frame": FRAME, "sequence": sequence, "path": "invoke",
-                        "body": json.dumps(call, ensure_ascii=False)}
-            out.write(f"{OWN}\t{json.dumps(envelope, ensure_ascii=False)}\n")
+            out.write(message_line(OWN, FRAME, sequence, "invoke",
+                                   json.dumps(call, ensure_ascii=False)))
 
 
 def answers(log_path):
     found = {}
-    with open(log_path, encoding="utf-8", errors="replace") as log:
-        for line in log:
-            line = line.rstrip("\r\n")
-            if line.startswith("engine: post "):
-                post = json.loads(line[len("engine: post "):])
-                found.setdefault(post.get("sequence"), []).append(post)
+    for post in posts(log_path):
+        found.setdefault(post.get("sequence"), []).append(post)
     return found
 
 

@@ -20,10 +20,14 @@
 #include <vector>
 
 #include "platform/command_router.hpp"
-#include "platform/core/geometry.hpp"
 #include "platform/context.hpp"
+#include "platform/core/geometry.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
+
+namespace platform {
+class Window;
+}  // namespace platform
 
 namespace platform::core {
 
@@ -80,6 +84,25 @@ struct MonitorFacts {
 };
 nlohmann::json monitor_json(const MonitorFacts& monitor);
 
+// The window a window command is about: "label" in the arguments, else the caller's. `find`
+// gives the backend's window of a label, or nullptr when there is none (the call is rejected).
+template <class Find>
+auto target_window(const Call& call, Find find) -> decltype(find(std::string())) {
+    const auto label = Args(call).text_or("label", call->caller().window);
+    if (!label) {
+        return nullptr;
+    }
+    auto* window = find(*label);
+    if (window == nullptr) {
+        call->reject("no window labelled \"" + *label + "\"");
+    }
+    return window;
+}
+
+// Answers the window commands every backend's window answers alike (its title, whether it is
+// full screen, maximizable or resizable); false for any other command.
+bool answer_window_command(const Call& call, std::string_view command, Window& window);
+
 // What the host has to deliver to a page's callbacks (event listeners, shortcut handlers), each
 // to the document that registered it. How the items travel (the page asking for them, or the
 // host sending them) is the backend's.
@@ -99,6 +122,18 @@ class Deliveries {
   protected:
     ~Deliveries() = default;
 };
+
+// A handler in one of a page's documents, to hand items to.
+struct PageCallback {
+    std::string frame;
+    std::int64_t handler;
+
+    friend bool operator==(const PageCallback&, const PageCallback&) = default;
+};
+
+// Reads the "handler" and "frame" of a callback the calling page registers, and binds the
+// document to that page.
+std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries);
 
 // What the shared services need of the platform.
 class ServiceHost {

@@ -1,0 +1,70 @@
+#pragma once
+
+// The notification service's page commands over a platform's way of showing one notification.
+// Notifications show at once (none is scheduled), so nothing is ever pending; permission is the
+// desktop's to give, and it has no question to ask. What the service keeps (the notifications
+// still shown, channels, action types, listeners) lives only as long as the program.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/services.hpp"
+
+namespace platform::core {
+
+// Shows and closes single notifications; the backend's part.
+class NotificationDisplay {
+  public:
+    // Hears, on the UI thread, the shown notification's id, or why it was not shown.
+    using Shown = std::function<void(std::optional<std::uint32_t> id, std::string error)>;
+    virtual void show(const std::string& title, const std::string& body, Shown done) = 0;
+    virtual void close(std::uint32_t id) = 0;
+
+  protected:
+    ~NotificationDisplay() = default;
+};
+
+class NotificationService {
+  public:
+    NotificationService(NotificationDisplay& display, Deliveries& deliveries)
+        : display_(display), deliveries_(deliveries) {}
+    NotificationService(const NotificationService&) = delete;
+    NotificationService& operator=(const NotificationService&) = delete;
+
+    void handle(const Call& call, std::string_view command);
+
+    // What the platform reports of a notification it showed.
+    void closed(std::uint32_t id);
+    void action_invoked(std::uint32_t id, std::string_view action);
+
+  private:
+    struct Listener {
+        std::int64_t id;
+        std::string frame;
+        std::int64_t handler;
+    };
+
+    void show(const Call& call);
+    void show_batch(const Call& call);
+    void remove_active(const Call& call);
+    void add_listener(const Call& call);
+    void remember(std::uint32_t id, const std::string& title, const std::string& body);
+    void tell_listeners(const nlohmann::json& payload);
+
+    NotificationDisplay& display_;
+    Deliveries& deliveries_;
+    // Shown and not closed yet, by id.
+    std::map<std::uint32_t, nlohmann::json> active_;
+    std::map<std::string, nlohmann::json> channels_;
+    nlohmann::json action_types_ = nlohmann::json::array();
+    std::vector<Listener> listeners_;
+    std::int64_t last_listener_ = 0;
+};
+
+}  // namespace platform::core

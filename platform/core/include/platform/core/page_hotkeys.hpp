@@ -1,0 +1,64 @@
+#pragma once
+
+// Keyboard shortcuts that pages register, system-wide, with a handler in the page: the
+// service's commands (is_registered, register, unregister) and which document holds which
+// shortcut. A backend grabs and lets go of the keys and reports their presses and releases.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/services.hpp"
+#include "platform/error.hpp"
+#include "platform/shortcuts.hpp"
+
+namespace platform::core {
+
+// A shortcut as the page wrote it; the text is handed back with each press.
+struct HotkeyRequest {
+    std::string text;
+    Shortcut shortcut;
+
+    friend bool operator==(const HotkeyRequest&, const HotkeyRequest&) = default;
+};
+
+class PageHotkeys {
+  public:
+    explicit PageHotkeys(Deliveries& deliveries) : deliveries_(deliveries) {}
+    PageHotkeys(const PageHotkeys&) = delete;
+    PageHotkeys& operator=(const PageHotkeys&) = delete;
+
+    void handle(const Call& call, std::string_view command);
+    // Lets go of the keys of documents that have gone.
+    void drop_gone_documents();
+
+  protected:
+    ~PageHotkeys() = default;
+
+    // Readies the backend for grabbing, before the first shortcut of a register call.
+    virtual Result<void> start() { return {}; }
+    // Takes the shortcut's key system-wide; the error tells the page why it cannot be had.
+    virtual Result<void> grab(const HotkeyRequest& request) = 0;
+    virtual void release(const Shortcut& shortcut) = 0;
+    // Hands a press or release to the document that holds the shortcut; false (nothing handed
+    // on) when no document holds it or the key is in that state already.
+    bool report(const Shortcut& shortcut, bool pressed);
+
+  private:
+    struct Holder {
+        HotkeyRequest request;
+        PageCallback callback;
+        bool held = false;
+    };
+
+    // Grabs every shortcut, or none when one cannot be had.
+    Result<void> add(const std::vector<HotkeyRequest>& requests, const PageCallback& callback);
+    void remove(const Shortcut& shortcut);
+    bool registered(const Shortcut& shortcut) const;
+
+    Deliveries& deliveries_;
+    std::vector<Holder> holders_;
+};
+
+}  // namespace platform::core

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the platform's own services are asked to do, read from a call's arguments once for every
+// backend: each backend shows the request with its own toolkit. A failed read has rejected the
+// call with the same texts on every platform, and gives nullopt.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/core/services.hpp"
+#include "platform/dialog.hpp"
+
+namespace platform::core {
+
+// The buttons of the message, ask and confirm boxes.
+enum class BoxButtons { ok, yes_no, ok_cancel };
+
+// A message box. Its call is answered when the player does: with null for an ok box, else with
+// whether the accept button was chosen.
+struct MessageBoxRequest {
+    std::string title;
+    std::string message;
+    MessageKind kind = MessageKind::information;
+    BoxButtons buttons = BoxButtons::ok;
+    // The accept button's label first, then the decline button's where the box has one.
+    std::vector<std::string> labels;
+
+    friend bool operator==(const MessageBoxRequest&, const MessageBoxRequest&) = default;
+};
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot
+
+    friend bool operator==(const FileFilter&, const FileFilter&) = default;
+};
+
+// An open or save dialog. Its call is answered with the path chosen (a list of them when several
+// may be), or null when the player cancels.
+struct FileDialogRequest {
+    bool save = false;
+    bool directory = false;  // choose a folder; never in a save dialog
+    bool multiple = false;   // several may be chosen; never in a save dialog
+    std::string title;
+    std::string default_path;  // empty when the page names none
+    std::vector<FileFilter> filters;
+
+    friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
+};
+
+using DialogRequest = std::variant<MessageBoxRequest, FileDialogRequest>;
+
+// Reads a dialog command (message, ask, confirm, open, save); a box's title defaults to
+// `product_name`. Any other command is rejected as not available.
+std::optional<DialogRequest> read_dialog_request(const Call& call, std::string_view command,
+                                                 const std::string& product_name);
+
+}  // namespace platform::core

@@ -1,0 +1,126 @@
+// The keyboard-shortcut service's page commands: is registered, register, unregister.
+#include "platform/core/page_hotkeys.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace platform::core {
+
+namespace {
+
+// The shortcuts the page names under `key`; the call is rejected at the first text that names
+// no shortcut.
+std::optional<std::vector<HotkeyRequest>> read_requests(const Args& args,
+                                                        const std::vector<std::string>& texts,
+                                                        std::string_view key) {
+    std::vector<HotkeyRequest> requests;
+    for (const auto& text : texts) {
+        auto shortcut = parse_shortcut(text);
+        if (!shortcut) {
+            return args.invalid(key, shortcut.error().message);
+        }
+        requests.push_back({text, *shortcut});
+    }
+    return requests;
+}
+
+}  // namespace
+
+void PageHotkeys::handle(const Call& call, std::string_view command) {
+    const Args args(call);
+    if (command == "is_registered") {
+        const auto text = args.text("shortcut");
+        const auto requests = text ? read_requests(args, {*text}, "shortcut") : std::nullopt;
+        if (requests) {
+            call->resolve(registered(requests->front().shortcut));
+        }
+    } else if (command == "register") {
+        const auto texts = args.texts("shortcuts");
+        const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
+        const auto callback = requests ? read_callback(call, deliveries_) : std::nullopt;
+        if (callback) {
+            answer(call, add(*requests, *callback));
+        }
+    } else if (command == "unregister") {
+        const auto texts = args.texts("shortcuts");
+        const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
+        if (!requests) {
+            return;
+        }
+        for (const auto& request : *requests) {
+            remove(request.shortcut);
+        }
+        call->resolve(nullptr);
+    } else {
+        not_available(call);
+    }
+}
+
+Result<void> PageHotkeys::add(const std::vector<HotkeyRequest>& requests,
+                              const PageCallback& callback) {
+    if (auto started = start(); !started) {
+        return started;
+    }
+    std::vector<Holder> added;
+    const auto undo = [&] {
+        for (const Holder& holder : added) {
+            release(holder.request.shortcut);
+        }
+    };
+    for (const HotkeyRequest& request : requests) {
+        if (registered(request.shortcut) || std::ranges::any_of(added, [&](const Holder& holder) {
+                return holder.request.shortcut == request.shortcut;
+            })) {
+            undo();
+            return fail("the shortcut " + request.text + " is already registered");
+        }
+        if (auto grabbed = grab(request); !grabbed) {
+            undo();
+            return grabbed;
+        }
+        added.push_back({request, callback});
+    }
+    holders_.insert(holders_.end(), added.begin(), added.end());
+    return {};
+}
+
+void PageHotkeys::remove(const Shortcut& shortcut) {
+    std::erase_if(holders_, [&](const Holder& holder) {
+        if (!(holder.request.shortcut == shortcut)) {
+            return false;
+        }
+        release(shortcut);
+        return true;
+    });
+}
+
+bool PageHotkeys::registered(const Shortcut& shortcut) const {
+    return std::ranges::any_of(
+        holders_, [&](const Holder& holder) { return holder.request.shortcut == shortcut; });
+}
+
+void PageHotkeys::drop_gone_documents() {
+    std::erase_if(holders_, [&](const Holder& holder) {
+        if (deliveries_.knows(holder.callback.frame)) {
+            return false;
+        }
+        release(holder.request.shortcut);
+        return true;
+    });
+}
+
+bool PageHotkeys::report(const Shortcut& shortcut, bool pressed) {
+    const auto holder = std::ranges::find_if(
+        holders_, [&](const Holder& candidate) { return candidate.request.shortcut == shortcut; });
+    if (holder == holders_.end() || holder->held == pressed) {
+        return false;
+    }
+    holder->held = pressed;
+    deliveries_.push(holder->callback.frame, holder->callback.handler,
+                     {{"shortcut", holder->request.text},
+                      {"id", shortcut.id()},
+                      {"state", pressed ? "Pressed" : "Released"}});
+    return true;
+}
+
+}  // namespace platform::core

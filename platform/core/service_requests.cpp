@@ -1,0 +1,113 @@
+// Reading the dialog commands' arguments into the requests every backend shows.
+#include "platform/core/service_requests.hpp"
+
+#include <tuple>
+#include <utility>
+
+namespace platform::core {
+
+namespace {
+
+std::optional<MessageKind> box_kind(std::string_view name) {
+    if (name == "info") return MessageKind::information;
+    if (name == "warning") return MessageKind::warning;
+    if (name == "error") return MessageKind::error;
+    return std::nullopt;
+}
+
+// The box's labels as the page gives them, accept first.
+std::optional<std::vector<std::string>> button_labels(const Args& args, BoxButtons buttons) {
+    const auto [accept_key, accept, decline_key, decline] =
+        buttons == BoxButtons::yes_no ? std::tuple("yes_label", "Yes", "no_label", "No")
+                                      : std::tuple("ok_label", "OK", "cancel_label", "Cancel");
+    const auto accept_label = args.text_or(accept_key, accept);
+    if (!accept_label || buttons == BoxButtons::ok) {
+        return accept_label ? std::optional(std::vector{*accept_label}) : std::nullopt;
+    }
+    const auto decline_label = args.text_or(decline_key, decline);
+    return decline_label ? std::optional(std::vector{*accept_label, *decline_label}) : std::nullopt;
+}
+
+std::optional<DialogRequest> read_box(const Args& args, BoxButtons buttons,
+                                      const std::string& default_title) {
+    const auto message = args.text("message");
+    const auto title = message ? args.text_or("title", default_title) : std::nullopt;
+    const auto kind_name = title ? args.text_or("kind", "info") : std::nullopt;
+    if (!kind_name) {
+        return std::nullopt;
+    }
+    const auto kind = box_kind(*kind_name);
+    if (!kind) {
+        return args.invalid("kind", "expected \"info\", \"warning\" or \"error\"");
+    }
+    auto labels = button_labels(args, buttons);
+    if (!labels) {
+        return std::nullopt;
+    }
+    return MessageBoxRequest{*title, *message, *kind, buttons, std::move(*labels)};
+}
+
+std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
+    const nlohmann::json value = args.value("filters");
+    std::vector<FileFilter> filters;
+    if (value.is_null()) {
+        return filters;
+    }
+    const auto bad = [&] {
+        return args.invalid("filters", "expected a list of {name, extensions: [strings]}");
+    };
+    if (!value.is_array()) {
+        return bad();
+    }
+    for (const auto& item : value) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+            !item.contains("extensions") || !item["extensions"].is_array()) {
+            return bad();
+        }
+        FileFilter filter{item["name"].get<std::string>(), {}};
+        for (const auto& extension : item["extensions"]) {
+            if (!extension.is_string()) {
+                return bad();
+            }
+            filter.extensions.push_back(extension.get<std::string>());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+std::optional<DialogRequest> read_file_dialog(const Args& args, bool save) {
+    const auto title = args.text_or("title", save ? "Save" : "Open");
+    const auto directory = title ? args.flag_or("directory", false) : std::nullopt;
+    const auto multiple = directory ? args.flag_or("multiple", false) : std::nullopt;
+    const auto default_path = multiple ? args.text_or("default_path", "") : std::nullopt;
+    auto filters = default_path ? filters_of(args) : std::nullopt;
+    if (!filters) {
+        return std::nullopt;
+    }
+    return FileDialogRequest{save,   !save && *directory, !save && *multiple,
+                             *title, *default_path,       std::move(*filters)};
+}
+
+}  // namespace
+
+std::optional<DialogRequest> read_dialog_request(const Call& call, std::string_view command,
+                                                 const std::string& product_name) {
+    const Args args(call);
+    if (command == "message") {
+        return read_box(args, BoxButtons::ok, product_name);
+    }
+    if (command == "ask") {
+        return read_box(args, BoxButtons::yes_no, product_name);
+    }
+    if (command == "confirm") {
+        return read_box(args, BoxButtons::ok_cancel, product_name);
+    }
+    if (command == "open" || command == "save") {
+        return read_file_dialog(args, command == "save");
+    }
+    not_available(call);
+    return std::nullopt;
+}
+
+}  // namespace platform::core

@@ -1,0 +1,137 @@
+#include "platform/core/notifications.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "service_calls.hpp"
+
+namespace {
+
+namespace core = platform::core;
+using namespace service_calls;
+
+const std::string& frame = frame_a;
+
+// Shows every notification at once with the next id, except those whose title it refuses.
+class TestDisplay final : public core::NotificationDisplay {
+  public:
+    void show(const std::string& title, const std::string&, Shown done) override {
+        if (refused.contains(title)) {
+            done(std::nullopt, "refused " + title);
+            return;
+        }
+        done(++last_id, {});
+    }
+    void close(std::uint32_t id) override { closed.push_back(id); }
+
+    std::set<std::string> refused;
+    std::uint32_t last_id = 0;
+    std::vector<std::uint32_t> closed;
+};
+
+class NotificationServiceTest : public testing::Test {
+  protected:
+    // The page's reply to one call.
+    json call(const std::string& command, json args = json::object()) {
+        auto sent = make_call("notification:" + command, std::move(args));
+        service.handle(sent->call, command);
+        return reply_of(std::move(sent));
+    }
+
+    TestDisplay display;
+    TestDeliveries deliveries;
+    core::NotificationService service{display, deliveries};
+};
+
+TEST_F(NotificationServiceTest, ShownNotificationsAreActiveUntilClosedOrRemoved) {
+    EXPECT_EQ(call("show", {{"title", "Raid"}, {"body", "soon"}}), ok(1));
+    EXPECT_EQ(call("post", {{"title", "Guild"}}), ok(2));
+    EXPECT_EQ(call("post_batch", {{"notifications", {{{"title", "A"}}, {{"title", "B"}}}}}),
+              ok({3, 4}));
+    service.closed(1);
+    EXPECT_EQ(call("remove_active", {{"ids", {4, 99, "x", -1}}}), ok(nullptr));
+    EXPECT_EQ(display.closed, std::vector<std::uint32_t>{4}) << "only active ones are closed";
+    EXPECT_EQ(call("active"), ok({{{"id", 2}, {"title", "Guild"}, {"body", ""}},
+                                  {{"id", 3}, {"title", "A"}, {"body", ""}}}));
+    EXPECT_EQ(call("pending"), ok(json::array()));
+}
+
+TEST_F(NotificationServiceTest, ABatchIsAnsweredOnceWithItsFirstFailure) {
+    display.refused = {"B", "C"};
+    EXPECT_EQ(call("post_batch",
+                   {{"notifications", {{{"title", "A"}}, {{"title", "B"}}, {{"title", "C"}}}}}),
+              error("refused B"));
+    EXPECT_EQ(call("active"), ok({{{"id", 1}, {"title", "A"}, {"body", ""}}}))
+        << "what was shown stays active";
+    EXPECT_EQ(call("show", {{"title", "C"}}), error("refused C"));
+    EXPECT_EQ(call("post_batch", {{"notifications", json::array()}}), ok(json::array()));
+}
+
+TEST_F(NotificationServiceTest, ListenersHearOfActionsAndClosesOfActiveNotificationsOnly) {
+    EXPECT_EQ(call("add_listener", {{"handler", 7}, {"frame", frame}}), ok(1));
+    EXPECT_EQ(call("add_listener", {{"handler", 8}, {"frame", "not a token"}}),
+              error("invalid args `frame` for command `notification:add_listener`: not a "
+                    "document of this page"));
+    call("show", {{"title", "Raid"}});
+    service.action_invoked(1, "default");
+    service.action_invoked(5, "default");
+    service.closed(1);
+    service.closed(1);
+    EXPECT_EQ(deliveries.pushed,
+              (std::vector<json>{
+                  {{"frame", frame},
+                   {"handler", 7},
+                   {"payload", {{"type", "action"}, {"id", 1}, {"action", "default"}}}},
+                  {{"frame", frame}, {"handler", 7}, {"payload", {{"type", "closed"}, {"id", 1}}}},
+              }));
+}
+
+TEST_F(NotificationServiceTest, BadArgumentsAreRefusedWithTheCommandsOwnText) {
+    const auto invalid = [](std::string key, std::string command, std::string reason) {
+        return error("invalid args `" + key + "` for command `notification:" + command +
+                     "`: " + reason);
+    };
+    struct Case {
+        std::string command;
+        json args;
+        json reply;
+    };
+    const Case cases[] = {
+        {"show", {{"body", "x"}}, invalid("title", "show", "missing required key title")},
+        {"show", {{"title", 5}}, invalid("title", "show", "expected a string, got number")},
+        {"post_batch", {{"notifications", {{{"body", "x"}}}}},
+         invalid("notifications", "post_batch", "each notification needs a string title")},
+        {"post_batch", {{"notifications", json::array_t(65, {{"title", "x"}})}},
+         invalid("notifications", "post_batch", "expected a list of at most 64 {title, body}")},
+        {"cancel", {{"ids", "all"}}, invalid("ids", "cancel", "expected a list of ids")},
+        {"remove_active", json::object(), invalid("ids", "remove_active", "expected a list of ids")},
+        {"register_action_types", {{"types", 1}},
+         invalid("types", "register_action_types", "expected a list of action types")},
+        {"create_channel", {{"id", "raids"}},
+         invalid("name", "create_channel", "missing required key name")},
+        {"schedule", json::object(), error("Command notification:schedule is not available yet")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(c.command, c.args), c.reply) << c.command << " " << c.args;
+    }
+    EXPECT_TRUE(display.closed.empty());
+    EXPECT_EQ(display.last_id, 0u) << "nothing was shown";
+}
+
+TEST_F(NotificationServiceTest, ChannelsAndPermissions) {
+    EXPECT_EQ(call("create_channel", {{"id", "raids"}, {"name", "Raids"}}), ok(nullptr));
+    EXPECT_EQ(call("create_channel", {{"id", "guild"}, {"name", "Guild"}}), ok(nullptr));
+    EXPECT_EQ(call("delete_channel", {{"id", "guild"}}), ok(nullptr));
+    EXPECT_EQ(call("channels"), ok({{{"id", "raids"}, {"name", "Raids"}}}));
+    EXPECT_EQ(call("is_permission_granted"), ok(true));
+    for (const char* command : {"check_permissions", "permission_state", "request_permission"}) {
+        EXPECT_EQ(call(command), ok("granted")) << command;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+
+// Calls of the services as the router hands them on, and documents as a backend keeps them: what
+// the services' unit tests build on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/services.hpp"
+
+namespace service_calls {
+
+using nlohmann::json;
+using platform::Caller;
+using platform::PageOrigin;
+
+inline const Caller built_in_page{"main", "main", PageOrigin::local, ""};
+inline const Caller second_window{"second", "second", PageOrigin::local, ""};
+
+inline const std::string frame_a = "0123456789abcdef0123456789abcdef";
+inline const std::string frame_b = "fedcba9876543210fedcba9876543210";
+
+inline bool same_page(const Caller& a, const Caller& b) {
+    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
+}
+
+// Documents as a backend would keep them: a token belongs to the first page that uses it, and a
+// document can be marked gone.
+class TestDeliveries final : public platform::core::Deliveries {
+  public:
+    bool claim(std::string_view frame, const Caller& caller) override {
+        if (!valid_frame(frame)) {
+            return false;
+        }
+        const auto [found, added] = frames.try_emplace(std::string(frame), caller);
+        return added || same_page(found->second, caller);
+    }
+    bool knows(std::string_view frame) override {
+        return frames.contains(frame) && !gone.contains(frame);
+    }
+    void push(const std::string& frame, std::int64_t handler, json payload) override {
+        pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", std::move(payload)}});
+    }
+
+    std::map<std::string, Caller, std::less<>> frames;
+    std::set<std::string, std::less<>> gone;
+    std::vector<json> pushed;
+};
+
+inline json ok(json value) {
+    return {{"id", 1}, {"ok", std::move(value)}};
+}
+
+inline json error(std::string_view text) {
+    return {{"id", 1}, {"error", text}};
+}
+
+// A call made the way the router hands it on, with the page's one reply. The reply outlives the
+// call, which answers a call nobody answered as it goes.
+struct Sent {
+    std::optional<json> reply;
+    platform::core::Call call;
+};
+
+// `args` none: the call carries raw bytes.
+inline std::unique_ptr<Sent> make_call(std::string command, std::optional<json> args,
+                                       const Caller& caller = built_in_page) {
+    auto sent = std::make_unique<Sent>();
+    platform::PageRequest request{1, std::move(command), json::object(), std::nullopt};
+    if (args) {
+        request.args = std::move(*args);
+    } else {
+        request.raw = std::vector<std::uint8_t>{1, 2, 3};
+    }
+    sent->call = std::make_shared<platform::RoutedCommand>(
+        std::move(request), caller, [reply = &sent->reply](std::string text) {
+            EXPECT_FALSE(reply->has_value()) << "a second reply: " << text;
+            *reply = json::parse(text);
+        });
+    return sent;
+}
+
+// The reply once the call is let go (a call nobody answered says so).
+inline json reply_of(std::unique_ptr<Sent> sent) {
+    sent->call.reset();
+    return sent->reply.value_or(json());
+}
+
+}  // namespace service_calls
