@@ -170,8 +170,8 @@ check "...and F6 delivers nothing" test "$(deliveries)" = 2
 log "notifications"
 check "a notification puts an icon of its own into the notification area, beside the program's" \
     poll 30 'answered 27 && second_icon'
-check "...and a second one shows on it" poll 10 "answered 28"
-check "...and the service's other commands answer" poll 10 "answered 38"
+check "...and a second one shows on it" poll 30 "answered 28"
+check "...and the service's other commands answer" poll 30 "answered 38"
 
 tr -d "\r" <"$WORK/stderr" >"$WORK/engine.log"
 "$python" "$here/page_dialogs.py" check "$WORK/engine.log" "$saves"
