@@ -18,12 +18,11 @@ namespace platform::win32 {
 template <class T>
 using ComPtr = Microsoft::WRL::ComPtr<T>;
 
-// A COM object implementing one handler interface (a single Invoke method) with a function.
-template <class Interface, class... Args>
-class Handler final : public Interface {
+// IUnknown for an object of class `Derived` that implements one interface, which declares its
+// `iid`; created with one reference, deleted with its last.
+template <class Derived, class Interface>
+class ComObject : public Interface {
   public:
-    explicit Handler(std::function<HRESULT(Args...)> invoke) : invoke_(std::move(invoke)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -40,14 +39,24 @@ class Handler final : public Interface {
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --references_;
         if (left == 0) {
-            delete this;
+            delete static_cast<Derived*>(this);
         }
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
 
   private:
     std::atomic<ULONG> references_{1};
+};
+
+// A COM object implementing one handler interface (a single Invoke method) with a function.
+template <class Interface, class... Args>
+class Handler final : public ComObject<Handler<Interface, Args...>, Interface> {
+  public:
+    explicit Handler(std::function<HRESULT(Args...)> invoke) : invoke_(std::move(invoke)) {}
+
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
+
+  private:
     std::function<HRESULT(Args...)> invoke_;
 };
 

@@ -1,7 +1,5 @@
 #include "environment_options.hpp"
 
-#include <atomic>
-
 namespace platform::win32 {
 
 namespace {
@@ -23,30 +21,9 @@ HRESULT answer(LPWSTR* value, std::wstring_view text) {
 }
 
 // Fixed options: the environment only reads them.
-class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final
+    : public ComObject<EnvironmentOptions, wv2::ICoreWebView2EnvironmentOptions> {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (requested == __uuidof(IUnknown) ||
-            requested == wv2::ICoreWebView2EnvironmentOptions::iid) {
-            *object = static_cast<wv2::ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return answer(value, browser_arguments);
     }
@@ -69,9 +46,6 @@ class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions {
     HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override {
         return E_NOTIMPL;
     }
-
-  private:
-    std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
