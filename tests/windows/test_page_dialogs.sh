@@ -168,10 +168,12 @@ sleep 2
 check "...and F6 delivers nothing" test "$(deliveries)" = 2
 
 log "notifications"
+# Wine's tray now and then takes the second balloon only after half a minute or more, holding the
+# program's call to it that long; the answers are waited for accordingly.
 check "a notification puts an icon of its own into the notification area, beside the program's" \
     poll 30 'answered 27 && second_icon'
-check "...and a second one shows on it" poll 30 "answered 28"
-check "...and the service's other commands answer" poll 30 "answered 38"
+check "...and a second one shows on it" poll 120 "answered 28"
+check "...and the service's other commands answer" poll 120 "answered 38"
 
 tr -d "\r" <"$WORK/stderr" >"$WORK/engine.log"
 "$python" "$here/page_dialogs.py" check "$WORK/engine.log" "$saves"
