@@ -98,6 +98,11 @@ int AppImpl::run_loop() {
     if (!windows_.empty()) {
         g_main_loop_run(loop_);
     }
+    // The tray's quit entry ends the loop while the answer to the panel's menu event call may
+    // still wait in the bus connection's queue; the panel would get an error if we left now.
+    if (tray_) {
+        tray_->flush();
+    }
     return exit_code_;
 }
 

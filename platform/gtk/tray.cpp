@@ -440,6 +440,12 @@ Result<void> Tray::add(TrayIconOptions config) {
     return registered;
 }
 
+void Tray::flush() {
+    if (bus_ != nullptr) {
+        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    }
+}
+
 TrayIcon* Tray::registered(std::string_view id) {
     return item_ && item_->registered() && item_->id() == id ? item_.get() : nullptr;
 }

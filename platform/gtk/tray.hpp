@@ -90,6 +90,8 @@ class Tray {
     Result<void> add(TrayIconOptions config);
     // The icon with this id while a watcher holds it, or null.
     TrayIcon* registered(std::string_view id);
+    // Writes out what is queued on the bus: the answer to a menu event that ended the loop.
+    void flush();
 
   private:
     AppImpl& app_;

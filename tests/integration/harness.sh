@@ -61,6 +61,8 @@ it_setup() {
     command -v Xvfb >/dev/null || it_die "Xvfb is not installed"
     command -v openbox >/dev/null || it_die "openbox is not installed"
     command -v dbus-daemon >/dev/null || it_die "dbus-daemon is not installed"
+    # The program's texts are Chinese; screenshots of failures must show them.
+    [[ -n $(fc-list :lang=zh family 2>/dev/null) ]] || it_die "no CJK font is installed (fonts-wqy-microhei)"
 
     IT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velmoria-it.XXXXXX")
     chmod 700 "$IT_TMP"
