@@ -57,7 +57,7 @@ summary() {
         case $result in
         passed*) printf '  passed   %5ss  %s\n' "${result#passed }" "$name" ;;
         failed*) printf '  FAILED   %5ss  %s\n' "${result#failed }" "$name"; failed=1 ;;
-        *) printf '  SKIPPED         %s (%s)\n' "$name" "${result#skipped }"; failed=1 ;;
+        *) printf '  SKIPPED         %s %s\n' "$name" "${result#skipped }"; failed=1 ;;
         esac
     done
     printf '  total    %5ss\n' "$SECONDS"
