@@ -10,7 +10,7 @@
 namespace config {
 
 namespace detail {
-extern const std::array<std::uint8_t, 32 * 32 * 4> window_icon_rgba;
+extern const std::array<std::uint8_t, std::size_t{32} * 32 * 4> window_icon_rgba;
 }
 
 namespace {

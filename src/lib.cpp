@@ -47,7 +47,9 @@ int fatal_startup_error(const platform::Error& error) {
 }
 
 void run() {
-    std::exit(start(config::app_config(), config::default_window_icon()));
+    const int status = start(config::app_config(), config::default_window_icon());
+    // Only our main thread runs here, and the process ends with it.
+    std::exit(status);  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace lib

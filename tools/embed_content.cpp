@@ -218,9 +218,10 @@ int main(int argc, char** argv) {
         if (!is_plain_key(key)) {
             return fail("not a plain absolute path: " + key);
         }
-        const auto data = read_file(root + key);
+        const std::string path = root + key;
+        const auto data = read_file(path);
         if (!data) {
-            return fail("cannot read " + root + key);
+            return fail("cannot read " + path);
         }
         if (key.ends_with(".html") && has_inline_script(*data)) {
             return fail(key + " has an inline script; the page's scripts must be files");
