@@ -117,6 +117,9 @@ void on_tray_icon_event(platform::TrayIcon& icon, const platform::TrayIconEvent&
     if (window == nullptr) {
         return;
     }
+    // A minimized window would stay minimized behind the click: showing does not restore it,
+    // and focusing passes over it.
+    static_cast<void>(window->unminimize());
     static_cast<void>(window->show());
     static_cast<void>(window->focus());
 }

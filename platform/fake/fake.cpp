@@ -80,6 +80,10 @@ Result<void> FakeWindow::minimize() {
     return then(record("minimize"), [this] { minimized_ = true; });
 }
 
+Result<void> FakeWindow::unminimize() {
+    return then(record("unminimize"), [this] { minimized_ = false; });
+}
+
 Result<std::string> FakeWindow::title() const {
     return then(record("title"), [this] { return title_; });
 }

@@ -64,7 +64,7 @@ Result<void> AppImpl::add_plugin(Plugin plugin) {
         positioner_.emplace(*this);
     }
     if (plugin.kind == PluginKind::dialog) {
-        dialogs_.emplace();
+        dialogs_.emplace(open_boxes_);
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/core/open_boxes.hpp"
 #include "platform/core/plugin_registry.hpp"
 #include "x11_keys.hpp"
 
@@ -58,6 +59,7 @@ class WindowImpl final : public Window {
     Result<void> hide() override;
     Result<void> focus() override;
     Result<void> minimize() override;
+    Result<void> unminimize() override;
     Result<std::string> title() const override;
     Result<void> set_title(std::string_view title) override;
     Result<bool> is_maximizable() const override;
@@ -113,14 +115,14 @@ GtkMessageType message_type(MessageKind kind);
 
 class DialogsImpl final : public Dialogs {
   public:
+    explicit DialogsImpl(core::OpenBoxes& boxes) : boxes_(boxes) {}
     bool ask(const MessageBox& box) override;
     // Whether a box is waiting for the player's answer.
-    bool asking() const { return !open_boxes_.empty(); }
-    // Dismisses the newest open box as Escape would; false when none is open.
-    bool dismiss();
+    bool asking() const { return asking_ > 0; }
 
   private:
-    std::vector<GtkDialog*> open_boxes_;
+    core::OpenBoxes& boxes_;
+    int asking_ = 0;
 };
 
 class AppImpl final : public App {
@@ -147,9 +149,10 @@ class AppImpl final : public App {
     Result<void> open_address(std::string_view address) override;
 
     Result<void> build();
-    static bool dismiss_open_box(App& app);
     // Whether a message box of the dialog service is waiting for an answer.
     bool asking() const { return dialogs_ && dialogs_->asking(); }
+    // Every box of the program's own that is open now, the page's included.
+    core::OpenBoxes& open_boxes() { return open_boxes_; }
     int run_loop();
 
     WindowImpl* gtk_window(std::string_view label);
@@ -167,10 +170,11 @@ class AppImpl final : public App {
     Context context_;
     GMainLoop* loop_;
     std::optional<PositionerImpl> positioner_;
+    core::OpenBoxes open_boxes_;
     std::optional<DialogsImpl> dialogs_;
     core::PluginRegistry registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
-    GlobalKeys global_keys_{*this, dismiss_open_box};
+    GlobalKeys global_keys_{*this, open_boxes_};
     int exit_code_ = 0;
     std::unique_ptr<Tray> tray_;
     // Page calls and the built-in content; gone before the windows are (see ~AppImpl).

@@ -30,10 +30,11 @@ const char* icon_name(MessageKind kind) {
 
 }  // namespace
 
-// Runs the box modally right here on the UI thread: the caller is the event loop's own thread,
-// so posting it to the loop and waiting would never finish.
+// The box has no owner and is not modal: the game window stays usable while it is open. The
+// caller waits for the answer right here, in a loop of its own on the UI thread, since the caller
+// is the event loop's own thread and posting the box to the loop and waiting would never finish.
 bool DialogsImpl::ask(const MessageBox& box) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(box.kind),
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, message_type(box.kind),
                                                GTK_BUTTONS_NONE, "%s", box.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.caption.c_str());
     // GTK 3 no longer draws the kind's icon by itself.
@@ -48,24 +49,33 @@ bool DialogsImpl::ask(const MessageBox& box) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_widget_grab_focus(
         gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT));
-    open_boxes_.push_back(GTK_DIALOG(dialog));
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    open_boxes_.pop_back();
-    gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_ACCEPT;
-}
 
-bool DialogsImpl::dismiss() {
-    if (open_boxes_.empty()) {
-        return false;
+    struct Wait {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        gint response = GTK_RESPONSE_NONE;
+    } wait;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
+                         auto* waiting = static_cast<Wait*>(data);
+                         waiting->response = response;
+                         g_main_loop_quit(waiting->loop);
+                     }),
+                     &wait);
+    // The dialog's own handler has already answered with GTK_RESPONSE_DELETE_EVENT; the box stays
+    // until the wait is over.
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    ++asking_;
+    {
+        const core::OpenBox open(boxes_, [dialog] {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+        });
+        gtk_widget_show(dialog);
+        gtk_window_present(GTK_WINDOW(dialog));
+        g_main_loop_run(wait.loop);
     }
-    gtk_dialog_response(open_boxes_.back(), GTK_RESPONSE_DELETE_EVENT);
-    return true;
-}
-
-bool AppImpl::dismiss_open_box(App& app) {
-    auto& self = static_cast<AppImpl&>(app);
-    return self.dialogs_ && self.dialogs_->dismiss();
+    --asking_;
+    g_main_loop_unref(wait.loop);
+    gtk_widget_destroy(dialog);
+    return wait.response == GTK_RESPONSE_ACCEPT;
 }
 
 }  // namespace platform::gtk

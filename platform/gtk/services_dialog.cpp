@@ -15,9 +15,20 @@ using core::BoxButtons;
 using core::FileDialogRequest;
 using core::MessageBoxRequest;
 
+// A box's entry among the program's open boxes, closed when the box has its answer.
+struct Listed {
+    core::OpenBoxes& boxes;
+    core::OpenBoxes::Id id;
+};
+
+Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal) {
+    return {boxes, boxes.open([dialog, dismissal] { gtk_dialog_response(GTK_DIALOG(dialog), dismissal); })};
+}
+
 struct Pending {
     Call call;
     BoxButtons buttons;
+    Listed listed;
 };
 
 // Transient for the calling window while it is on screen, so that the box comes up over it.
@@ -31,6 +42,7 @@ GtkWindow* owner_of(WindowImpl* window) {
 
 void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
     auto* pending = static_cast<Pending*>(data);
+    pending->listed.boxes.close(pending->listed.id);
     if (pending->buttons == BoxButtons::ok) {
         pending->call->resolve(nullptr);
     } else {
@@ -39,7 +51,7 @@ void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, WindowImpl* window, const MessageBoxRequest& box) {
+void show(const Call& call, AppImpl& app, WindowImpl* window, const MessageBoxRequest& box) {
     GtkWindow* owner = owner_of(window);
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, owner != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
@@ -54,7 +66,8 @@ void show(const Call& call, WindowImpl* window, const MessageBoxRequest& box) {
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_box_response), new Pending{call, box.buttons},
+        dialog, "response", G_CALLBACK(on_box_response),
+        new Pending{call, box.buttons, list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT)},
         [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
@@ -63,10 +76,12 @@ void show(const Call& call, WindowImpl* window, const MessageBoxRequest& box) {
 struct FilePending {
     Call call;
     bool multiple;
+    Listed listed;
 };
 
 void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     auto* pending = static_cast<FilePending*>(data);
+    pending->listed.boxes.close(pending->listed.id);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (response != GTK_RESPONSE_ACCEPT) {
         pending->call->resolve(nullptr);
@@ -86,7 +101,7 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, WindowImpl* window, const FileDialogRequest& request) {
+void show(const Call& call, AppImpl& app, WindowImpl* window, const FileDialogRequest& request) {
     const bool save = request.save;
     const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -126,7 +141,9 @@ void show(const Call& call, WindowImpl* window, const FileDialogRequest& request
         gtk_file_chooser_add_filter(chooser, file_filter);  // takes the floating reference
     }
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_file_response), new FilePending{call, request.multiple},
+        dialog, "response", G_CALLBACK(on_file_response),
+        new FilePending{call, request.multiple,
+                        list(app.open_boxes(), dialog, GTK_RESPONSE_CANCEL)},
         [](gpointer data, GClosure*) { delete static_cast<FilePending*>(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
@@ -138,7 +155,7 @@ void GtkServices::dialogs(const Call& call, std::string_view command) {
     const auto request = core::read_dialog_request(call, command, config().product_name);
     if (request) {
         WindowImpl* window = app_.gtk_window(call->caller().window);
-        std::visit([&](const auto& shown) { show(call, window, shown); }, *request);
+        std::visit([&](const auto& shown) { show(call, app_, window, shown); }, *request);
     }
 }
 

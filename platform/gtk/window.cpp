@@ -156,6 +156,10 @@ Result<void> WindowImpl::minimize() {
     return then(alive(), [this] { gtk_window_iconify(window_); });
 }
 
+Result<void> WindowImpl::unminimize() {
+    return then(alive(), [this] { gtk_window_deiconify(window_); });
+}
+
 Result<std::string> WindowImpl::title() const {
     return then(alive(), [this] {
         const char* title = gtk_window_get_title(window_);

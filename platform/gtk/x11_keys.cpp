@@ -95,8 +95,14 @@ GdkFilterReturn GlobalKeys::on_key(int keycode, unsigned int state, bool pressed
             return GDK_FILTER_REMOVE;  // auto-repeat of a held key
         }
         grab.held = pressed;
-        if (pressed && grab.shortcut.key == Key::escape && grab.modifiers == 0 &&
-            escape_to_box_(app_)) {
+        if (pressed) {
+            const core::KeyRoute route = core::route_key_press(grab.shortcut, boxes_.any());
+            grab.swallowed = route != core::KeyRoute::handler;
+            if (route == core::KeyRoute::box) {
+                boxes_.dismiss_newest();
+            }
+        }
+        if (grab.swallowed) {
             return GDK_FILTER_REMOVE;
         }
         const ShortcutEvent event{grab.shortcut.id(),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/core/open_boxes.hpp"
 
 namespace platform::gtk {
 
@@ -12,9 +13,9 @@ namespace platform::gtk {
 // when it goes down and once when it comes up; auto-repeat is not reported.
 class GlobalKeys {
   public:
-    // `escape_to_box` hands an Escape press to an open message box of the program and tells
-    // whether there was one: the grab must not take Escape from the program's own box.
-    GlobalKeys(App& app, bool (*escape_to_box)(App&)) : app_(app), escape_to_box_(escape_to_box) {}
+    // While one of `boxes` is open, the keys obey core::route_key_press: the grab must not take
+    // Escape from the program's own box, nor change the window behind it.
+    GlobalKeys(App& app, core::OpenBoxes& boxes) : app_(app), boxes_(boxes) {}
     ~GlobalKeys();
     GlobalKeys(const GlobalKeys&) = delete;
     GlobalKeys& operator=(const GlobalKeys&) = delete;
@@ -29,6 +30,7 @@ class GlobalKeys {
         unsigned int modifiers;
         ShortcutFn handler;
         bool held = false;
+        bool swallowed = false;  // the press went to a box or nowhere, and so does its release
     };
 
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
@@ -36,7 +38,7 @@ class GlobalKeys {
     void ungrab(const Grab& grab);
 
     App& app_;
-    bool (*escape_to_box_)(App&);
+    core::OpenBoxes& boxes_;
     std::vector<Grab> grabs_;
     bool filtering_ = false;
 };

@@ -136,7 +136,7 @@ Result<void> AppImpl::add_plugin(Plugin plugin) {
         positioner_.emplace(*this);
     }
     if (plugin.kind == PluginKind::dialog) {
-        dialogs_.emplace();
+        dialogs_.emplace(open_boxes_);
     }
     return {};
 }
@@ -164,7 +164,7 @@ Result<void> AppImpl::start_services() {
         return fail("cannot create the message window: " +
                     hresult_code(HRESULT_FROM_WIN32(GetLastError())));
     }
-    hotkeys_ = std::make_unique<Hotkeys>(*this, message_window_);
+    hotkeys_ = std::make_unique<Hotkeys>(*this, message_window_, open_boxes_);
     tray_ = std::make_unique<Tray>(*this, message_window_);
     for (const Plugin& plugin : assembly_.plugins) {
         if (auto added = add_plugin(plugin); !added) {

@@ -70,6 +70,8 @@ class AppImpl final : public App {
     void post(std::function<void()> task);
     // Whether a message box of the dialog service is waiting for an answer.
     bool asking() const { return dialogs_ && dialogs_->asking(); }
+    // Every box of the program's own that is open now, the pages' included.
+    core::OpenBoxes& open_boxes() { return open_boxes_; }
     bool on_ui_thread() const { return GetCurrentThreadId() == ui_thread_; }
     // The hidden window that receives hotkeys and tray icon events.
     HWND message_window() const { return message_window_; }
@@ -97,6 +99,7 @@ class AppImpl final : public App {
     HWND message_window_ = nullptr;
     UINT taskbar_created_;
     std::optional<PositionerImpl> positioner_;
+    core::OpenBoxes open_boxes_;
     std::optional<DialogsImpl> dialogs_;
     core::PluginRegistry registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;

@@ -57,19 +57,6 @@ std::string answer(const Envelope& envelope, std::string body) {
         .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-Caller caller_from(std::string_view window, std::string source) {
-    Caller caller;
-    caller.window = std::string(window);
-    caller.webview = caller.window;  // each window has one web view, named after it
-    if (is_app_page(source)) {
-        caller.origin = PageOrigin::local;
-    } else {
-        caller.origin = PageOrigin::remote;
-        caller.url = std::move(source);
-    }
-    return caller;
-}
-
 std::string page_script_for(const AppImpl& app) {
     std::vector<PluginKind> plugins;
     for (const Plugin& plugin : app.assembly().plugins) {
@@ -93,6 +80,19 @@ std::wstring response_headers(std::string_view content_type) {
 }
 
 }  // namespace
+
+Caller caller_from(std::string_view window, std::string source) {
+    Caller caller;
+    caller.window = std::string(window);
+    caller.webview = caller.window;  // each window has one web view, named after it
+    if (is_app_page(source)) {
+        caller.origin = PageOrigin::local;
+    } else {
+        caller.origin = PageOrigin::remote;
+        caller.url = std::move(source);
+    }
+    return caller;
+}
 
 bool is_app_page(std::string_view address) {
     const auto parts = parse_url(address);
@@ -184,6 +184,14 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
     if (HRESULT hr = core->add_NewWindowRequested(new_window.Get(), &token); FAILED(hr)) {
         return hr;
     }
+    auto script_dialog = make_handler<wv2::ICoreWebView2ScriptDialogOpeningEventHandler>(
+        [this, &view](wv2::ICoreWebView2*, wv2::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+            open_script_dialog(view, args);
+            return S_OK;
+        });
+    if (HRESULT hr = core->add_ScriptDialogOpening(script_dialog.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
     ComPtr<wv2::ICoreWebView2Environment> env(environment);
     auto requested = make_handler<wv2::ICoreWebView2WebResourceRequestedEventHandler>(
         [this, env](wv2::ICoreWebView2*, wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -193,9 +201,16 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
     return core->add_WebResourceRequested(requested.Get(), &token);
 }
 
-void Bridge::document_changed(WebViewImpl& view) {
+// Settings made now apply to the document to come: the engine's own alert and confirm are off
+// where the dialog service shows them instead.
+void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
+    view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
+}
+
+bool Bridge::shows_page_boxes(const Caller& caller) const {
+    return services_.features(router_.authority(), caller).value("dialog", false);
 }
 
 // Takes the message's text and the engine's word on who sent it, then handles it from the message

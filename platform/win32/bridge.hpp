@@ -33,6 +33,9 @@ inline constexpr std::string_view app_origin = "https://velmoria.localhost";
 // Whether the engine-reported address of a document is one of the application's own pages.
 bool is_app_page(std::string_view address);
 
+// The caller a document of the window's web view is, from the address the engine reports for it.
+Caller caller_from(std::string_view window, std::string source);
+
 // What the host delivers to pages' callbacks, posted to the document that registered them as
 // soon as it comes. A document's tokens last until its web view starts another document.
 class PostedDeliveries final : public core::Deliveries {
@@ -61,14 +64,18 @@ class Bridge {
     // content to it. Before the web view's first navigation.
     HRESULT attach(WebViewImpl& view, wv2::ICoreWebView2* core,
                    wv2::ICoreWebView2Environment* environment);
-    // The web view starts another top-level document.
-    void document_changed(WebViewImpl& view);
+    // The web view starts another top-level document, at `address`.
+    void document_changed(WebViewImpl& view, const std::string& address);
     WinServiceHost& host() { return *host_; }
 
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
     void handle(const std::string& window, const Caller& caller, std::string_view message);
     void open_new_window(wv2::ICoreWebView2NewWindowRequestedEventArgs* args);
+    // Whether the page's alert and confirm are the dialog service's boxes.
+    bool shows_page_boxes(const Caller& caller) const;
+    void open_script_dialog(WebViewImpl& view,
+                            wv2::ICoreWebView2ScriptDialogOpeningEventArgs* args);
     void serve(wv2::ICoreWebView2Environment* environment,
                wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
 

@@ -27,9 +27,27 @@ PCWSTR kind_icon(MessageKind kind) {
     return TD_INFORMATION_ICON;
 }
 
+// Keeps the box's window for its dismissal, which clicks its last button: the decline, or the
+// only button of a box that has one. Wine's task dialogs ignore a cancel of a box with only
+// buttons of its own, so the box is not cancelled.
+struct Shown {
+    HWND window = nullptr;
+    int last_button = 0;
+};
+
+HRESULT CALLBACK on_task_event(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR data) {
+    auto* shown = reinterpret_cast<Shown*>(data);
+    if (event == TDN_CREATED) {
+        shown->window = window;
+    } else if (event == TDN_DESTROYED) {
+        shown->window = nullptr;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
-std::optional<std::size_t> show_task_box(const TaskBox& box) {
+std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& boxes) {
     const std::wstring text = widen(box.text);
     const std::wstring title = widen(box.title);
     std::vector<std::wstring> labels;
@@ -51,6 +69,14 @@ std::optional<std::size_t> show_task_box(const TaskBox& box) {
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = buttons.data();
     config.nDefaultButton = first_button;
+    Shown shown{nullptr, first_button + static_cast<int>(buttons.size()) - 1};
+    config.pfCallback = on_task_event;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
+    const core::OpenBox open(boxes, [&shown] {
+        if (shown.window != nullptr) {
+            PostMessageW(shown.window, TDM_CLICK_BUTTON, static_cast<WPARAM>(shown.last_button), 0);
+        }
+    });
     int pressed = 0;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr)) || pressed < first_button ||
         pressed >= first_button + static_cast<int>(buttons.size())) {
@@ -62,10 +88,10 @@ std::optional<std::size_t> show_task_box(const TaskBox& box) {
 // Without an owner the box does not block the program's windows. Escape and the box's close
 // button cancel it, which counts as the decline button.
 bool DialogsImpl::ask(const MessageBox& box) {
-    ++open_boxes_;
+    ++asking_;
     const auto chosen = show_task_box(
-        {nullptr, box.caption, box.text, box.kind, {box.accept_label, box.decline_label}});
-    --open_boxes_;
+        {nullptr, box.caption, box.text, box.kind, {box.accept_label, box.decline_label}}, boxes_);
+    --asking_;
     return chosen == 0;
 }
 

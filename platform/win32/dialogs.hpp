@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/open_boxes.hpp"
 #include "platform/dialog.hpp"
 #include "win.hpp"
 
@@ -22,18 +23,21 @@ struct TaskBox {
     std::vector<std::string> buttons;
 };
 
-// Runs the box modally on the calling (UI) thread; the index of the button chosen, or nullopt
-// when the box was cancelled (Escape or its close button) or could not be shown.
-std::optional<std::size_t> show_task_box(const TaskBox& box);
+// Runs the box modally on the calling (UI) thread, listed among `boxes` while it is open (its
+// dismissal picks its last button); the index of the button chosen, or nullopt when the box was
+// cancelled (Escape or its close button) or could not be shown.
+std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& boxes);
 
 class DialogsImpl final : public Dialogs {
   public:
+    explicit DialogsImpl(core::OpenBoxes& boxes) : boxes_(boxes) {}
     bool ask(const MessageBox& box) override;
     // Whether a box is waiting for the player's answer.
-    bool asking() const { return open_boxes_ > 0; }
+    bool asking() const { return asking_ > 0; }
 
   private:
-    int open_boxes_ = 0;
+    core::OpenBoxes& boxes_;
+    int asking_ = 0;
 };
 
 }  // namespace platform::win32

@@ -123,7 +123,13 @@ void Hotkeys::on_hotkey(WPARAM id) {
             return;
         }
         key->held = true;
-        key->handler(app_, key->shortcut, {key->shortcut.id(), ShortcutState::pressed});
+        const core::KeyRoute route = core::route_key_press(key->shortcut, boxes_.any());
+        key->swallowed = route != core::KeyRoute::handler;
+        if (route == core::KeyRoute::box) {
+            boxes_.dismiss_newest();
+        } else if (route == core::KeyRoute::handler) {
+            key->handler(app_, key->shortcut, {key->shortcut.id(), ShortcutState::pressed});
+        }
         // The previous watcher has reported its release and is ending, so this join is short.
         key->release_watcher = watch_release(key->virtual_key, [this, &k = *key] { released(k); });
         return;
@@ -133,7 +139,9 @@ void Hotkeys::on_hotkey(WPARAM id) {
 void Hotkeys::released(Key& key) {
     const std::lock_guard lock(keys_mutex_);
     key.held = false;
-    key.handler(app_, key.shortcut, {key.shortcut.id(), ShortcutState::released});
+    if (!key.swallowed) {
+        key.handler(app_, key.shortcut, {key.shortcut.id(), ShortcutState::released});
+    }
 }
 
 }  // namespace platform::win32

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/core/open_boxes.hpp"
 #include "win.hpp"
 
 namespace platform::win32 {
@@ -31,8 +32,10 @@ std::jthread watch_release(UINT virtual_key, std::function<void()> released);
 
 class Hotkeys {
   public:
-    // Presses are posted to `window`, whose procedure hands them to on_hotkey.
-    Hotkeys(App& app, HWND window) : app_(app), window_(window) {}
+    // Presses are posted to `window`, whose procedure hands them to on_hotkey. While one of
+    // `boxes` is open the keys obey core::route_key_press: Escape would never reach the box.
+    Hotkeys(App& app, HWND window, core::OpenBoxes& boxes)
+        : app_(app), window_(window), boxes_(boxes) {}
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
@@ -47,6 +50,7 @@ class Hotkeys {
         ShortcutFn handler;
         UINT virtual_key;
         bool held = false;
+        bool swallowed = false;  // the press went to a box or nowhere, and so does its release
         std::jthread release_watcher;
     };
 
@@ -54,6 +58,7 @@ class Hotkeys {
 
     App& app_;
     HWND window_;
+    core::OpenBoxes& boxes_;
     std::mutex keys_mutex_;
     std::vector<std::unique_ptr<Key>> keys_;
 };

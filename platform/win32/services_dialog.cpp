@@ -26,16 +26,8 @@ using core::FileDialogRequest;
 using core::FileFilter;
 using core::MessageBoxRequest;
 
-// The calling window while it is on screen, so that the box comes up over it.
-HWND owner_of(WindowImpl* window) {
-    if (window == nullptr || window->handle() == nullptr || !IsWindowVisible(window->handle())) {
-        return nullptr;
-    }
-    return window->handle();
-}
-
-void show(const Call& call, HWND owner, const MessageBoxRequest& box) {
-    const auto chosen = show_task_box({owner, box.title, box.message, box.kind, box.labels});
+void show(const Call& call, HWND owner, core::OpenBoxes& boxes, const MessageBoxRequest& box) {
+    const auto chosen = show_task_box({owner, box.title, box.message, box.kind, box.labels}, boxes);
     if (box.buttons == core::BoxButtons::ok) {
         call->resolve(nullptr);
     } else {
@@ -135,7 +127,8 @@ nlohmann::json chosen_path(IFileDialog* dialog) {
 }
 
 // Runs the dialog: the path chosen (a list of them when several may be), null when cancelled.
-Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND owner) {
+Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND owner,
+                                       core::OpenBoxes& boxes) {
     ComPtr<IFileDialog> dialog;
     HRESULT hr =
         CoCreateInstance(request.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
@@ -166,7 +159,11 @@ Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND ow
         return fail("cannot open the file dialog: " + hresult_code(hr));
     }
     start_at(dialog.Get(), std::filesystem::path(widen(request.default_path)));
-    hr = dialog->Show(owner);
+    {
+        const core::OpenBox open(boxes,
+                                 [&dialog] { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
+        hr = dialog->Show(owner);
+    }
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
         return nullptr;
     }
@@ -176,8 +173,8 @@ Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND ow
     return request.multiple ? chosen_paths(dialog.Get()) : chosen_path(dialog.Get());
 }
 
-void show(const Call& call, HWND owner, const FileDialogRequest& request) {
-    auto chosen = run_file_dialog(request, owner);
+void show(const Call& call, HWND owner, core::OpenBoxes& boxes, const FileDialogRequest& request) {
+    auto chosen = run_file_dialog(request, owner, boxes);
     if (!chosen) {
         call->reject(chosen.error().message);
         return;
@@ -190,8 +187,9 @@ void show(const Call& call, HWND owner, const FileDialogRequest& request) {
 void WinServiceHost::dialogs(const Call& call, std::string_view command) {
     const auto request = core::read_dialog_request(call, command, config().product_name);
     if (request) {
-        const HWND owner = owner_of(app_.win_window(call->caller().window));
-        std::visit([&](const auto& shown) { show(call, owner, shown); }, *request);
+        const WindowImpl* window = app_.win_window(call->caller().window);
+        const HWND owner = window != nullptr ? window->box_owner() : nullptr;
+        std::visit([&](const auto& shown) { show(call, owner, app_.open_boxes(), shown); }, *request);
     }
 }
 

@@ -91,10 +91,11 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     }
     auto starting = make_handler<wv2::ICoreWebView2NavigationStartingEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-            window_.win_app().bridge()->document_changed(*this);
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
-            report_load(PageLoadKind::started, take_co_string(uri));
+            const std::wstring address = take_co_string(uri);
+            window_.win_app().bridge()->document_changed(*this, narrow(address));
+            report_load(PageLoadKind::started, address);
             return S_OK;
         });
     auto completed = make_handler<wv2::ICoreWebView2NavigationCompletedEventHandler>(
@@ -142,6 +143,13 @@ void WebViewImpl::post_message(std::string_view message) {
 
 bool WebViewImpl::take_focus() {
     return controller_ && SUCCEEDED(controller_->MoveFocus(wv2::move_focus_programmatic));
+}
+
+void WebViewImpl::use_engine_script_dialogs(bool engine) {
+    ComPtr<wv2::ICoreWebView2Settings> settings;
+    if (core_ && SUCCEEDED(core_->get_Settings(settings.GetAddressOf()))) {
+        settings->put_AreDefaultScriptDialogsEnabled(engine ? TRUE : FALSE);
+    }
 }
 
 void WebViewImpl::close() {

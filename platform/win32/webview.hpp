@@ -46,6 +46,9 @@ class WebViewImpl final : public WebView {
     void post_message(std::string_view message);
     // Gives the page the keyboard focus; false while there is no web view yet.
     bool take_focus();
+    // Whether the engine shows the next document's alert, confirm, prompt and beforeunload boxes
+    // itself; otherwise they come to the bridge.
+    void use_engine_script_dialogs(bool engine);
     void close();
 
   private:

@@ -24,16 +24,27 @@ struct EventToken {
 // COREWEBVIEW2_MOVE_FOCUS_REASON.
 enum MoveFocusReason : int { move_focus_programmatic = 0 };
 
+// COREWEBVIEW2_SCRIPT_DIALOG_KIND.
+enum ScriptDialogKind : int {
+    script_dialog_alert = 0,
+    script_dialog_confirm = 1,
+    script_dialog_prompt = 2,
+    script_dialog_beforeunload = 3,
+};
+
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.
 enum WebResourceContext : int { web_resource_context_all = 0, web_resource_context_document = 1 };
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
-struct ICoreWebView2Deferral;
 struct ICoreWebView2Environment;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2NavigationCompletedEventArgs;
+
+struct ICoreWebView2Deferral : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
+};
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
     static constexpr GUID iid{
@@ -75,6 +86,49 @@ struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
         0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
+    // The page's confirm answers true, its prompt the result text (its alert returns either way).
+    virtual HRESULT STDMETHODCALLTYPE Accept() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ResultText(void*) = 0;
+    // What an accepted prompt returns.
+    virtual HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+
+struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xef381bf9, 0xafa8, 0x4e37, {0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
+};
+
+// A change made in NavigationStarting applies to the document being navigated to.
+struct ICoreWebView2Settings : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(void*) = 0;
+    // Off: the page's alert, confirm, prompt and beforeunload boxes come to ScriptDialogOpening.
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(void*) = 0;
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
@@ -195,7 +249,7 @@ struct ICoreWebView2Controller : IUnknown {
 };
 
 struct ICoreWebView2 : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE get_Settings(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(void*) = 0;
@@ -215,7 +269,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(
+        ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(void*) = 0;

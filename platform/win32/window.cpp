@@ -119,6 +119,15 @@ Result<void> WindowImpl::minimize() {
     return then(alive(), [this] { ShowWindow(window_, SW_MINIMIZE); });
 }
 
+// Back to the state before minimizing (maximized or not), which also shows a hidden window.
+Result<void> WindowImpl::unminimize() {
+    return then(alive(), [this] {
+        if (IsIconic(window_)) {
+            ShowWindow(window_, SW_RESTORE);
+        }
+    });
+}
+
 Result<std::string> WindowImpl::title() const {
     return then(alive(), [this] {
         std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');

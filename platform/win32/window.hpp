@@ -31,6 +31,7 @@ class WindowImpl final : public Window {
     Result<void> hide() override;
     Result<void> focus() override;
     Result<void> minimize() override;
+    Result<void> unminimize() override;
     Result<std::string> title() const override;
     Result<void> set_title(std::string_view title) override;
     Result<bool> is_maximizable() const override;
@@ -53,6 +54,10 @@ class WindowImpl final : public Window {
     }
 
     HWND handle() const { return window_; }
+    // The handle while the window is on screen, so that a box comes up over it; null otherwise.
+    HWND box_owner() const {
+        return window_ != nullptr && IsWindowVisible(window_) ? window_ : nullptr;
+    }
     AppImpl& win_app() { return app_; }
     WebViewImpl& web_view() { return webview_; }
     bool open() const { return window_ != nullptr; }

@@ -132,6 +132,38 @@ for case in "${CASES[@]}"; do
     IT_PROG_PID=
     for k in $(it_program_leftovers); do kill -KILL "$k" 2>/dev/null; done
 done
+# The box has no owner and is not modal: while it is up, the game window takes clicks and keys
+# as usual, and the box still answers afterwards.
+IT_CASE="the window while the box is up"
+it_reset_service
+it_watch_start "$T/map.json" --settle-ms 0 --timeout-ms 60000
+it_start_program
+it_watch_wait
+WIN=$(it_json "$T/map.json" 'd["client"]') || it_die "the program's window did not appear"
+it_expect "the login page has loaded" it_wait_event 30 loaded "$LOGIN"
+"$XWATCH" wm-close "$WIN"
+it_expect "closing brings up the box" it_poll 20 "one_box >/dev/null"
+BOX=$(one_box)
+it_expect "the game window can have the focus" it_activate "$WIN"
+# the window's bottom left corner, clear of the box centred on the screen
+read -r X Y H < <(xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$4}
+    /Absolute upper-left Y/ {y=$4} /Height:/ {h=$2} END {print x, y, h}')
+xdotool mousemove $((X + 20)) $((Y + H - 20)) click 1
+it_expect "a click in the page reaches it" it_wait_event 20 mousedown "$LOGIN"
+it_expect "typing into its form and sending it works" it_sign_in "$WIN"
+it_expect "...as the service sees: the typed keys, then the game page" \
+    it_wait_event 30 loaded "$GAME"
+it_http /__state >"$T/typed.json"
+it_bind typed "$T/typed.json"
+it_check "every letter typed reached the login page" \
+    "''.join(e['detail']['key'] for e in typed['events'] if e['name'] == 'keydown' and e['page'] == '$LOGIN' and len(e['detail']['key']) == 1) == 'tester'" \
+    "[e['detail'] for e in typed['events'] if e['name'] == 'keydown']"
+it_expect "the box is still up" eval '[[ $(one_box) == "$BOX" ]]'
+decline_escape "$BOX"
+it_expect "the box still answers: Escape declines it" it_poll 20 no_box
+it_expect "the window is sent away" it_poll 10 "sent_away $WIN"
+it_stop_pid "$IT_PROG_PID"
+IT_PROG_PID=
 IT_CASE=
 
 it_finish

@@ -206,19 +206,33 @@ TEST(TrayIcon, OnlyALeftButtonReleaseBringsTheWindowBack) {
             *game.app.tray_icon("tray"),
             {.kind = c.kind, .id = "tray", .button = c.button, .state = c.state});
         EXPECT_THAT(game.app.journal().entries(),
-                    ElementsAreArray(c.acts ? std::vector<std::string>{"main.show", "main.focus"}
+                    ElementsAreArray(c.acts ? std::vector<std::string>{"main.unminimize",
+                                                                       "main.show", "main.focus"}
                                             : std::vector<std::string>{}));
         EXPECT_EQ(game.window->visible() && game.window->focused(), c.acts);
     }
+}
+
+TEST(TrayIcon, ALeftClickRestoresAMinimizedWindowBeforeShowingAndFocusingIt) {
+    TrayGame game;
+    ASSERT_TRUE(game.app.add_tray_icon({.id = "tray"}));
+    ASSERT_TRUE(game.window->minimize());
+    ASSERT_TRUE(game.window->hide());
+    tray::on_tray_icon_event(*game.app.tray_icon("tray"), {});
+    EXPECT_FALSE(game.window->minimized());
+    EXPECT_TRUE(game.window->visible());
+    EXPECT_TRUE(game.window->focused());
 }
 
 TEST(TrayIcon, AFailedShowStillFocusesAndNoWindowDoesNothing) {
     TrayGame game;
     ASSERT_TRUE(game.app.add_tray_icon({.id = "tray"}));
     game.app.journal().clear();
+    game.app.journal().fail("main.unminimize");
     game.app.journal().fail("main.show");
     tray::on_tray_icon_event(*game.app.tray_icon("tray"), {});
-    EXPECT_THAT(game.app.journal().entries(), ElementsAre("main.show", "main.focus"));
+    EXPECT_THAT(game.app.journal().entries(),
+                ElementsAre("main.unminimize", "main.show", "main.focus"));
 
     TrayGame empty(false);
     ASSERT_TRUE(empty.app.add_tray_icon({.id = "tray"}));

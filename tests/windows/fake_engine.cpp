@@ -40,6 +40,18 @@
 //                                 line "URI [gesture]" each, raised through NewWindowRequested
 //                                 (IsUserInitiated true with "gesture") and logged "engine: new
 //                                 window URI handled" or "... opened as a popup"
+//   FAKE_WEBVIEW2_DIALOGS=FILE    the page's script boxes, played after the first page load, one
+//                                 at a time, each once the one before is answered: a line
+//                                 "alert|confirm|prompt|beforeunload TEXT" each, or "go URI" (the
+//                                 page navigates there). A document loaded with default script
+//                                 dialogs on logs "engine: dialog shown by the engine KIND URI
+//                                 TEXT"; off, the box goes to ScriptDialogOpening, logged "engine:
+//                                 dialog KIND URI TEXT", and its answer, once the handler has
+//                                 returned or the deferral it took is completed, "engine: dialog
+//                                 accepted" or "engine: dialog dismissed" (Accept called or not;
+//                                 an accepted prompt adds the result text, its default empty).
+//                                 put_AreDefaultScriptDialogsEnabled logs "engine: default script
+//                                 dialogs 0|1" and applies from the next navigation on.
 // In these files a line "wait MS" holds the next item back MS milliseconds; a line that is
 // neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
 // as Wine maps it.
@@ -342,8 +354,15 @@ const Vtable plain_vtable;
 const Vtable starting_args_vtable =
     Vtable().set(idl::ICoreWebView2NavigationStartingEventArgs::get_Uri, &starting_uri);
 
+struct Settings : Object {
+    BOOL default_dialogs = TRUE;
+};
+
 struct WebView : Object {
     std::wstring source;
+    Settings* settings = nullptr;
+    BOOL document_default_dialogs = TRUE;  // as the settings were when the document loaded
+    IUnknown* on_dialog = nullptr;
     std::wstring next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");
     IUnknown* on_starting = nullptr;
     IUnknown* on_completed = nullptr;
@@ -356,6 +375,7 @@ struct WebView : Object {
 };
 
 void start_traffic(WebView* view);
+void start_dialogs(WebView* view);
 
 void navigation(WebView* view, std::wstring uri) {
     auto* args = new StartingArgs{{starting_args_vtable.slots}, {}};
@@ -366,6 +386,7 @@ void navigation(WebView* view, std::wstring uri) {
     }
     release(args);
     view->source = uri;
+    view->document_default_dialogs = view->settings->default_dialogs;
     auto* completed = new Object{plain_vtable.slots};
     completed->destroy = &destroy<Object>;
     if (view->on_completed != nullptr) {
@@ -374,6 +395,7 @@ void navigation(WebView* view, std::wstring uri) {
     release(completed);
     if (!std::exchange(view->loaded_once, true)) {
         start_traffic(view);
+        start_dialogs(view);
     }
     if (!view->next_page.empty()) {
         later([view, next = std::exchange(view->next_page, {})] { navigation(view, next); });
@@ -479,6 +501,26 @@ HRESULT STDMETHODCALLTYPE add_resource_filter(WebView* self, LPCWSTR uri, int co
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE get_settings(WebView* self, Settings** settings) {
+    add_ref(self->settings);
+    *settings = self->settings;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_default_dialogs(Settings* self, BOOL enabled) {
+    log(enabled ? "default script dialogs 1" : "default script dialogs 0");
+    self->default_dialogs = enabled;
+    return S_OK;
+}
+
+const Vtable settings_vtable = Vtable().set(
+    idl::ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled, &put_default_dialogs);
+
+HRESULT STDMETHODCALLTYPE add_dialog_opening(WebView* self, IUnknown* handler,
+                                             std::int64_t* token) {
+    return add_handler(self->on_dialog, handler, token);
+}
+
 HRESULT STDMETHODCALLTYPE put_muted(WebView*, BOOL muted) {
     log(muted ? "muted 1" : "muted 0");
     return S_OK;
@@ -486,6 +528,8 @@ HRESULT STDMETHODCALLTYPE put_muted(WebView*, BOOL muted) {
 
 const Vtable web_view_vtable =
     Vtable()
+        .set(idl::ICoreWebView2::get_Settings, &get_settings)
+        .set(idl::ICoreWebView2::add_ScriptDialogOpening, &add_dialog_opening)
         .set(idl::ICoreWebView2::get_Source, &get_source)
         .set(idl::ICoreWebView2::Navigate, &navigate)
         .set(idl::ICoreWebView2::add_NavigationStarting, &add_starting)
@@ -848,6 +892,145 @@ void start_traffic(WebView* view) {
     play(view, steps, 0);
 }
 
+// --- The page's script boxes ----------------------------------------------------------------
+
+struct DialogArgs;
+
+struct Deferral : Object {
+    DialogArgs* args = nullptr;
+};
+
+struct DialogArgs : Object {
+    std::wstring uri;
+    int kind = 0;
+    std::wstring message;
+    std::wstring result_text;
+    bool accepted = false;
+    bool deferred = false;
+    std::function<void()> next;  // the page goes on once the box is answered
+
+    void answered() {
+        log(accepted ? "dialog accepted" : "dialog dismissed",
+            accepted && kind == 2 ? result_text : std::wstring());
+        later(std::move(next));
+    }
+};
+
+HRESULT STDMETHODCALLTYPE dialog_uri(DialogArgs* self, LPWSTR* uri) {
+    *uri = co_string(self->uri);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_kind(DialogArgs* self, int* kind) {
+    *kind = self->kind;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_message(DialogArgs* self, LPWSTR* message) {
+    *message = co_string(self->message);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_default_text(DialogArgs*, LPWSTR* text) {
+    *text = co_string(L"");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_result_text(DialogArgs* self, LPCWSTR text) {
+    self->result_text = text != nullptr ? text : L"";
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_accept(DialogArgs* self) {
+    self->accepted = true;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE complete(Deferral* self) {
+    if (self->args == nullptr) {
+        return E_UNEXPECTED;
+    }
+    self->args->answered();
+    release(std::exchange(self->args, nullptr));
+    return S_OK;
+}
+
+const Vtable deferral_vtable = Vtable().set(idl::ICoreWebView2Deferral::Complete, &complete);
+
+HRESULT STDMETHODCALLTYPE dialog_deferral(DialogArgs* self, Deferral** deferral) {
+    auto* taken = make<Deferral>(deferral_vtable, idl::ICoreWebView2Deferral::iid);
+    add_ref(self);
+    taken->args = self;
+    self->deferred = true;
+    *deferral = taken;
+    return S_OK;
+}
+
+const Vtable dialog_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::get_Uri, &dialog_uri)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::get_Kind, &dialog_kind)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::get_Message, &dialog_message)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::Accept, &dialog_accept)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::get_DefaultText, &dialog_default_text)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::put_ResultText, &put_result_text)
+        .set(idl::ICoreWebView2ScriptDialogOpeningEventArgs::GetDeferral, &dialog_deferral);
+
+const wchar_t* const dialog_kinds[] = {L"alert", L"confirm", L"prompt", L"beforeunload"};
+
+void open_dialog(WebView* view, int kind, const std::wstring& message,
+                 std::function<void()> next) {
+    const std::wstring what = std::wstring(dialog_kinds[kind]) + L" " + view->source + L" " + message;
+    if (view->document_default_dialogs || view->on_dialog == nullptr) {
+        log("dialog shown by the engine", what);
+        later(std::move(next));
+        return;
+    }
+    log("dialog", what);
+    auto* args =
+        make<DialogArgs>(dialog_args_vtable, idl::ICoreWebView2ScriptDialogOpeningEventArgs::iid);
+    args->uri = view->source;
+    args->kind = kind;
+    args->message = message;
+    args->next = std::move(next);
+    invoke(view->on_dialog, static_cast<void*>(view), static_cast<void*>(args));
+    if (!args->deferred) {
+        args->answered();
+    }
+    release(args);
+}
+
+void play_dialogs(WebView* view, std::shared_ptr<const std::vector<std::wstring>> lines,
+                  std::size_t next) {
+    if (next == lines->size() || view->closed) {
+        return;
+    }
+    const std::wstring& line = (*lines)[next];
+    const std::size_t space = line.find(L' ');
+    const std::wstring word = line.substr(0, space);
+    const std::wstring rest = space == std::wstring::npos ? L"" : line.substr(space + 1);
+    auto go_on = [view, lines, next] { play_dialogs(view, lines, next + 1); };
+    if (word == L"go") {
+        navigation(view, rest);
+        later(go_on);
+        return;
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        if (word == dialog_kinds[kind]) {
+            open_dialog(view, kind, rest, go_on);
+            return;
+        }
+    }
+    log("unreadable line in", L"FAKE_WEBVIEW2_DIALOGS: " + line);
+    later(go_on);
+}
+
+void start_dialogs(WebView* view) {
+    auto lines = std::make_shared<const std::vector<std::wstring>>(
+        setting_lines("FAKE_WEBVIEW2_DIALOGS"));
+    later([view, lines] { play_dialogs(view, lines, 0); });
+}
+
 // --- The controller and the environment -----------------------------------------------------
 
 struct Controller : Object {
@@ -895,6 +1078,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     }
     auto* view = new WebView{{web_view_vtable.slots}};
     view->answers[0] = &idl::ICoreWebView2::iid;
+    view->settings = make<Settings>(settings_vtable, idl::ICoreWebView2Settings::iid);
     view->answers[1] =
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;
     auto* controller = new Controller{{controller_vtable.slots}};

@@ -4,8 +4,9 @@
 //                            would; prints "held" once it does and keeps it until ended
 //   probe.exe free VK        whether nobody holds the key: status 0 when it could be registered
 //                            (and is let go again at once), 1 when it is held
-//   probe.exe texts TITLE    the texts of the visible top-level window titled TITLE and of its
-//                            child windows (labels, buttons), one a line; status 1 without it
+//   probe.exe texts TITLE    the texts of the visible top-level window titled TITLE (a box
+//                            first) and of its child windows (labels, buttons), one a line;
+//                            status 1 without it
 
 #include <windows.h>
 
@@ -36,8 +37,13 @@ BOOL CALLBACK print_child(HWND child, LPARAM) {
     return TRUE;
 }
 
+// A box (dialog class) before any other window of the title: a page's box may bear the title of
+// the program's window.
 int texts(const wchar_t* title) {
-    const HWND window = FindWindowW(nullptr, title);
+    HWND window = FindWindowW(L"#32770", title);
+    if (window == nullptr || !IsWindowVisible(window)) {
+        window = FindWindowW(nullptr, title);
+    }
     if (window == nullptr || !IsWindowVisible(window)) {
         return 1;
     }

@@ -27,6 +27,7 @@ program_install "$exe" "$fake_runtime"
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "$2"; }
 active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+iconic() { xprop -id "$1" WM_STATE | grep -q "window state: Iconic"; }
 fullscreen() {
     has_state "$1" _NET_WM_STATE_FULLSCREEN &&
         [[ $(client_geometry "$1") == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]
@@ -125,6 +126,14 @@ check "a left click on the tray icon shows the window again" poll 10 "mapped $ma
 check "...in front" poll 10 "active $main"
 check "...with the keyboard focus in the page" poll 10 '(($(engine_count "^focus") > focus_moves))'
 check "...where it was" centred "$main"
+xdotool windowminimize --sync "$main"
+check "(the window is minimized)" poll 10 "iconic $main"
+focus_moves=$(engine_count "^focus")
+tray_click 1
+check "a left click on the tray icon restores a minimized window" \
+    poll 10 "mapped $main && ! iconic $main"
+check "...in front, with the keyboard focus in the page" \
+    poll 10 'active $main && (($(engine_count "^focus") > focus_moves))'
 close_and_answer "$main" accept
 check "accepting the close box (Return picks 关闭游戏) ends the program with status 0" \
     poll 20 "ended_with 0"
@@ -168,8 +177,25 @@ xdotool keyup F11
 check "holding F11 down switches once" test "$out_of_fullscreen" -le 1
 sleep 1
 check "...and releasing it changes nothing" fullscreen "$game"
+# The program's own box takes Escape and keeps F11 from the window behind it.
+xdotool windowactivate --sync "$game"
+xdotool key alt+F4
+check "a close request in full screen brings up the close box" \
+    poll 10 '[[ -n $(window "请确认") ]]'
+xdotool windowactivate --sync "$(window "请确认")"
 xdotool key F11
-poll 10 "! fullscreen $game"
+sleep 1
+check "F11 while the box is open changes nothing: full screen, and the box still open" \
+    eval 'fullscreen $game && [[ -n $(window 请确认) ]]'
+xdotool key Escape
+check "Escape reaches the box as its decline: the box goes and the window is hidden" \
+    poll 10 "[[ -z \$(window 请确认) ]] && ! mapped $game"
+tray_click 1
+check "back from the tray, the window is still in full screen" \
+    poll 10 "mapped $game && fullscreen $game"
+xdotool windowactivate --sync "$game"
+xdotool key Escape
+check "with the box gone, Escape leaves full screen again" poll 10 "! fullscreen $game"
 choose 3
 sleep 1
 check "静音模式 on a runtime that cannot mute changes nothing, and the program runs on" \

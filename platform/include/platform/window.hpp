@@ -44,6 +44,8 @@ class Window {
     virtual Result<void> focus() = 0;
     // Iconifies the window; it stays in the taskbar.
     virtual Result<void> minimize() = 0;
+    // Restores an iconified window to its earlier state; nothing for a window that is not.
+    virtual Result<void> unminimize() = 0;
     virtual Result<std::string> title() const = 0;
     virtual Result<void> set_title(std::string_view title) = 0;
     virtual Result<bool> is_maximizable() const = 0;

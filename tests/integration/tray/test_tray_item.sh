@@ -153,6 +153,14 @@ it_expect "a right or middle click leaves the window in the tray" tray_window_hi
 it_expect "Activate (a left click) on the icon is accepted" tray_click Activate
 it_expect "brings the window back" it_poll 10 'tray_window_shown "$WIN"'
 it_expect "in front, with the focus" it_poll 10 'tray_window_active "$WIN"'
+xdotool windowminimize "$WIN"
+it_expect "(the window is minimized)" it_poll 10 'tray_window_minimized "$WIN"'
+it_expect "Activate on the icon of a minimized window is accepted" tray_click Activate
+it_expect "restores the window: mapped and not iconic" it_poll 10 'tray_window_shown "$WIN"'
+it_expect "...in front, with the focus" it_poll 10 'tray_window_active "$WIN"'
+it_reset_service
+xdotool key x
+it_expect "...and a key pressed then reaches the page" it_wait_event 10 keydown "$GAME"
 
 IT_CASE=quit
 # Any window the program maps from here on (a confirmation box) shows up in new_windows.json.

@@ -71,6 +71,7 @@ class FakeWindow final : public Window {
     Result<void> hide() override;
     Result<void> focus() override;
     Result<void> minimize() override;
+    Result<void> unminimize() override;
     Result<std::string> title() const override;
     Result<void> set_title(std::string_view title) override;
     Result<bool> is_maximizable() const override;

@@ -1,0 +1,118 @@
+// The pages' alert, confirm, prompt and beforeunload boxes, for the documents whose boxes the
+// engine leaves to the host (those that may use the dialog service: Bridge::document_changed).
+// The engine holds the page's call until the deferral completes, so alert and confirm block the
+// page as the engine's own boxes do, and confirm gets a real boolean.
+#include <utility>
+
+#include "app.hpp"
+#include "bridge.hpp"
+#include "com.hpp"
+#include "dialogs.hpp"
+#include "prompt_box.hpp"
+#include "text.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+struct ScriptDialog {
+    std::string window;
+    std::string address;
+    wv2::ScriptDialogKind kind = wv2::script_dialog_alert;
+    std::string message;
+    std::string default_text;  // a prompt's
+    ComPtr<wv2::ICoreWebView2ScriptDialogOpeningEventArgs> args;
+    ComPtr<wv2::ICoreWebView2Deferral> deferral;
+
+    // The page's call returns: confirm with `accepted`, prompt with `text` when there is one.
+    void answer(bool accepted, const std::optional<std::string>& text = std::nullopt) const {
+        if (text) {
+            args->put_ResultText(widen(*text).c_str());
+        }
+        if (accepted) {
+            args->Accept();
+        }
+        deferral->Complete();
+    }
+};
+
+std::optional<ScriptDialog> read_script_dialog(
+    std::string window, wv2::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+    ScriptDialog dialog{std::move(window), {}, wv2::script_dialog_alert, {}, {}, args, nullptr};
+    LPWSTR uri = nullptr;
+    LPWSTR message = nullptr;
+    LPWSTR default_text = nullptr;
+    const bool read = SUCCEEDED(args->get_Uri(&uri)) && SUCCEEDED(args->get_Message(&message)) &&
+                      SUCCEEDED(args->get_DefaultText(&default_text)) &&
+                      SUCCEEDED(args->get_Kind(&dialog.kind)) &&
+                      SUCCEEDED(args->GetDeferral(dialog.deferral.GetAddressOf()));
+    dialog.address = narrow(take_co_string(uri));
+    dialog.message = narrow(take_co_string(message));
+    dialog.default_text = narrow(take_co_string(default_text));
+    if (!read || !dialog.deferral) {
+        return std::nullopt;
+    }
+    return dialog;
+}
+
+// A box the dialog service does not stand for, with the engine's choices: a prompt, a page that
+// is being left, or a document that lost the grant after it was loaded.
+void ask_plainly(const ScriptDialog& dialog, HWND owner, const std::string& title,
+                 core::OpenBoxes& boxes) {
+    switch (dialog.kind) {
+        case wv2::script_dialog_prompt: {
+            const auto text =
+                show_prompt_box(owner, title, dialog.message, dialog.default_text, boxes);
+            dialog.answer(text.has_value(), text);
+            return;
+        }
+        case wv2::script_dialog_beforeunload:
+            dialog.answer(show_task_box({owner, title, "Leave this page? Changes may not be saved.",
+                                         MessageKind::warning, {"Leave", "Stay"}},
+                                        boxes) == 0);
+            return;
+        case wv2::script_dialog_confirm:
+            dialog.answer(show_task_box({owner, title, dialog.message, MessageKind::information,
+                                         {"OK", "Cancel"}},
+                                        boxes) == 0);
+            return;
+        case wv2::script_dialog_alert:
+            show_task_box({owner, title, dialog.message, MessageKind::information, {"OK"}}, boxes);
+            break;
+    }
+    dialog.answer(false);
+}
+
+}  // namespace
+
+// The box is shown from the message loop, never inside the engine's callback.
+void Bridge::open_script_dialog(WebViewImpl& view,
+                                wv2::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+    auto dialog = read_script_dialog(std::string(view.window().label()), args);
+    if (!dialog) {
+        return;  // without a deferral the page goes on at once, as if dismissed
+    }
+    app_.post([this, dialog = std::move(*dialog)] {
+        const Caller caller = caller_from(dialog.window, dialog.address);
+        const bool service = dialog.kind == wv2::script_dialog_alert ||
+                             dialog.kind == wv2::script_dialog_confirm;
+        if (service && shows_page_boxes(caller)) {
+            // The same call the page script makes where a page can block: the same box.
+            PageRequest request{0,
+                                dialog.kind == wv2::script_dialog_alert ? "dialog:message"
+                                                                        : "dialog:confirm",
+                                nlohmann::json{{"message", dialog.message}},
+                                std::nullopt};
+            router_.dispatch(std::move(request), caller, [dialog](std::string reply) {
+                const auto answer = nlohmann::json::parse(reply, nullptr, false);
+                dialog.answer(answer.is_object() && answer.value("ok", nlohmann::json()) == true);
+            });
+            return;
+        }
+        const WindowImpl* window = app_.win_window(dialog.window);
+        ask_plainly(dialog, window != nullptr ? window->box_owner() : nullptr,
+                    app_.context().config.product_name, app_.open_boxes());
+    });
+}
+
+}  // namespace platform::win32
