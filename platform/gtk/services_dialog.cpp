@@ -22,7 +22,9 @@ struct Listed {
 };
 
 Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal) {
-    return {boxes, boxes.open([dialog, dismissal] { gtk_dialog_response(GTK_DIALOG(dialog), dismissal); })};
+    return {boxes, boxes.open([dialog, dismissal] {
+                gtk_dialog_response(GTK_DIALOG(dialog), dismissal);
+            })};
 }
 
 struct Pending {

@@ -67,14 +67,18 @@ void ask_plainly(const ScriptDialog& dialog, HWND owner, const std::string& titl
             return;
         }
         case wv2::script_dialog_beforeunload:
-            dialog.answer(show_task_box({owner, title, "Leave this page? Changes may not be saved.",
-                                         MessageKind::warning, {"Leave", "Stay"}},
+            dialog.answer(show_task_box({owner,
+                                         title,
+                                         "Leave this page? Changes may not be saved.",
+                                         MessageKind::warning,
+                                         {"Leave", "Stay"}},
                                         boxes) == 0);
             return;
         case wv2::script_dialog_confirm:
-            dialog.answer(show_task_box({owner, title, dialog.message, MessageKind::information,
-                                         {"OK", "Cancel"}},
-                                        boxes) == 0);
+            dialog.answer(
+                show_task_box(
+                    {owner, title, dialog.message, MessageKind::information, {"OK", "Cancel"}},
+                    boxes) == 0);
             return;
         case wv2::script_dialog_alert:
             show_task_box({owner, title, dialog.message, MessageKind::information, {"OK"}}, boxes);
@@ -94,15 +98,13 @@ void Bridge::open_script_dialog(WebViewImpl& view,
     }
     app_.post([this, dialog = std::move(*dialog)] {
         const Caller caller = caller_from(dialog.window, dialog.address);
-        const bool service = dialog.kind == wv2::script_dialog_alert ||
-                             dialog.kind == wv2::script_dialog_confirm;
+        const bool service =
+            dialog.kind == wv2::script_dialog_alert || dialog.kind == wv2::script_dialog_confirm;
         if (service && shows_page_boxes(caller)) {
             // The same call the page script makes where a page can block: the same box.
-            PageRequest request{0,
-                                dialog.kind == wv2::script_dialog_alert ? "dialog:message"
-                                                                        : "dialog:confirm",
-                                nlohmann::json{{"message", dialog.message}},
-                                std::nullopt};
+            PageRequest request{
+                0, dialog.kind == wv2::script_dialog_alert ? "dialog:message" : "dialog:confirm",
+                nlohmann::json{{"message", dialog.message}}, std::nullopt};
             router_.dispatch(std::move(request), caller, [dialog](std::string reply) {
                 const auto answer = nlohmann::json::parse(reply, nullptr, false);
                 dialog.answer(answer.is_object() && answer.value("ok", nlohmann::json()) == true);

@@ -108,8 +108,7 @@ std::optional<std::string> show_prompt_box(HWND owner, const std::string& title,
     dialog.add_item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 42, 226, 14, edit_id, edit_class,
                     L"");
     dialog.add_item(BS_DEFPUSHBUTTON | WS_TABSTOP, 129, 62, 50, 14, IDOK, button_class, L"OK");
-    dialog.add_item(BS_PUSHBUTTON | WS_TABSTOP, 183, 62, 50, 14, IDCANCEL, button_class,
-                    L"Cancel");
+    dialog.add_item(BS_PUSHBUTTON | WS_TABSTOP, 183, 62, 50, 14, IDCANCEL, button_class, L"Cancel");
     Prompt prompt{widen(default_text), std::nullopt, nullptr};
     const core::OpenBox open(boxes, [&prompt] {
         if (prompt.window != nullptr) {

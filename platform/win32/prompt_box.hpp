@@ -13,7 +13,6 @@ namespace platform::win32 {
 // text entered for OK, nullopt for Cancel or when the box could not be shown.
 std::optional<std::string> show_prompt_box(HWND owner, const std::string& title,
                                            const std::string& message,
-                                           const std::string& default_text,
-                                           core::OpenBoxes& boxes);
+                                           const std::string& default_text, core::OpenBoxes& boxes);
 
 }  // namespace platform::win32

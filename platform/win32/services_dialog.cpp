@@ -189,7 +189,8 @@ void WinServiceHost::dialogs(const Call& call, std::string_view command) {
     if (request) {
         const WindowImpl* window = app_.win_window(call->caller().window);
         const HWND owner = window != nullptr ? window->box_owner() : nullptr;
-        std::visit([&](const auto& shown) { show(call, owner, app_.open_boxes(), shown); }, *request);
+        std::visit([&](const auto& shown) { show(call, owner, app_.open_boxes(), shown); },
+                   *request);
     }
 }
 

@@ -40,8 +40,9 @@
 //                                 line "URI [gesture]" each, raised through NewWindowRequested
 //                                 (IsUserInitiated true with "gesture") and logged "engine: new
 //                                 window URI handled" or "... opened as a popup"
-//   FAKE_WEBVIEW2_DIALOGS=FILE    the page's script boxes, played after the first page load, one
-//                                 at a time, each once the one before is answered: a line
+//   FAKE_WEBVIEW2_DIALOGS=FILE    the page's script boxes, played once the first page has loaded
+//                                 and the program has shown its window (as a player meets them),
+//                                 one at a time, each once the one before is answered: a line
 //                                 "alert|confirm|prompt|beforeunload TEXT" each, or "go URI" (the
 //                                 page navigates there). A document loaded with default script
 //                                 dialogs on logs "engine: dialog shown by the engine KIND URI
@@ -52,9 +53,9 @@
 //                                 an accepted prompt adds the result text, its default empty).
 //                                 put_AreDefaultScriptDialogsEnabled logs "engine: default script
 //                                 dialogs 0|1" and applies from the next navigation on.
-// In these files a line "wait MS" holds the next item back MS milliseconds; a line that is
-// neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
-// as Wine maps it.
+// In the messages', requests' and new windows' files a line "wait MS" holds the next item back
+// MS milliseconds. In every file a line that is none of the above is logged as unreadable. Files
+// are UTF-8; a host path (/...) is taken on drive Z:, as Wine maps it.
 
 #include "fake_engine.hpp"
 
@@ -360,6 +361,7 @@ struct Settings : Object {
 
 struct WebView : Object {
     std::wstring source;
+    HWND parent = nullptr;
     Settings* settings = nullptr;
     BOOL document_default_dialogs = TRUE;  // as the settings were when the document loaded
     IUnknown* on_dialog = nullptr;
@@ -978,9 +980,9 @@ const Vtable dialog_args_vtable =
 
 const wchar_t* const dialog_kinds[] = {L"alert", L"confirm", L"prompt", L"beforeunload"};
 
-void open_dialog(WebView* view, int kind, const std::wstring& message,
-                 std::function<void()> next) {
-    const std::wstring what = std::wstring(dialog_kinds[kind]) + L" " + view->source + L" " + message;
+void open_dialog(WebView* view, int kind, const std::wstring& message, std::function<void()> next) {
+    const std::wstring what =
+        std::wstring(dialog_kinds[kind]) + L" " + view->source + L" " + message;
     if (view->document_default_dialogs || view->on_dialog == nullptr) {
         log("dialog shown by the engine", what);
         later(std::move(next));
@@ -1026,8 +1028,12 @@ void play_dialogs(WebView* view, std::shared_ptr<const std::vector<std::wstring>
 }
 
 void start_dialogs(WebView* view) {
-    auto lines = std::make_shared<const std::vector<std::wstring>>(
-        setting_lines("FAKE_WEBVIEW2_DIALOGS"));
+    if (!IsWindowVisible(view->parent)) {
+        after(100, [view] { start_dialogs(view); });
+        return;
+    }
+    auto lines =
+        std::make_shared<const std::vector<std::wstring>>(setting_lines("FAKE_WEBVIEW2_DIALOGS"));
     later([view, lines] { play_dialogs(view, lines, 0); });
 }
 
@@ -1079,6 +1085,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     auto* view = new WebView{{web_view_vtable.slots}};
     view->answers[0] = &idl::ICoreWebView2::iid;
     view->settings = make<Settings>(settings_vtable, idl::ICoreWebView2Settings::iid);
+    view->parent = parent;
     view->answers[1] =
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;
     auto* controller = new Controller{{controller_vtable.slots}};

@@ -40,8 +40,8 @@ class LayoutCheck(unittest.TestCase):
              GOOD + "method ICoreWebView2Controller 7 get_Zoom\n",
              ["ICoreWebView2Controller::get_Zoom is not a method of the IDL's ICoreWebView2Controller"]),
             ("an interface the table does not know",
-             GOOD + "method ICoreWebView2Settings 3 get_IsScriptEnabled\n",
-             ["ICoreWebView2Settings is not in the interface table"]),
+             GOOD + "method ICoreWebView2Settings2 21 get_UserAgent\n",
+             ["ICoreWebView2Settings2 is not in the interface table"]),
         ]
         for name, listing, problems in cases:
             with self.subTest(name):
