@@ -56,7 +56,8 @@ std::optional<ScriptDialog> read_script_dialog(
 }
 
 // A box the dialog service does not stand for, with the engine's choices: a prompt, a page that
-// is being left, or a document that lost the grant after it was loaded.
+// is being left, or a box asked for by a frame without the grant (the engine's boxes are off for
+// the whole top-level document).
 void ask_plainly(const ScriptDialog& dialog, HWND owner, const std::string& title,
                  core::OpenBoxes& boxes) {
     switch (dialog.kind) {
