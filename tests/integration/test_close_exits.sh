@@ -41,10 +41,13 @@ for how in wm_request alt_f4 delete_message; do
     it_bind box "$T/box.json"
     it_bind main "$T/main.json"
     it_expect "just one box" test "$BOXES" = "$BOX"
-    it_check "a modal dialog of the program" \
+    # The box has no owner: the game window stays usable while it is up.
+    it_check "a dialog of the program, not modal" \
         'box["pid"] == main["pid"] and "_NET_WM_WINDOW_TYPE_DIALOG" in (box["window_type"] or [])
-         and "_NET_WM_STATE_MODAL" in (box["state"] or [])' \
+         and "_NET_WM_STATE_MODAL" not in (box["state"] or [])' \
         '(box["pid"], main["pid"], box["window_type"], box["state"])'
+    it_expect "...nor transient for the game window" \
+        eval '! xprop -id "$BOX" WM_TRANSIENT_FOR | grep -qiw "$WIN"'
     it_check "the game window is still open behind it" \
         'main["ok"] and main["wm_state"] == "normal"' 'main'
     it_expect "the program is still running" it_alive "$IT_PROG_PID"
