@@ -76,7 +76,8 @@ Result<void> AppImpl::build() {
         }
     }
     set_default_icon(context_.default_window_icon);
-    WebKitWebContext* web_context = make_web_context();
+    const auto owned_context = GRef<WebKitWebContext>::adopt(make_web_context());
+    WebKitWebContext* web_context = owned_context.get();
     bridge_ = std::make_unique<Bridge>(*this, web_context);
     for (const WindowConfig& config : context_.config.windows) {
         if (config.theme == Theme::dark) {
@@ -87,7 +88,6 @@ Result<void> AppImpl::build() {
         bridge_->attach(*windows_.back());
         windows_.back()->load(config.url);
     }
-    g_object_unref(web_context);
     if (assembly_.setup != nullptr) {
         return assembly_.setup(*this);
     }
