@@ -10,17 +10,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+# (in the environment: the harness runs the script again in a network namespace of its own)
+export SOAK_RUN=${1:-${SOAK_RUN:-}}
 scale=1
-[[ ${1:-} == short ]] && scale=10
+[[ $SOAK_RUN == short ]] && scale=10
 loads=$((200 / scale)) mutes=$((500 / scale)) cycles=$((100 / scale)) calls=$((10000 / scale))
-echo "== soak: $loads game-page loads, $mutes mute toggles, $cycles hide/show cycles, $calls page calls (sanitizer build)"
+[[ ${IT_NETNS:-0} == 1 ]] || echo "== soak: $loads game-page loads, $mutes mute toggles, $cycles hide/show cycles, $calls page calls (sanitizer build)"
 
+# The program from the sanitizer build; the test's helpers from the developer build, so that only
+# the program's reports count.
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target page_host xwatch sniwatch >/dev/null
-build=$root/build/asan
-export XWATCH=$build/tests/integration/xwatch
-export PAGE_HOST=$build/tests/integration/commands/page_host
-export SNIWATCH=$build/tests/integration/tray/sniwatch
+cmake --build --preset asan --target page_host >/dev/null
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target xwatch sniwatch >/dev/null
+export PAGE_HOST=$root/build/asan/tests/integration/commands/page_host
+export XWATCH=$root/build/dev/tests/integration/xwatch
+export SNIWATCH=$root/build/dev/tests/integration/tray/sniwatch
 set +e  # the harness's checks count failures themselves
 source tests/integration/harness.sh
 source tests/integration/commands/commands_helpers.sh
@@ -33,7 +38,7 @@ T=$IT_TMP
 # exit by design) are suppressed, ours are not.
 export ASAN_OPTIONS="detect_leaks=1:log_path=$T/sanitizer:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/bench/soak/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:log_path=$T/sanitizer"
+export UBSAN_OPTIONS="print_stacktrace=1:log_path=$T/sanitizer:suppressions=$root/bench/soak/ubsan.supp"
 
 memory() { # RSS and PSS of the program's own process, in KiB
     awk '/^Rss:/ { rss = $2 } /^Pss:/ { pss = $2 } END { print rss, pss }' "/proc/$IT_PROG_PID/smaps_rollup"
@@ -53,6 +58,8 @@ it_sign_in "$WIN" || it_die "could not sign in"
 it_poll 60 '(( $(game_loads) >= 1 ))' || it_die "the game page did not load"
 for ((i = 0; i < loads; i++)); do
     before=$(game_loads)
+    # the load's notifications handled (each holds the program for a second)
+    it_ping "$WIN" || it_die "the program does not answer"
     it_activate "$WIN" >/dev/null
     xdotool key F5
     it_poll 60 '(( $(game_loads) > before ))' || it_die "game-page load $i did not happen"
