@@ -120,20 +120,19 @@ void zoom(WebKitWebView* view, BrowserKey key) {
 PageRecovery::PageRecovery(WebKitWebView* view, std::string start_address)
     : view_(view),
       start_address_(start_address),
-      recovery_(*this, std::move(start_address)),
-      network_available_(g_network_monitor_get_network_available(g_network_monitor_get_default()) !=
-                         FALSE) {
+      recovery_(*this, std::move(start_address)) {
     signals_.push_back(connect(view, "load-failed", on_load_failed, this));
     signals_.push_back(connect(view, "load-failed-with-tls-errors", on_tls_errors, this));
     signals_.push_back(connect(view, "decide-policy", on_decide_policy, this));
     signals_.push_back(connect(view, "load-changed", on_load_changed, this));
     signals_.push_back(connect(view, "web-process-terminated", on_process_terminated, this));
-    signals_.push_back(
-        connect(g_network_monitor_get_default(), "network-changed", on_network_changed, this));
 }
 
 PageRecovery::~PageRecovery() {
     cancel_retry();
+    if (pending_load_ != 0) {
+        g_source_remove(pending_load_);
+    }
 }
 
 void PageRecovery::reload(bool bypass_cache) {
@@ -146,12 +145,38 @@ void PageRecovery::reload(bool bypass_cache) {
     }
 }
 
+// Most requests come from inside the engine's signals, while it is still finishing the load that
+// failed (or the process that died); a navigation started there can be cancelled by what the
+// engine does next, so it is started once the engine is done.
 void PageRecovery::load(const std::string& address) {
-    webkit_web_view_load_uri(view_, address.c_str());
+    pending_address_ = address;
+    if (pending_load_ == 0) {
+        pending_load_ = g_idle_add(on_pending_load, this);
+    }
+}
+
+gboolean PageRecovery::on_pending_load(gpointer self) {
+    auto& page = *static_cast<PageRecovery*>(self);
+    page.pending_load_ = 0;
+    webkit_web_view_load_uri(page.view_, page.pending_address_.c_str());
+    return G_SOURCE_REMOVE;
 }
 
 void PageRecovery::show_error_page(LoadFailure cause) {
+    watch_network();
     load(core::error_page_address(core::app_origin, cause));
+}
+
+// The system's network monitor is asked for only once a page has failed: it costs start-up time
+// that a window whose pages load never needs.
+void PageRecovery::watch_network() {
+    if (network_watched_) {
+        return;
+    }
+    network_watched_ = true;
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    network_available_ = g_network_monitor_get_network_available(monitor) != FALSE;
+    signals_.push_back(connect(monitor, "network-changed", on_network_changed, this));
 }
 
 void PageRecovery::arm_retry(std::chrono::milliseconds delay) {

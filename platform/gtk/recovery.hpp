@@ -39,6 +39,7 @@ class PageRecovery final : public core::RecoveryHost {
 
   private:
     bool is_login_page(std::string_view address) const;
+    void watch_network();
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
                                    GError* error, gpointer self);
@@ -51,12 +52,16 @@ class PageRecovery final : public core::RecoveryHost {
                                       gpointer self);
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
     static gboolean on_retry_timer(gpointer self);
+    static gboolean on_pending_load(gpointer self);
 
     WebKitWebView* view_;  // the window's; this goes first
     std::string start_address_;
     core::LoadRecovery recovery_;
     guint timer_ = 0;
-    bool network_available_;
+    guint pending_load_ = 0;
+    std::string pending_address_;
+    bool network_watched_ = false;
+    bool network_available_ = false;
     std::vector<SignalConnection> signals_;
 };
 

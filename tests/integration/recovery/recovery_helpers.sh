@@ -41,6 +41,11 @@ rec_loaded() {
 # Marks the document shown now; rec_new_document is true once another one has replaced it.
 rec_mark_document() { host_value 'window.recMark = 1; return 1;' >/dev/null; }
 rec_new_document() { [[ $(host_value 'return window.recMark === undefined;' 5 2>/dev/null) == true ]]; }
+# true once a new document of ADDRESS has loaded (one round trip)
+rec_reloaded() {
+    [[ $(host_value 'return [window.recMark === undefined, location.href, document.readyState];' 5 2>/dev/null) == \
+        "[true, \"$1\", \"complete\"]" ]]
+}
 
 # Clicks the error page's retry button, as a player would.
 rec_click_retry() {

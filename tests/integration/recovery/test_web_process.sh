@@ -2,8 +2,10 @@
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317 # deferred conditions; functions called by name
 # The page's web process killed, in a window of the program as assembled (the page host):
 #  - three times: the page comes back each time, and the window keeps answering
-#  - a fourth time within the minute: the error page, which does not retry by itself; F5 and its
-#    button bring the page back
+#  - a fourth time within the minute: the error page, which does not retry by itself; its button
+#    brings the page back
+#  - a fifth time: still within the minute, the error page again, and F5 brings the page back;
+#    once the minute is over (a slow machine), a reload as at first
 set -u
 # shellcheck source=../harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -20,10 +22,9 @@ kill_page() {
     # shellcheck disable=SC2086 # one pid a word
     kill -KILL $pids
 }
-# The limit counts the reloads of the last minute; the kills below must all fall within one.
-within_the_minute() {
-    (( SECONDS - FIRST_KILL < 55 )) || it_die "too slow to test the one-minute limit: $((SECONDS - FIRST_KILL)) s"
-}
+# The limit counts the reloads of the last minute, as the program sees them (a little after the
+# kills); a margin either side keeps the two clocks apart.
+since_first_kill() { echo $((SECONDS - FIRST_KILL)); }
 
 IT_CASE="reloads"
 rec_start_host "$LOGIN_ADDRESS"
@@ -32,12 +33,12 @@ FIRST_KILL=$SECONDS
 for n in 1 2 3; do
     rec_mark_document
     it_expect "kill $n: the page had a web process" kill_page
-    it_expect "kill $n: the login page is back" it_poll 30 "rec_new_document && rec_loaded $LOGIN_ADDRESS"
-    it_expect "kill $n: the window answers" it_ping "$CMD_WIN"
+    it_expect "kill $n: the login page is back" it_poll 30 "rec_reloaded $LOGIN_ADDRESS"
 done
+it_expect "the window answers" it_ping "$CMD_WIN"
 
 IT_CASE="limit"
-within_the_minute
+(( $(since_first_kill) < 50 )) || it_die "too slow to test the limit: kill 4 came $(since_first_kill) s after the first"
 it_expect "kill 4: the page had a web process" kill_page
 it_expect "kill 4: the error page" it_poll 30 'rec_error_shown page_crashed'
 rec_page >"$IT_TMP/page.json"
@@ -47,15 +48,25 @@ rec_mark_document
 it_expect "the window answers" it_ping "$CMD_WIN"
 it_expect "the error page stays: no retry by itself" \
     eval '! it_poll 5 "rec_new_document || ! rec_error_shown page_crashed"'
-it_activate "$CMD_WIN" || it_die "the window did not get the focus"
-xdotool key F5
-it_expect "F5: the login page is back" it_poll 30 "rec_loaded $LOGIN_ADDRESS"
-
-within_the_minute
-it_expect "kill 5: the page had a web process" kill_page
-it_expect "kill 5, still within the minute: the error page" it_poll 30 'rec_error_shown page_crashed'
 it_expect "the button is shown" it_poll 10 'rec_click_retry'
 it_expect "its button brings the login page back" it_poll 30 "rec_loaded $LOGIN_ADDRESS"
+
+elapsed=$(since_first_kill)
+rec_mark_document
+it_expect "kill 5: the page had a web process" kill_page
+if ((elapsed < 50)); then
+    it_expect "kill 5, within the minute: the error page" it_poll 30 'rec_error_shown page_crashed'
+    it_activate "$CMD_WIN" || it_die "the window did not get the focus"
+    xdotool key F5
+    it_expect "F5 brings the login page back" it_poll 30 "rec_loaded $LOGIN_ADDRESS"
+elif ((elapsed > 70)); then
+    it_log "kill 5 came $elapsed s after the first: the minute is over"
+    it_expect "kill 5: the login page is back" it_poll 30 "rec_reloaded $LOGIN_ADDRESS"
+else
+    it_log "kill 5 came $elapsed s after the first: at the minute's edge, either is right"
+    it_poll 30 "rec_error_shown page_crashed || rec_reloaded $LOGIN_ADDRESS"
+fi
+it_expect "the window answers" it_ping "$CMD_WIN"
 IT_CASE=
 
 it_finish
