@@ -75,6 +75,7 @@ stage "developer build" build dev
 stage "unit and integration tests" --needs "developer build" unit_and_integration_tests
 stage "sanitizer build" build asan
 stage "sanitizer unit tests" --needs "sanitizer build" sanitizer_tests
+stage "soak, a tenth (sanitizer build; bench/soak/run.sh for the whole)" --needs "sanitizer build" --needs "developer build" bench/soak/run.sh short
 stage "fuzzing the query and page-message parsers (tests/fuzz/run.sh SECONDS for longer)" \
     tests/fuzz/run.sh 20
 stage "release build" build release

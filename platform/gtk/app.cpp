@@ -76,7 +76,8 @@ Result<void> AppImpl::build() {
         }
     }
     set_default_icon(context_.default_window_icon);
-    WebKitWebContext* web_context = make_web_context();
+    const auto owned_context = GRef<WebKitWebContext>::adopt(make_web_context());
+    WebKitWebContext* web_context = owned_context.get();
     bridge_ = std::make_unique<Bridge>(*this, web_context);
     for (const WindowConfig& config : context_.config.windows) {
         if (config.theme == Theme::dark) {
@@ -87,7 +88,6 @@ Result<void> AppImpl::build() {
         bridge_->attach(*windows_.back());
         windows_.back()->load(config.url);
     }
-    g_object_unref(web_context);
     if (assembly_.setup != nullptr) {
         return assembly_.setup(*this);
     }
@@ -156,7 +156,7 @@ Result<void> AppImpl::open_address(std::string_view address) {
 
 WindowImpl* AppImpl::gtk_window(std::string_view label) {
     for (auto& window : windows_) {
-        if (window->label() == label) {
+        if (window->open() && window->label() == label) {
             return window.get();
         }
     }
@@ -165,7 +165,7 @@ WindowImpl* AppImpl::gtk_window(std::string_view label) {
 
 WindowImpl* AppImpl::window_of(WebKitWebView* view) {
     for (auto& window : windows_) {
-        if (window->gtk_webview().widget() == view) {
+        if (window->open() && window->gtk_webview().widget() == view) {
             return window.get();
         }
     }
@@ -176,9 +176,8 @@ bool AppImpl::has_plugin(PluginKind kind) const {
     return registered_.has(kind);
 }
 
-void AppImpl::window_destroyed(WindowImpl& window) {
-    std::erase_if(windows_, [&window](const auto& owned) { return owned.get() == &window; });
-    if (windows_.empty()) {
+void AppImpl::window_destroyed(WindowImpl&) {
+    if (std::ranges::none_of(windows_, &WindowImpl::open)) {
         exit(0);
     }
 }

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gobject.hpp"
 #include "platform/app.hpp"
 #include "platform/core/open_boxes.hpp"
 #include "platform/core/plugin_registry.hpp"
@@ -19,6 +21,7 @@ namespace platform::gtk {
 
 class AppImpl;
 class Bridge;
+class PageRecovery;
 class Tray;
 class WindowImpl;
 
@@ -33,16 +36,19 @@ class NativeWebViewImpl final : public NativeWebView {
 
 class WebViewImpl final : public WebView {
   public:
-    WebViewImpl(WindowImpl& window, WebKitWebView* view) : window_(window), view_(view) {}
+    WebViewImpl(WindowImpl& window, GRef<WebKitWebView> view)
+        : window_(window), view_(std::move(view)) {}
     Window& window() override;
     Result<void> evaluate_script(std::string_view script) override;
     Result<void> with_native(void (*fn)(NativeWebView&)) override;
 
-    WebKitWebView* widget() const { return view_; }
+    // Null once the window has closed.
+    WebKitWebView* widget() const { return view_.get(); }
+    void release() { view_.reset(); }
 
   private:
     WindowImpl& window_;
-    WebKitWebView* view_;
+    GRef<WebKitWebView> view_;
 };
 
 class WindowImpl final : public Window {
@@ -74,9 +80,12 @@ class WindowImpl final : public Window {
     WebViewImpl& gtk_webview() { return webview_; }
     AppImpl& gtk_app() { return app_; }
     void load(const std::string& url);
+    // Whether the window is still open (it stays an object until the application ends).
+    bool open() const { return window_ != nullptr; }
 
   private:
     Result<void> alive() const;
+    void close_down();
     bool mapped() const;
     GdkWindow* surface() const;
     void apply_window_functions();
@@ -87,14 +96,19 @@ class WindowImpl final : public Window {
     static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
     static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer self);
 
     AppImpl& app_;
     std::string label_;
+    // Owned by GTK's list of toplevels; null once destroyed.
     ::GtkWindow* window_;
     WebViewImpl webview_;
     bool maximizable_;
     GdkWindowState state_ = GdkWindowState{};
     GdkRectangle last_geometry_{};
+    std::unique_ptr<PageRecovery> recovery_;
+    std::vector<SignalConnection> signals_;
 };
 
 // Moves the window's outer frame (title bar and borders included) to a named place on its
@@ -155,8 +169,9 @@ class AppImpl final : public App {
     core::OpenBoxes& open_boxes() { return open_boxes_; }
     int run_loop();
 
+    // The open window with this label, or null.
     WindowImpl* gtk_window(std::string_view label);
-    // The window whose web view this is, or null.
+    // The open window whose web view this is, or null.
     WindowImpl* window_of(WebKitWebView* view);
     bool has_plugin(PluginKind kind) const;
     const Assembly& assembly() const { return assembly_; }
@@ -173,6 +188,8 @@ class AppImpl final : public App {
     core::OpenBoxes open_boxes_;
     std::optional<DialogsImpl> dialogs_;
     core::PluginRegistry registered_;
+    // Every window made, closed ones included, until the application ends: a window reached
+    // earlier fails its operations once closed instead of dangling.
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     GlobalKeys global_keys_{*this, open_boxes_};
     int exit_code_ = 0;

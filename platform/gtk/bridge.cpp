@@ -10,6 +10,7 @@
 #include "platform/address_policy.hpp"
 #include "platform/content.hpp"
 #include "platform/core/page_scripts.hpp"
+#include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
 #include "services.hpp"
 #include "services_deliveries.hpp"
@@ -188,7 +189,7 @@ void Bridge::attach(WindowImpl& window) {
         app_.context().config.global_page_api ? nullptr : only_own_pages, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    signals_.push_back(connect(view, "create", on_create, this));
 }
 
 // A link or script that opens a new browsing context. The window opens no second web view: a
@@ -250,8 +251,17 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
         finish_text(request, SOUP_STATUS_METHOD_NOT_ALLOWED, "method not allowed");
         return;
     }
-    ContentResponse response = platform::serve_content(app_.context().content,
-                                                       webkit_uri_scheme_request_get_path(request));
+    const std::string_view path = webkit_uri_scheme_request_get_path(request);
+    ContentResponse response;
+    if (path == core::error_page_path) {
+        const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+        const auto query = uri.find('?');
+        response = core::serve_error_page(query == std::string_view::npos
+                                              ? std::string_view{}
+                                              : uri.substr(query + 1, uri.find('#') - query - 1));
+    } else {
+        response = platform::serve_content(app_.context().content, path);
+    }
     std::string content_type(response.content_type);
     if (is_text(content_type)) {
         content_type += "; charset=utf-8";

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend.hpp"
+#include "gobject.hpp"
 #include "platform/command_router.hpp"
 
 namespace platform::core {
@@ -26,34 +28,6 @@ namespace platform::gtk {
 
 class GtkServices;
 class PolledDeliveries;
-
-// A reference to a GObject, released when the last copy goes.
-template <class T>
-class GRef {
-  public:
-    GRef() = default;
-    // Takes a new reference.
-    static GRef share(T* object) {
-        if (object != nullptr) {
-            g_object_ref(object);
-        }
-        return GRef(object);
-    }
-    // Adopts a reference the caller owns.
-    static GRef adopt(T* object) { return GRef(object); }
-
-    T* get() const { return holder_ ? static_cast<T*>(holder_.get()) : nullptr; }
-    explicit operator bool() const { return get() != nullptr; }
-
-  private:
-    explicit GRef(T* object)
-        : holder_(object, [](void* p) {
-              if (p != nullptr) {
-                  g_object_unref(p);
-              }
-          }) {}
-    std::shared_ptr<void> holder_;
-};
 
 // Answers one scheme request with a JSON reply, once; later answers are ignored. Safe to call
 // from any thread (the answer is handed to the UI thread) and after the page or its web view
@@ -108,6 +82,7 @@ class Bridge {
     // Checked by a body read that finishes after the bridge has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::size_t bytes_in_flight_ = 0;
+    std::vector<SignalConnection> signals_;
 };
 
 }  // namespace platform::gtk

@@ -20,24 +20,21 @@ constexpr const char* server_interface = "org.freedesktop.Notifications";
 
 PageNotifications::~PageNotifications() {
     *alive_ = false;
-    if (bus_ != nullptr) {
-        if (subscription_ != 0) {
-            g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        }
-        g_object_unref(bus_);
+    if (subscription_ != 0) {
+        g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
     }
 }
 
 GDBusConnection* PageNotifications::bus() {
-    if (bus_ == nullptr) {
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (bus_ != nullptr) {
+    if (!bus_) {
+        bus_ = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        if (bus_) {
             subscription_ = g_dbus_connection_signal_subscribe(
-                bus_, nullptr, server_interface, nullptr, server_path, nullptr,
+                bus_.get(), nullptr, server_interface, nullptr, server_path, nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
         }
     }
-    return bus_;
+    return bus_.get();
 }
 
 void PageNotifications::show(const std::string& title, const std::string& body, Shown done) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "gobject.hpp"
 #include "platform/core/notifications.hpp"
 
 namespace platform::gtk {
@@ -39,7 +40,7 @@ class PageNotifications final : public core::NotificationDisplay {
 
     AppImpl& app_;
     core::NotificationService service_;
-    GDBusConnection* bus_ = nullptr;
+    GRef<GDBusConnection> bus_;
     guint subscription_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -103,36 +103,25 @@ StatusItem::StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bu
                        std::string service)
     : app_(app),
       config_(std::move(config)),
-      bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
+      bus_(GRef<GDBusConnection>::share(bus)),
       service_(std::move(service)),
-      cancellable_(g_cancellable_new()) {}
+      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {}
 
 StatusItem::~StatusItem() {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     if (watch_id_ != 0) {
         g_bus_unwatch_name(watch_id_);
     }
-    for (const MenuItem& entry : menu_items_) {
-        g_signal_handlers_disconnect_by_data(entry.item, this);
-        g_object_unref(entry.item);
-    }
-    if (menu_server_ != nullptr) {
-        g_object_unref(menu_server_);
-    }
-    if (menu_root_ != nullptr) {
-        g_object_unref(menu_root_);
-    }
+    menu_items_.clear();
     if (object_id_ != 0) {
-        g_dbus_connection_unregister_object(bus_, object_id_);
+        g_dbus_connection_unregister_object(bus_.get(), object_id_);
     }
     if (name_owned_) {
-        g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        g_dbus_connection_call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "ReleaseName",
                                g_variant_new("(s)", service_.c_str()), nullptr,
                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
-    g_object_unref(bus_);
 }
 
 App& StatusItem::app() {
@@ -142,7 +131,7 @@ App& StatusItem::app() {
 Result<void> StatusItem::publish() {
     static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
     GError* error = nullptr;
-    object_id_ = g_dbus_connection_register_object(bus_, item_path, item_interface_info(), &vtable,
+    object_id_ = g_dbus_connection_register_object(bus_.get(), item_path, item_interface_info(), &vtable,
                                                    this, nullptr, &error);
     if (object_id_ == 0) {
         return fail("cannot put the tray icon on the session bus: " + take_message(error));
@@ -152,7 +141,7 @@ Result<void> StatusItem::publish() {
     }
     constexpr guint32 do_not_queue = 4;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", service_.c_str(), do_not_queue), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply == nullptr) {
@@ -172,8 +161,8 @@ Result<void> StatusItem::publish() {
 
 void StatusItem::build_menu() {
     menu_path_ = menu_path;
-    menu_server_ = dbusmenu_server_new(menu_path);
-    menu_root_ = dbusmenu_menuitem_new();
+    menu_server_ = GRef<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path));
+    menu_root_ = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
     const auto& entries = config_.menu->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const MenuEntry& entry = entries[i];
@@ -190,12 +179,12 @@ void StatusItem::build_menu() {
                                                    ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
                                                    : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
         }
-        g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                         G_CALLBACK(on_item_activated), this);
-        dbusmenu_menuitem_child_append(menu_root_, item);
-        menu_items_.push_back({item, i});
+        dbusmenu_menuitem_child_append(menu_root_.get(), item);
+        menu_items_.push_back({GRef<DbusmenuMenuitem>::adopt(item), i,
+                               connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                                       on_item_activated, this)});
     }
-    dbusmenu_server_set_root(menu_server_, menu_root_);
+    dbusmenu_server_set_root(menu_server_.get(), menu_root_.get());
 }
 
 namespace {
@@ -224,7 +213,7 @@ bool panel_present(GDBusConnection* bus, const std::string& watcher) {
 Result<void> StatusItem::register_now() {
     GError* error = nullptr;
     GVariant* owner = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetNameOwner", g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(s)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (owner == nullptr) {
@@ -236,14 +225,14 @@ Result<void> StatusItem::register_now() {
     const std::string watcher = unique;
     g_variant_unref(owner);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, watcher.c_str(), watcher_path, watcher_name, "RegisterStatusNotifierItem",
+        bus_.get(), watcher.c_str(), watcher_path, watcher_name, "RegisterStatusNotifierItem",
         g_variant_new("(s)", service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
         register_timeout_ms, nullptr, &error);
     if (reply == nullptr) {
         return fail("the notification area did not take the tray icon: " + take_message(error));
     }
     g_variant_unref(reply);
-    if (!panel_present(bus_, watcher)) {
+    if (!panel_present(bus_.get(), watcher)) {
         return fail("no panel shows tray icons on this desktop");
     }
     watcher_ = watcher;
@@ -252,7 +241,7 @@ Result<void> StatusItem::register_now() {
 
 void StatusItem::follow_watcher() {
     watch_id_ =
-        g_bus_watch_name_on_connection(bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        g_bus_watch_name_on_connection(bus_.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        on_watcher_appeared, on_watcher_vanished, this, nullptr);
 }
 
@@ -273,9 +262,9 @@ void StatusItem::on_watcher_appeared(GDBusConnection*, const char*, const char* 
     }
     item.watcher_.clear();
     g_dbus_connection_call(
-        item.bus_, owner, watcher_path, watcher_name, "RegisterStatusNotifierItem",
+        item.bus_.get(), owner, watcher_path, watcher_name, "RegisterStatusNotifierItem",
         g_variant_new("(s)", item.service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        register_timeout_ms, item.cancellable_, on_registered, new Registration{&item, owner});
+        register_timeout_ms, item.cancellable_.get(), on_registered, new Registration{&item, owner});
 }
 
 void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -288,7 +277,7 @@ void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data
         return;
     }
     g_variant_unref(reply);
-    if (panel_present(registration->item->bus_, registration->watcher)) {
+    if (panel_present(registration->item->bus_.get(), registration->watcher)) {
         registration->item->watcher_ = registration->watcher;
     }
 }
@@ -386,7 +375,7 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
 void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
     auto& item = *static_cast<StatusItem*>(self);
     for (const MenuItem& known : item.menu_items_) {
-        if (known.item != activated) {
+        if (known.item.get() != activated) {
             continue;
         }
         MenuEntry& entry = item.config_.menu->entries[known.entry];
@@ -410,9 +399,6 @@ void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer 
 
 Tray::~Tray() {
     item_.reset();
-    if (bus_ != nullptr) {
-        g_object_unref(bus_);
-    }
 }
 
 Result<void> Tray::add(TrayIconOptions config) {
@@ -420,17 +406,17 @@ Result<void> Tray::add(TrayIconOptions config) {
         return fail("the tray icon \"" + std::string(item_->id()) +
                     "\" is already there; a program shows one");
     }
-    if (bus_ == nullptr) {
+    if (!bus_) {
         GError* error = nullptr;
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (bus_ == nullptr) {
+        bus_ = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        if (!bus_) {
             return fail("no session bus for the tray icon: " + take_message(error));
         }
     }
     static int serial = 0;
     const std::string service =
         "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    auto item = std::make_unique<StatusItem>(app_, std::move(config), bus_, service);
+    auto item = std::make_unique<StatusItem>(app_, std::move(config), bus_.get(), service);
     if (auto published = item->publish(); !published) {
         return published;
     }
@@ -441,8 +427,8 @@ Result<void> Tray::add(TrayIconOptions config) {
 }
 
 void Tray::flush() {
-    if (bus_ != nullptr) {
-        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    if (bus_) {
+        g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gobject.hpp"
 #include "platform/app.hpp"
 
 namespace platform::gtk {
@@ -39,8 +40,9 @@ class StatusItem final : public TrayIcon {
 
   private:
     struct MenuItem {
-        DbusmenuMenuitem* item;
+        GRef<DbusmenuMenuitem> item;
         std::size_t entry;
+        SignalConnection activated;
     };
 
     void build_menu();
@@ -61,7 +63,7 @@ class StatusItem final : public TrayIcon {
 
     AppImpl& app_;
     TrayIconOptions config_;
-    GDBusConnection* bus_;
+    GRef<GDBusConnection> bus_;
     std::string service_;
     std::string menu_path_;
     guint object_id_ = 0;
@@ -69,9 +71,9 @@ class StatusItem final : public TrayIcon {
     guint watch_id_ = 0;
     // The unique name of the watcher that accepted the item; empty while unregistered.
     std::string watcher_;
-    GCancellable* cancellable_;
-    DbusmenuServer* menu_server_ = nullptr;
-    DbusmenuMenuitem* menu_root_ = nullptr;
+    GRef<GCancellable> cancellable_;
+    GRef<DbusmenuServer> menu_server_;
+    GRef<DbusmenuMenuitem> menu_root_;
     std::vector<MenuItem> menu_items_;
 };
 
@@ -95,7 +97,7 @@ class Tray {
 
   private:
     AppImpl& app_;
-    GDBusConnection* bus_ = nullptr;
+    GRef<GDBusConnection> bus_;
     std::unique_ptr<StatusItem> item_;
 };
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "recovery.hpp"
 #include "x11_window.hpp"
 
 namespace platform::gtk {
@@ -24,7 +25,7 @@ void allow_any_size(GdkWindow* window) {
 
 // A game window that is hidden in the tray keeps playing: its timers keep their rate and its
 // animations run. Sound may start without a click, as in a desktop game.
-WebKitWebView* make_web_view(WebKitWebContext* web_context) {
+GRef<WebKitWebView> make_web_view(WebKitWebContext* web_context) {
     WebKitSettings* settings = webkit_settings_new();
     WebKitFeatureList* features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -42,7 +43,7 @@ WebKitWebView* make_web_view(WebKitWebContext* web_context) {
                                      settings, "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
-    return view;
+    return GRef<WebKitWebView>::sink(view);
 }
 
 }  // namespace
@@ -57,22 +58,22 @@ Window& WebViewImpl::window() {
 }
 
 Result<void> WebViewImpl::evaluate_script(std::string_view script) {
-    if (view_ == nullptr) {
+    if (!view_) {
         return fail("the web view is gone");
     }
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+    webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
     return {};
 }
 
 Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
-    if (view_ == nullptr) {
+    if (!view_) {
         return fail("the web view is gone");
     }
     if (!on_ui_thread()) {
         return fail("the web view can only be reached from the UI thread");
     }
-    NativeWebViewImpl native(view_);
+    NativeWebViewImpl native(view_.get());
     fn(native);
     return {};
 }
@@ -93,14 +94,18 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContex
     gtk_widget_realize(GTK_WIDGET(window_));
     apply_window_functions();
 
-    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
-    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
-    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    recovery_ = std::make_unique<PageRecovery>(webview_.widget(), config.url);
+    signals_.push_back(connect(window_, "delete-event", on_delete, this));
+    signals_.push_back(connect(window_, "destroy", on_destroy, this));
+    signals_.push_back(connect(window_, "configure-event", on_configure, this));
+    signals_.push_back(connect(window_, "focus-in-event", on_focus_change, this));
+    signals_.push_back(connect(window_, "focus-out-event", on_focus_change, this));
+    signals_.push_back(connect(window_, "window-state-event", on_state, this));
+    signals_.push_back(connect(window_, "notify::scale-factor", on_scale_factor, this));
+    signals_.push_back(connect(view, "load-changed", on_load_changed, this));
+    // After the window's own handling: a key the page took (and prevented) never gets here.
+    signals_.push_back(connect_after(window_, "key-press-event", on_key, this));
+    signals_.push_back(connect(view, "scroll-event", on_scroll, this));
     if (config.visible) {
         gtk_widget_show(GTK_WIDGET(window_));
     }
@@ -108,10 +113,18 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContex
 
 WindowImpl::~WindowImpl() {
     if (window_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(window_, this);
-        g_signal_handlers_disconnect_by_data(webview_.widget(), this);
-        gtk_widget_destroy(GTK_WIDGET(window_));
+        GtkWidget* widget = GTK_WIDGET(window_);
+        close_down();
+        gtk_widget_destroy(widget);
     }
+}
+
+// Lets go of the window's widgets and everything that listens to them; the object itself stays.
+void WindowImpl::close_down() {
+    signals_.clear();
+    recovery_.reset();
+    webview_.release();
+    window_ = nullptr;
 }
 
 App& WindowImpl::app() {
@@ -259,8 +272,7 @@ void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<WindowImpl*>(self);
     WindowEvent event(WindowEventKind::destroyed);
     deliver_window_event(window, event);
-    g_signal_handlers_disconnect_by_data(window.webview_.widget(), self);
-    window.window_ = nullptr;
+    window.close_down();
     window.app_.window_destroyed(window);
 }
 
@@ -309,6 +321,40 @@ void WindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpoi
         load == WEBKIT_LOAD_STARTED ? PageLoadKind::started : PageLoadKind::finished,
         uri != nullptr ? uri : ""};
     hook(window.webview_, event);
+}
+
+gboolean WindowImpl::on_key(GtkWidget*, GdkEventKey* key, gpointer self) {
+    auto& window = *static_cast<WindowImpl*>(self);
+    const auto meaning = browser_key(*key);
+    if (!meaning) {
+        return FALSE;
+    }
+    if (*meaning == BrowserKey::reload || *meaning == BrowserKey::reload_bypassing_cache) {
+        window.recovery_->reload(*meaning == BrowserKey::reload_bypassing_cache);
+    } else {
+        zoom(window.webview_.widget(), *meaning);
+    }
+    return TRUE;
+}
+
+gboolean WindowImpl::on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer self) {
+    constexpr auto others = static_cast<guint>(GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+    if ((scroll->state & GDK_CONTROL_MASK) == 0 || (scroll->state & others) != 0) {
+        return FALSE;
+    }
+    auto& window = *static_cast<WindowImpl*>(self);
+    double dy = 0;
+    if (scroll->direction == GDK_SCROLL_UP) {
+        dy = -1;
+    } else if (scroll->direction == GDK_SCROLL_DOWN) {
+        dy = 1;
+    } else if (scroll->direction == GDK_SCROLL_SMOOTH) {
+        dy = scroll->delta_y;
+    }
+    if (dy != 0) {
+        zoom(window.webview_.widget(), dy < 0 ? BrowserKey::zoom_in : BrowserKey::zoom_out);
+    }
+    return TRUE;
 }
 
 }  // namespace platform::gtk
