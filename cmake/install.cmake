@@ -10,11 +10,15 @@ set(VELMORIA_RELEASE_DATE "2026-12-18")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS velmoria RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-
 if(WIN32)
+    install(TARGETS velmoria RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     return()
 endif()
+
+# Debian keeps games' programs in /usr/games (on the default PATH), and a package in the games
+# section must put them there.
+set(VELMORIA_INSTALL_GAMESDIR "games" CACHE PATH "Folder of the program, relative to the prefix")
+install(TARGETS velmoria RUNTIME DESTINATION "${VELMORIA_INSTALL_GAMESDIR}")
 
 # GDK names the window class after the program name (the identifier) with its first letter in
 # upper case.

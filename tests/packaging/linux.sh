@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 
 # What an install holds, relative to its prefix.
 expected_files() {
-    printf '%s\n' bin/velmoria "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+    printf '%s\n' games/velmoria "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
         share/man/man6/velmoria.6.gz share/doc/velmoria/copyright share/doc/velmoria/changelog.gz \
         "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/128x128@2/apps/$id.png"
     local size
@@ -76,7 +76,7 @@ stage=$work/dest$prefix
 expected_files | sed "s|^|${prefix#/}/|" >"$work/expected-files"
 it_expect "the install puts exactly the expected files under the prefix, nothing outside it" \
     same_lists "$work/expected-files" "$work/all-files"
-it_expect "the installed program is stripped" stripped "$stage/bin/velmoria"
+it_expect "the installed program is stripped" stripped "$stage/games/velmoria"
 
 desktop=$stage/share/applications/$id.desktop
 metainfo=$stage/share/metainfo/$id.metainfo.xml
@@ -127,9 +127,10 @@ dpkg-deb -x "$deb" "$work/tree"
 depends_cover_libraries() {
     local depends missing=0 lib path package
     depends=" $(field Depends | tr -d ',') "
-    for lib in $(readelf -d "$work/tree/usr/bin/velmoria" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    for lib in $(readelf -d "$work/tree/usr/games/velmoria" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
         path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ {print $NF; exit}')
-        package=$(dpkg -S "$(realpath "$path")" 2>/dev/null | cut -d: -f1 | head -1)
+        # dpkg knows a library by the path its package ships it under, /lib or /usr/lib
+        package=$( (dpkg -S "$path" || dpkg -S "$(realpath "$path")") 2>/dev/null | cut -d: -f1 | head -1)
         if [[ -z $package || $depends != *" $package "* ]]; then
             echo "#   $lib ($path) is in ${package:-no package}, not in Depends: $(field Depends)"
             missing=1
@@ -145,18 +146,18 @@ it_expect "the .deb holds exactly the expected files under /usr" \
     same_lists "$work/expected-deb-files" "$work/deb-files"
 it_expect "every file belongs to root; the program is 0755, the others 0644" \
     bash -c '! dpkg-deb -c "$1" | awk '\''$2 != "root/root" ||
-        ($1 !~ /^d/ && $1 != ($6 == "./usr/bin/velmoria" ? "-rwxr-xr-x" : "-rw-r--r--"))'\'' | grep .' _ "$deb"
+        ($1 !~ /^d/ && $1 != ($6 == "./usr/games/velmoria" ? "-rwxr-xr-x" : "-rw-r--r--"))'\'' | grep .' _ "$deb"
 it_expect "the package has no maintainer scripts" \
     test "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | tr '\n' ' ')" = "./control ./md5sums "
-it_expect "the packaged program is stripped" stripped "$work/tree/usr/bin/velmoria"
+it_expect "the packaged program is stripped" stripped "$work/tree/usr/games/velmoria"
 log_sizes() {
     local unstripped packaged
-    unstripped=$(stat -c %s "$build/src/velmoria") packaged=$(stat -c %s "$work/tree/usr/bin/velmoria")
+    unstripped=$(stat -c %s "$build/src/velmoria") packaged=$(stat -c %s "$work/tree/usr/games/velmoria")
     it_log "program size: $unstripped bytes as built, $packaged bytes in the package"
 }
 log_sizes
 
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 sed 's/^/#   lintian: /' "$work/lintian.log"
 it_expect "lintian reports no errors" test "$lintian_status" -eq 0

@@ -7,10 +7,12 @@
 #
 #   login_from_deb.sh TREE GAME_ORIGIN WM_CLASS
 set -u
+# The resolver answers IPv4-only lookups (which the web engine makes) only where an interface has
+# an IPv4 address besides loopback's, so lo gets a documentation address as well.
 if [[ ${VELMORIA_PKG_NS:-0} != 1 ]]; then
     command -v unshare >/dev/null || { echo "not ok - unshare is needed"; exit 1; }
     exec unshare --net --mount -- env VELMORIA_PKG_NS=1 IT_NETNS=1 \
-        bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+        bash -c 'ip link set lo up && ip addr add 192.0.2.1/32 dev lo && exec bash "$0" "$@"' "$0" "$@"
 fi
 tree=$1 origin=$2 wm_class=$3
 host=${origin#https://}
@@ -35,7 +37,7 @@ mount --bind "$T/hosts" /etc/hosts && mount --bind "$T/cert.pem" /etc/ssl/certs/
 IT_PIDS+=("$!")
 it_poll 10 '[[ -e $T/front.ready ]]' || it_die "the TLS front did not start: $(cat "$T/front.log")"
 
-export VELMORIA_BIN=$tree/usr/bin/velmoria
+export VELMORIA_BIN=$tree/usr/games/velmoria
 it_watch_start "$T/map.json" --timeout-ms 60000
 it_start_program
 it_watch_wait
