@@ -61,7 +61,8 @@ for f in sorted(pathlib.Path(sys.argv[1]).rglob("*.*")):
     want = (int(m[1]) * int(m[3] or 1), int(m[2]) * int(m[3] or 1))
     if struct.unpack(">II", head[16:24]) != want:
         bad.append(f"{f}: {struct.unpack('>II', head[16:24])}, want {want}")
-print("\n".join("#   " + b for b in bad))
+for b in bad:
+    print("#   " + b)
 sys.exit(1 if bad else 0)
 PY
 }
@@ -80,9 +81,10 @@ it_expect "the installed program is stripped" stripped "$stage/games/velmoria"
 
 desktop=$stage/share/applications/$id.desktop
 metainfo=$stage/share/metainfo/$id.metainfo.xml
-it_expect "desktop-file-validate passes the desktop entry" desktop-file-validate "$desktop"
+commented() { "$@" 2>&1 | sed 's/^/#   /'; return "${PIPESTATUS[0]}"; }
+it_expect "desktop-file-validate passes the desktop entry" commented desktop-file-validate "$desktop"
 it_expect "appstreamcli validate --no-net passes the metainfo" \
-    appstreamcli validate --no-net --no-color "$metainfo"
+    commented appstreamcli validate --no-net --no-color "$metainfo"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 it_expect "the entry starts the program without arguments" test "$(entry Exec)" = velmoria
 it_expect "the entry names the icon by the identifier" test "$(entry Icon)" = "$id"
