@@ -32,3 +32,7 @@ build windows
 
 echo "== Windows checks: the executable's image, the COM declarations, the program under Wine"
 tests/windows/run.sh build/windows
+
+echo "== packages: the .deb and the Windows installer"
+tests/packaging/linux.sh build/release
+tests/packaging/windows.sh build/windows
