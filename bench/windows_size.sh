@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016,SC2034,SC2119 # poll conditions are evaluated later; no arguments
 # Size and start-up of the Windows executable under the optimisation options worth trying for a
 # small download: -Os instead of -O3, link-time optimisation, and section garbage collection.
 #
@@ -10,9 +11,9 @@
 # engine of tests/windows, which build/windows-checks must hold: tests/windows/run.sh makes it)
 # to its window being visible. Needs what the Windows checks need.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 rounds=${1:-5}
-fake_engine=$PWD/build/windows-checks/libfake_runtime.dll
+fake_engine=$PWD/build/windows-checks/EmbeddedBrowserWebView.dll
 
 # variant_args NAME: the cmake options of a variant, one a line. O3 is the Release default.
 variant_args() {

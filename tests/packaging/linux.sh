@@ -1,5 +1,5 @@
 #!/bin/bash
-# shellcheck source-path=SCRIPTDIR
+# shellcheck source-path=SCRIPTDIR disable=SC2317,SC2016 # functions called through it_expect; bash -c scripts
 # The Linux packages of a release build: what the install rules put where, the desktop entry,
 # metainfo and icons as the desktop's own validators see them, the .deb's contents and control
 # fields, lintian, and the packaged program reaching the login page.
@@ -8,7 +8,7 @@
 #
 # XWATCH (default build/dev/tests/integration/xwatch) is the X helper of the integration tests.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 # shellcheck source=../integration/harness.sh
 source tests/integration/harness.sh # for its checks; the launch runs in its own script
 
@@ -138,7 +138,7 @@ depends_cover_libraries() {
             missing=1
         fi
     done
-    return $missing
+    return "$missing"
 }
 it_expect "Depends names the package of every linked library" depends_cover_libraries
 

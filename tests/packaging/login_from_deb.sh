@@ -1,5 +1,5 @@
 #!/bin/bash
-# shellcheck source-path=SCRIPTDIR disable=SC2016 # deferred conditions
+# shellcheck source-path=SCRIPTDIR disable=SC2016,SC2119 # deferred conditions; the program takes no arguments
 # The program from an unpacked .deb reaches the login page of the game service it was built for
 # (https://HOST): in network and mount namespaces of its own, HOST points at loopback, where a TLS
 # front with a certificate that only this namespace trusts passes requests to the stand-in.
@@ -29,8 +29,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$host" \
     -addext "subjectAltName=DNS:$host" -keyout "$T/key.pem" -out "$T/cert.pem" 2>"$T/openssl.log" ||
     it_die "openssl: $(cat "$T/openssl.log")"
 printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host" >"$T/hosts"
-mount --bind "$T/hosts" /etc/hosts && mount --bind "$T/cert.pem" /etc/ssl/certs/ca-certificates.crt ||
+if ! { mount --bind "$T/hosts" /etc/hosts &&
+    mount --bind "$T/cert.pem" /etc/ssl/certs/ca-certificates.crt; }; then
     it_die "cannot bind the namespace's hosts and trust files"
+fi
 
 "$IT_PY" "$(dirname "${BASH_SOURCE[0]}")/tls_front.py" --port 443 --to "$IT_PORT" \
     --cert "$T/cert.pem" --key "$T/key.pem" --ready-file "$T/front.ready" >"$T/front.log" 2>&1 &

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016,SC2317 # bash -c scripts take their values as arguments; checks call functions
 # The Windows installer under Wine, in a fresh prefix: a silent per-user install puts the program,
 # its shortcuts and its uninstall key in place; the installed program reports the missing
 # WebView2 runtime; a silent uninstall leaves nothing behind.
 #
 #   tests/packaging/windows.sh [BUILD_DIR]     (default build/windows; builds its installer)
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 build=$(realpath "${1:-build/windows}")
 cmake --build "$build" --target installer >/dev/null || { echo "not ok - the installer builds"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -20,7 +21,8 @@ mkdir -p "$HOME/Desktop"
 desktop_start
 bash tests/windows/wine.sh prefix "$WINEPREFIX" || { log "no Wine prefix"; exit 1; }
 
-profile=$(echo "$WINEPREFIX"/drive_c/users/"$(id -un)")
+profile=$WINEPREFIX/drive_c/users/$(id -un)
+windows_dir="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Velmoria"
 install_dir="$profile/AppData/Local/Programs/Velmoria"
 start_menu="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmoria.lnk"
 desktop_link="$profile/Desktop/Velmoria.lnk"
@@ -58,9 +60,9 @@ check "a desktop shortcut starts the program" points_at_program "$desktop_link"
 check "the uninstall key names Velmoria $version" \
     test "$(value DisplayName) $(value DisplayVersion)" = "Velmoria $version"
 check "the uninstall key has the publisher and the program's icon" \
-    test -n "$(value Publisher)" -a "$(value DisplayIcon)" = 'C:\users\'"$(id -un)"'\AppData\Local\Programs\Velmoria\velmoria.exe,0'
+    test -n "$(value Publisher)" -a "$(value DisplayIcon)" = "$windows_dir\\velmoria.exe,0"
 check "the uninstall key's command is the installed uninstaller" \
-    test "$(value UninstallString)" = '"C:\users\'"$(id -un)"'\AppData\Local\Programs\Velmoria\uninstall.exe"'
+    test "$(value UninstallString)" = "\"$windows_dir\\uninstall.exe\""
 check "nothing was written outside the user's profile" \
     bash -c '! comm -13 "$1" <(find "$2/drive_c" -print | sort) | grep -v "^$3/" | grep .' _ \
     "$WORK/before" "$WINEPREFIX" "$profile"
