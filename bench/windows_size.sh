@@ -26,7 +26,9 @@ variant_args() {
         echo "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--gc-sections"
     fi
 }
-VARIANTS=(O3 Os O3-lto O3-gc Os-lto-gc)
+# LTO at -Os, or together with per-function sections, makes GCC 12 (mingw-w64) fail with an
+# internal compiler error, so those are not tried.
+VARIANTS=(O3 Os O3-lto O3-gc Os-gc)
 
 build_variant() { # NAME
     local args
