@@ -7,6 +7,10 @@ set(VELMORIA_MAKER_DOMAIN "korvessa.example" CACHE STRING
     "The maker's web domain; the application identifier is qelt.<domain>")
 set(VELMORIA_MAKER_SITE_ORIGIN "https://www.korvessa.example" CACHE STRING
     "Scheme and host of the maker's web site, whose pages may call host commands")
+set(VELMORIA_PUBLISHER "Korvessa" CACHE STRING
+    "The maker's name, shown as the publisher and developer in the packages")
+set(VELMORIA_MAINTAINER "Korvessa <support@korvessa.example>" CACHE STRING
+    "Name and address of whoever answers for the Debian package")
 set(VELMORIA_FLAVOUR "dev" CACHE STRING "Build flavour: dev, demo, release")
 set_property(CACHE VELMORIA_FLAVOUR PROPERTY STRINGS dev demo release)
 

@@ -82,4 +82,8 @@ stage "release build" build release
 stage "Windows cross-build" build windows
 stage "Windows checks: the executable's image, the COM declarations, the program under Wine" \
     --needs "Windows cross-build" tests/windows/run.sh build/windows
+stage "Linux package: install rules, desktop files, the .deb" --needs "release build" \
+    tests/packaging/linux.sh build/release
+stage "Windows installer under Wine" --needs "Windows cross-build" \
+    tests/packaging/windows.sh build/windows
 summary

@@ -131,8 +131,11 @@ if len(rgba) != 32 * 32 * 4:
 open(f"{work}/window-icon.rgba", "wb").write(rgba)
 PY
 
-cp "$work/32.png" "$icons/32x32.png"
-cp "$work/128.png" "$icons/128x128.png"
+# One PNG a size for the desktop's icon theme; 128x128@2x.png is the 256 px image under the name
+# the application context lists.
+for size in 16 24 32 48 64 128 256; do
+    cp "$work/$size.png" "$icons/${size}x${size}.png"
+done
 cp "$work/256.png" "$icons/128x128@2x.png"
 cp "$work/icon.ico" "$icons/icon.ico"
 cp "$work/icon.icns" "$icons/icon.icns"
