@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# How the program gets its web view when the runtime does not give it at once, with the stand-in
+# engine failing as a real one can: a failed controller creation is tried again from a new
+# environment, up to three times, and then ends the start-up with the fatal error; a failure
+# that says the runtime's state forbids it (ERROR_INVALID_STATE: another process holds the
+# user-data folder with other options) is not tried again. Completions come late and out of
+# order, so nothing here leans on the order of the engine's callbacks.
+#
+#   test_web_view_start.sh VELMORIA_EXE FAKE_RUNTIME_DLL
+set -uo pipefail
+source "$(dirname "$0")/wine.sh"
+source "$(dirname "$0")/program.sh"
+exe=$1 fake_runtime=$2
+fatal="error while running the application: cannot create the web view"
+
+desktop_start
+program_install "$exe" "$fake_runtime"
+
+# run_with FAILURES: starts the program with controller creations failing as FAILURES says.
+run_with() {
+    start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_CONTROLLER_FAILURES="$1"
+}
+environments() { engine_count '^environment$'; }
+fatal_error() { tr -d '\r' <"$WORK/stderr" | grep -v '^engine: ' | tail -1; }
+
+run_with 2
+check "two failed controller creations: the third, from a third environment, loads the page" \
+    poll 60 '[[ $(engine_count "^navigate ") == 1 ]]'
+check "...each after a failure and in an environment of its own" \
+    test "$(engine_count '^controller fails 0x80004005$') $(environments)" = "2 3"
+check "...and the window shows" poll 20 '[[ -n $(window Velmoria) ]]'
+stop_pid "$PROGRAM"
+
+run_with 3
+check "a third failure ends the start-up with status 1" poll 60 'ended_with 1'
+check "...naming the engine's error" test "$(fatal_error)" = "$fatal: 0x80004005"
+check "...after three environments, and without a page" \
+    test "$(environments) $(engine_count '^navigate ')" = "3 0"
+
+run_with 1:0x8007139F
+check "ERROR_INVALID_STATE ends the start-up at once" poll 60 'ended_with 1'
+check "...naming it" test "$(fatal_error)" = "$fatal: 0x8007139F"
+check "...with no second environment" test "$(environments)" = 1
+unregister_runtimes
+finish
