@@ -157,7 +157,17 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             window_.win_app().bridge()->document_changed(*this);
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
-            report_load(PageLoadKind::started, take_co_string(uri));
+            std::wstring address = take_co_string(uri);
+            url_ = narrow(address);
+            report_load(PageLoadKind::started, std::move(address));
+            return S_OK;
+        });
+    auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
+            wv2::ProcessFailedKind kind{};
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
+                process_failed(kind);
+            }
             return S_OK;
         });
     auto completed = make_handler<wv2::ICoreWebView2NavigationCompletedEventHandler>(
@@ -174,6 +184,9 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     if (HRESULT hr = core_->add_NavigationCompleted(completed.Get(), &token); FAILED(hr)) {
         return hr;
     }
+    if (HRESULT hr = core_->add_ProcessFailed(failed.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
     // The page script applies to documents created after its completion has arrived: the first
     // page waits for it.
     std::weak_ptr<void> alive = alive_;
@@ -185,6 +198,23 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             const HRESULT hr = FAILED(added) ? added : core_->Navigate(widen(url_).c_str());
             finish(checked(hr, "cannot create the web view"));
         });
+}
+
+// A page whose render process ended or hangs is loaded again. When the browser process has
+// ended, the web view and its environment are gone: a new one is made, from the message loop,
+// and goes back to the last address. Other processes' failures the runtime recovers from itself.
+void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
+    if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive) {
+        core_->Reload();
+    } else if (kind == wv2::browser_process_exited) {
+        std::weak_ptr<void> alive = alive_;
+        window_.win_app().post([this, alive] {
+            if (!alive.expired() && window_.open()) {
+                close();
+                start(user_data_folder_, url_, [](Result<void>) {});
+            }
+        });
+    }
 }
 
 void WebViewImpl::report_load(PageLoadKind kind, std::wstring url) {

@@ -61,11 +61,13 @@ class WebViewImpl final : public WebView {
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
     void report_load(PageLoadKind kind, std::wstring url);
+    void process_failed(wv2::ProcessFailedKind kind);
 
     WindowImpl& window_;
     // Expires with the web view, for the runtime's callbacks that come after it.
     std::shared_ptr<int> alive_ = std::make_shared<int>();
     std::wstring user_data_folder_;
+    // The page to load, then the last address the web view went to.
     std::string url_;
     Started started_;
     int attempts_ = 0;

@@ -24,6 +24,13 @@ struct EventToken {
 // COREWEBVIEW2_MOVE_FOCUS_REASON.
 enum MoveFocusReason : int { move_focus_programmatic = 0 };
 
+// COREWEBVIEW2_PROCESS_FAILED_KIND: the kinds the backend tells apart.
+enum ProcessFailedKind : int {
+    browser_process_exited = 0,
+    render_process_exited = 1,
+    render_process_unresponsive = 2,
+};
+
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.
 enum WebResourceContext : int { web_resource_context_all = 0, web_resource_context_document = 1 };
 
@@ -75,6 +82,17 @@ struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
         0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
@@ -219,7 +237,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,

@@ -504,8 +504,7 @@ struct WebView : Object {
     int api_scripts = 0;
     bool page_api = false;
     IUnknown* on_process_failed = nullptr;
-    bool process_failure_due = !setting("FAKE_WEBVIEW2_PROCESS_FAILED").empty();
-    std::wstring next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");
+    std::wstring next_page;
     IUnknown* on_starting = nullptr;
     IUnknown* on_completed = nullptr;
     IUnknown* on_message = nullptr;
@@ -1153,8 +1152,10 @@ void fail_process(WebView* view, int kind) {
     }
 }
 
+// Once in the run: the web view made anew afterwards keeps its processes.
 void fail_process_later(WebView* view) {
-    if (!std::exchange(view->process_failure_due, false)) {
+    static bool due = !setting("FAKE_WEBVIEW2_PROCESS_FAILED").empty();
+    if (!std::exchange(due, false)) {
         return;
     }
     const std::wstring how = setting("FAKE_WEBVIEW2_PROCESS_FAILED");
@@ -1255,6 +1256,10 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
         return S_OK;
     }
     auto* view = new WebView{{web_view_vtable.slots}};
+    static bool first_view = true;
+    if (std::exchange(first_view, false)) {
+        view->next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");  // as a login form would, once
+    }
     view->answers[0] = &idl::ICoreWebView2::iid;
     view->answers[1] =
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# How the program gets its web view when the runtime does not give it at once, with the stand-in
-# engine failing as a real one can: a failed controller creation is tried again from a new
-# environment, up to three times, and then ends the start-up with the fatal error; a failure
-# that says the runtime's state forbids it (ERROR_INVALID_STATE: another process holds the
-# user-data folder with other options) is not tried again. Completions come late and out of
-# order, so nothing here leans on the order of the engine's callbacks.
+# How the program gets its web view, and gets it back, with the stand-in engine failing as a
+# real one can: a failed controller creation is tried again from a new environment, up to three
+# times, and then ends the start-up with the fatal error; a failure that says the runtime's state
+# forbids it (ERROR_INVALID_STATE: another process holds the user-data folder with other
+# options) is not tried again. A page whose render process ends or hangs is loaded again; when
+# the browser process ends, a new environment and web view go back to the last address; other
+# processes' failures are left to the runtime. Completions come late and out of order, so
+# nothing here leans on the order of the engine's callbacks.
 #
 #   test_web_view_start.sh VELMORIA_EXE FAKE_RUNTIME_DLL
 set -uo pipefail
@@ -41,5 +43,41 @@ run_with 1:0x8007139F
 check "ERROR_INVALID_STATE ends the start-up at once" poll 60 'ended_with 1'
 check "...naming it" test "$(fatal_error)" = "$fatal: 0x8007139F"
 check "...with no second environment" test "$(environments)" = 1
+login_page=https://game.velmoria.example/qelt/client/login.php
+next_page=https://game.velmoria.example/qelt/client/next.php
+loads() { engine_count "^loaded $1\$"; }
+
+# fail_process KIND: the program on its second page, when a process of KIND fails.
+fail_process() {
+    start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_NEXT_PAGE="$next_page" \
+        FAKE_WEBVIEW2_PROCESS_FAILED="$1@1500"
+    poll 60 '[[ $(engine_count "^process failed $1\$") == 1 ]]'
+}
+
+fail_process 1
+check "the render process ends: the page is loaded again" \
+    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+check "...with the page API" \
+    test "$(engine_log | grep -E '^document [a-z]+://' | tail -1)" = "document $next_page with the page API"
+stop_pid "$PROGRAM"
+
+fail_process 2
+check "the render process hangs: the page is loaded again" \
+    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+stop_pid "$PROGRAM"
+
+fail_process 0
+check "the browser process ends: a new environment and web view" \
+    poll 30 '[[ $(environments) == 2 && $(engine_count "^closed$") == 1 ]]'
+check "...go back to the last address, with the page API" \
+    poll 30 '[[ $(loads "$next_page") == 2 && $(engine_log | grep -E "^document [a-z]+://" | tail -1) == "document $next_page with the page API" ]]'
+check "...and the window stays" test -n "$(window Velmoria)"
+stop_pid "$PROGRAM"
+
+fail_process 6
+sleep 2
+check "a GPU process's end is left to the runtime" \
+    test "$(environments) $(engine_count '^reload$') $(loads "$next_page")" = "1 0 1"
+stop_pid "$PROGRAM"
 unregister_runtimes
 finish
