@@ -44,7 +44,11 @@ check "the program serves its content and answers the pages' calls" \
 poll 20 '[[ $(engine_count "^new window ") == 3 ]]'
 main=$(window Velmoria)
 
-script_first() { engine_log | grep -m1 -E '^(document script|navigate)' | grep -q '^document script'; }
+script_first() {
+    local first
+    first=$(engine_log | grep -m1 -E '^(document script|navigate)')
+    [[ $first == "document script "* ]] || { log "first: $first"; return 1; }
+}
 check "the page script is added to every document before the first page loads" script_first
 check "...and carries calls over the web view's message channel" \
     grep -q "window.chrome.webview" "$WORK/script.js"

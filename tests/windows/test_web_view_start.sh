@@ -23,6 +23,11 @@ run_with() {
     start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_CONTROLLER_FAILURES="$1"
 }
 environments() { engine_count '^environment$'; }
+# end_program: ends the running program as the task manager would.
+end_program() {
+    "$WINE" taskkill /f /im velmoria.exe >/dev/null 2>&1
+    wait "$PROGRAM" 2>/dev/null
+}
 fatal_error() { tr -d '\r' <"$WORK/stderr" | grep -v '^engine: ' | tail -1; }
 
 run_with 2
@@ -31,7 +36,7 @@ check "two failed controller creations: the third, from a third environment, loa
 check "...each after a failure and in an environment of its own" \
     test "$(engine_count '^controller fails 0x80004005$') $(environments)" = "2 3"
 check "...and the window shows" poll 20 '[[ -n $(window Velmoria) ]]'
-stop_pid "$PROGRAM"
+end_program
 
 run_with 3
 check "a third failure ends the start-up with status 1" poll 60 'ended_with 1'
@@ -59,12 +64,12 @@ check "the render process ends: the page is loaded again" \
     poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
 check "...with the page API" \
     test "$(engine_log | grep -E '^document [a-z]+://' | tail -1)" = "document $next_page with the page API"
-stop_pid "$PROGRAM"
+end_program
 
 fail_process 2
 check "the render process hangs: the page is loaded again" \
     poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
-stop_pid "$PROGRAM"
+end_program
 
 fail_process 0
 check "the browser process ends: a new environment and web view" \
@@ -72,12 +77,12 @@ check "the browser process ends: a new environment and web view" \
 check "...go back to the last address, with the page API" \
     poll 30 '[[ $(loads "$next_page") == 2 && $(engine_log | grep -E "^document [a-z]+://" | tail -1) == "document $next_page with the page API" ]]'
 check "...and the window stays" test -n "$(window Velmoria)"
-stop_pid "$PROGRAM"
+end_program
 
 fail_process 6
 sleep 2
 check "a GPU process's end is left to the runtime" \
     test "$(environments) $(engine_count '^reload$') $(loads "$next_page")" = "1 0 1"
-stop_pid "$PROGRAM"
+end_program
 unregister_runtimes
 finish
