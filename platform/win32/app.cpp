@@ -7,7 +7,6 @@
 
 #include "com.hpp"
 #include "dpi.hpp"
-#include "environment_options.hpp"
 #include "services.hpp"
 #include "shell.hpp"
 #include "text.hpp"
@@ -23,14 +22,6 @@ constexpr UINT task_message = tray_message + 1;
 
 // How long the web-view runtime may take to create the web views before start-up gives up.
 constexpr auto web_view_start_limit = std::chrono::seconds(60);
-
-std::string start_failure(HRESULT hr) {
-    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return "cannot start the web view: no WebView2 runtime is installed (" + hresult_code(hr) +
-               ")";
-    }
-    return "cannot start the web view: " + hresult_code(hr);
-}
 
 // Dispatches messages until `done` holds. False when the time ran out or the loop was told to
 // quit first; the quit stays queued for the event loop.
@@ -185,8 +176,8 @@ Result<void> AppImpl::create_windows() {
     return {};
 }
 
-// Creates the web-view environment, then a web view in every window, each starting to load
-// its window's page; waits, dispatching messages, until all are there.
+// Starts a web view in every window, each loading its window's page; waits, dispatching
+// messages, until all are loading.
 Result<void> AppImpl::start_web_views() {
     if (windows_.empty()) {
         return {};
@@ -198,24 +189,10 @@ Result<void> AppImpl::start_web_views() {
     bridge_ = std::make_unique<Bridge>(*this);
     auto start = std::make_shared<WebViewStart>();
     start->waiting = windows_.size();
-    auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [this, start](HRESULT error, wv2::ICoreWebView2Environment* environment) {
-            if (FAILED(error) || environment == nullptr) {
-                start->failure = Error{start_failure(FAILED(error) ? error : E_POINTER)};
-                start->waiting = 0;
-                return S_OK;
-            }
-            for (std::size_t i = 0; i < windows_.size(); ++i) {
-                windows_[i]->web_view().start(
-                    environment, context_.config.windows[i].url,
-                    [start](Result<void> started) { start->finished(std::move(started)); });
-            }
-            return S_OK;
-        });
-    const HRESULT requested =
-        create_environment(*folder, make_environment_options().Get(), created.Get());
-    if (FAILED(requested)) {
-        return fail(start_failure(requested));
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        windows_[i]->web_view().start(
+            *folder, context_.config.windows[i].url,
+            [start](Result<void> started) { start->finished(std::move(started)); });
     }
     const auto deadline = std::chrono::steady_clock::now() + web_view_start_limit;
     if (!dispatch_until([&start] { return start->waiting == 0; }, deadline)) {

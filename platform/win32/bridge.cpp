@@ -150,16 +150,11 @@ Bridge::Bridge(AppImpl& app)
 Bridge::~Bridge() = default;
 
 HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
-                       wv2::ICoreWebView2Environment* environment) {
+                       wv2::ICoreWebView2Environment* environment,
+                       std::function<void(HRESULT)> script_added) {
     LPWSTR version = nullptr;
     if (SUCCEEDED(environment->get_BrowserVersionString(&version))) {
         host_->set_engine_version(narrow(take_co_string(version)));
-    }
-    auto added = make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        [](HRESULT, LPCWSTR) { return S_OK; });
-    if (HRESULT hr = core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
-        FAILED(hr)) {
-        return hr;
     }
     auto received = make_handler<wv2::ICoreWebView2WebMessageReceivedEventHandler>(
         [this, &view](wv2::ICoreWebView2*, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -198,7 +193,15 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
             serve(env.Get(), args);
             return S_OK;
         });
-    return core->add_WebResourceRequested(requested.Get(), &token);
+    if (HRESULT hr = core->add_WebResourceRequested(requested.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
+    auto added = make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [script_added = std::move(script_added)](HRESULT error, LPCWSTR) {
+            script_added(error);
+            return S_OK;
+        });
+    return core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
 }
 
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
@@ -278,11 +281,13 @@ void Bridge::serve(wv2::ICoreWebView2Environment* environment,
     ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
     LPWSTR uri = nullptr;
     LPWSTR method = nullptr;
-    if (FAILED(args->get_Request(request.GetAddressOf())) || FAILED(request->get_Uri(&uri)) ||
-        FAILED(request->get_Method(&method))) {
+    if (FAILED(args->get_Request(request.GetAddressOf())) || FAILED(request->get_Uri(&uri))) {
         return;
     }
     const std::string address = narrow(take_co_string(uri));
+    if (FAILED(request->get_Method(&method))) {
+        return;
+    }
     const std::string verb = narrow(take_co_string(method));
     if (!is_app_page(address)) {
         return;  // not the application's: the engine goes on as usual

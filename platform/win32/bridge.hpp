@@ -10,6 +10,7 @@
 // a message says of itself names only the document's token and the call's sequence number,
 // which route the answer back.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,10 +61,11 @@ class Bridge {
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // Installs the page script in the web view, takes its pages' calls and serves the built-in
-    // content to it. Before the web view's first navigation.
+    // Takes the web view's pages' calls, serves the built-in content to it and adds the page
+    // script, whose completion `script_added` hears; before the web view's first navigation.
     HRESULT attach(WebViewImpl& view, wv2::ICoreWebView2* core,
-                   wv2::ICoreWebView2Environment* environment);
+                   wv2::ICoreWebView2Environment* environment,
+                   std::function<void(HRESULT)> script_added);
     // The web view starts another top-level document, at `address`.
     void document_changed(WebViewImpl& view, const std::string& address);
     WinServiceHost& host() { return *host_; }

@@ -1,12 +1,10 @@
 #include "environment_options.hpp"
 
+#include <utility>
+
 namespace platform::win32 {
 
 namespace {
-
-constexpr std::wstring_view browser_arguments =
-    L"--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
-    L"--disable-renderer-backgrounding --disable-backgrounding-occluded-windows";
 
 // The oldest runtime whose interfaces this backend relies on. The runtime must never be told
 // null here.
@@ -24,8 +22,9 @@ HRESULT answer(LPWSTR* value, std::wstring_view text) {
 class EnvironmentOptions final
     : public ComObject<EnvironmentOptions, wv2::ICoreWebView2EnvironmentOptions> {
   public:
+    explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-        return answer(value, browser_arguments);
+        return answer(value, arguments_);
     }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return answer(value, L""); }
@@ -46,13 +45,16 @@ class EnvironmentOptions final
     HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override {
         return E_NOTIMPL;
     }
+
+  private:
+    std::wstring arguments_;
 };
 
 }  // namespace
 
-ComPtr<wv2::ICoreWebView2EnvironmentOptions> make_environment_options() {
+ComPtr<wv2::ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring arguments) {
     ComPtr<wv2::ICoreWebView2EnvironmentOptions> options;
-    options.Attach(new EnvironmentOptions());
+    options.Attach(new EnvironmentOptions(std::move(arguments)));
     return options;
 }
 

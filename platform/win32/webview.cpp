@@ -1,12 +1,18 @@
 #include "webview.hpp"
 
+#include <utility>
+
 #include "app.hpp"
 #include "text.hpp"
+#include "webview2_loader.hpp"
 #include "window.hpp"
 
 namespace platform::win32 {
 
 namespace {
+
+// Controller creations tried, each from a new environment, before start-up gives up.
+constexpr int controller_attempts = 3;
 
 Result<void> checked(HRESULT hr, std::string_view what) {
     if (FAILED(hr)) {
@@ -16,6 +22,14 @@ Result<void> checked(HRESULT hr, std::string_view what) {
 }
 
 }  // namespace
+
+std::string start_failure(HRESULT hr) {
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return "cannot start the web view: no WebView2 runtime is installed (" + hresult_code(hr) +
+               ")";
+    }
+    return "cannot start the web view: " + hresult_code(hr);
+}
 
 Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
     ComPtr<wv2::ICoreWebView2_8> media;
@@ -59,43 +73,101 @@ Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
     return {};
 }
 
-void WebViewImpl::start(wv2::ICoreWebView2Environment* environment, std::string url,
-                        Started started) {
-    ComPtr<wv2::ICoreWebView2Environment> env(environment);
-    auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [this, env, url, started](HRESULT error, wv2::ICoreWebView2Controller* controller) {
-            const HRESULT hr = FAILED(error) ? error : attach(controller, env.Get(), url);
-            started(checked(hr, "cannot create the web view"));
+void WebViewImpl::start(std::wstring user_data_folder, std::string url, Started started) {
+    user_data_folder_ = std::move(user_data_folder);
+    url_ = std::move(url);
+    started_ = std::move(started);
+    attempts_ = 0;
+    create();
+}
+
+// One attempt: a new environment, then the controller in it.
+void WebViewImpl::create() {
+    ++attempts_;
+    std::weak_ptr<void> alive = alive_;
+    auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [this, alive](HRESULT error, wv2::ICoreWebView2Environment* environment) {
+            if (alive.expired()) {
+                return S_OK;
+            }
+            if (FAILED(error) || environment == nullptr) {
+                finish(fail(start_failure(FAILED(error) ? error : E_POINTER)));
+            } else {
+                create_controller(environment);
+            }
             return S_OK;
         });
-    const HRESULT requested =
-        environment->CreateCoreWebView2Controller(window_.handle(), created.Get());
-    if (FAILED(requested)) {
-        started(checked(requested, "cannot create the web view"));
+    if (const HRESULT requested = create_environment(user_data_folder_, created.Get());
+        FAILED(requested)) {
+        finish(fail(start_failure(requested)));
+    }
+}
+
+void WebViewImpl::create_controller(wv2::ICoreWebView2Environment* environment) {
+    ComPtr<wv2::ICoreWebView2Environment> env(environment);
+    std::weak_ptr<void> alive = alive_;
+    auto created = make_handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [this, alive, env](HRESULT error, wv2::ICoreWebView2Controller* controller) {
+            if (alive.expired()) {
+                if (controller != nullptr) {
+                    controller->Close();
+                }
+                return S_OK;
+            }
+            if (FAILED(error) || controller == nullptr) {
+                controller_failed(FAILED(error) ? error : E_POINTER);
+            } else if (const HRESULT hr = attach(controller, env.Get()); FAILED(hr)) {
+                finish(checked(hr, "cannot create the web view"));
+            }
+            return S_OK;
+        });
+    if (const HRESULT requested =
+            environment->CreateCoreWebView2Controller(window_.handle(), created.Get());
+        FAILED(requested)) {
+        controller_failed(requested);
+    }
+}
+
+// As the runtime documents: a failed controller creation is tried again from a new environment,
+// except when the runtime says its state forbids it (another process holds the user-data
+// folder with other options).
+void WebViewImpl::controller_failed(HRESULT error) {
+    if (error != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && attempts_ < controller_attempts) {
+        create();
+        return;
+    }
+    finish(checked(error, "cannot create the web view"));
+}
+
+void WebViewImpl::finish(Result<void> outcome) {
+    if (started_) {
+        std::exchange(started_, nullptr)(std::move(outcome));
     }
 }
 
 HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
-                            wv2::ICoreWebView2Environment* environment, const std::string& url) {
-    if (controller == nullptr) {
-        return E_POINTER;
-    }
+                            wv2::ICoreWebView2Environment* environment) {
     controller_ = controller;
     if (HRESULT hr = controller_->get_CoreWebView2(core_.ReleaseAndGetAddressOf()); FAILED(hr)) {
         return hr;
     }
     fit();
-    if (HRESULT hr = window_.win_app().bridge()->attach(*this, core_.Get(), environment);
-        FAILED(hr)) {
-        return hr;
-    }
     auto starting = make_handler<wv2::ICoreWebView2NavigationStartingEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
-            const std::wstring address = take_co_string(uri);
-            window_.win_app().bridge()->document_changed(*this, narrow(address));
-            report_load(PageLoadKind::started, address);
+            std::wstring address = take_co_string(uri);
+            url_ = narrow(address);
+            window_.win_app().bridge()->document_changed(*this, url_);
+            report_load(PageLoadKind::started, std::move(address));
+            return S_OK;
+        });
+    auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
+            wv2::ProcessFailedKind kind{};
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
+                process_failed(kind);
+            }
             return S_OK;
         });
     auto completed = make_handler<wv2::ICoreWebView2NavigationCompletedEventHandler>(
@@ -112,7 +184,37 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     if (HRESULT hr = core_->add_NavigationCompleted(completed.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    return core_->Navigate(widen(url).c_str());
+    if (HRESULT hr = core_->add_ProcessFailed(failed.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
+    // The page script applies to documents created after its completion has arrived: the first
+    // page waits for it.
+    std::weak_ptr<void> alive = alive_;
+    return window_.win_app().bridge()->attach(
+        *this, core_.Get(), environment, [this, alive](HRESULT added) {
+            if (alive.expired()) {
+                return;
+            }
+            const HRESULT hr = FAILED(added) ? added : core_->Navigate(widen(url_).c_str());
+            finish(checked(hr, "cannot create the web view"));
+        });
+}
+
+// A page whose render process ended or hangs is loaded again. When the browser process has
+// ended, the web view and its environment are gone: a new one is made, from the message loop,
+// and goes back to the last address. Other processes' failures the runtime recovers from itself.
+void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
+    if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive) {
+        core_->Reload();
+    } else if (kind == wv2::browser_process_exited) {
+        std::weak_ptr<void> alive = alive_;
+        window_.win_app().post([this, alive] {
+            if (!alive.expired() && window_.open()) {
+                close();
+                start(user_data_folder_, url_, [](Result<void>) {});
+            }
+        });
+    }
 }
 
 void WebViewImpl::report_load(PageLoadKind kind, std::wstring url) {

@@ -3,6 +3,7 @@
 // The web view of a window: a WebView2 controller hosted in the window's client area.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "com.hpp"
@@ -13,6 +14,9 @@
 namespace platform::win32 {
 
 class WindowImpl;
+
+// The fatal start-up error for a runtime that could not be started.
+std::string start_failure(HRESULT hr);
 
 class NativeWebViewImpl final : public NativeWebView {
   public:
@@ -36,9 +40,10 @@ class WebViewImpl final : public WebView {
     Result<void> with_native(void (*fn)(NativeWebView&)) override;
 
     using Started = std::function<void(Result<void>)>;
-    // Creates the controller in the window and starts loading `url`; `started` hears, on the UI
-    // thread, when the web view is ready or why it could not be made.
-    void start(wv2::ICoreWebView2Environment* environment, std::string url, Started started);
+    // Creates an environment and the controller in the window, and starts loading `url` once
+    // the page script is in place; `started` hears, on the UI thread, when the web view is
+    // loading or why it could not be made.
+    void start(std::wstring user_data_folder, std::string url, Started started);
     // Keeps the web view filling the window's client area.
     void fit();
     void parent_moved();
@@ -52,11 +57,23 @@ class WebViewImpl final : public WebView {
     void close();
 
   private:
+    void create();
+    void create_controller(wv2::ICoreWebView2Environment* environment);
+    void controller_failed(HRESULT error);
+    void finish(Result<void> outcome);
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
-                   wv2::ICoreWebView2Environment* environment, const std::string& url);
+                   wv2::ICoreWebView2Environment* environment);
     void report_load(PageLoadKind kind, std::wstring url);
+    void process_failed(wv2::ProcessFailedKind kind);
 
     WindowImpl& window_;
+    // Expires with the web view, for the runtime's callbacks that come after it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
+    std::wstring user_data_folder_;
+    // The page to load, then the last address the web view went to.
+    std::string url_;
+    Started started_;
+    int attempts_ = 0;
     ComPtr<wv2::ICoreWebView2Controller> controller_;
     ComPtr<wv2::ICoreWebView2> core_;
 };

@@ -32,6 +32,13 @@ enum ScriptDialogKind : int {
     script_dialog_beforeunload = 3,
 };
 
+// COREWEBVIEW2_PROCESS_FAILED_KIND: the kinds the backend tells apart.
+enum ProcessFailedKind : int {
+    browser_process_exited = 0,
+    render_process_exited = 1,
+    render_process_unresponsive = 2,
+};
+
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.
 enum WebResourceContext : int { web_resource_context_all = 0, web_resource_context_document = 1 };
 
@@ -129,6 +136,17 @@ struct ICoreWebView2Settings : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(void*) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
@@ -274,7 +292,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,

@@ -3,70 +3,130 @@
 #include <shlobj.h>
 
 #include <array>
-#include <charconv>
+#include <vector>
 #include <optional>
 
 #include "com.hpp"
+#include "environment_options.hpp"
+#include "platform/core/runtime_discovery.hpp"
 #include "text.hpp"
 
 namespace platform::win32 {
 
 namespace {
 
-// EdgeUpdate's client ids of the runtime, in order of preference: the WebView2 Runtime itself,
-// then the Beta, Dev and Canary channels of the browser, which carry it too.
-constexpr std::array<std::wstring_view, 4> channels{
-    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
-    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
-    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
-};
+using core::InstallScope;
+using core::RuntimeChannel;
 
+// EdgeUpdate's client ids of the runtime: the WebView2 Runtime itself, then the Beta, Dev and
+// Canary channels of the browser, which carry it too.
+struct Channel {
+    RuntimeChannel channel;
+    std::wstring_view id;
+};
+constexpr std::array<Channel, 4> channels{{
+    {RuntimeChannel::stable, L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"},
+    {RuntimeChannel::beta, L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"},
+    {RuntimeChannel::dev, L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"},
+    {RuntimeChannel::canary, L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}"},
+}};
+
+// Machine-wide installs are registered in the 32-bit view of the registry, the user's own in
+// the user's hive.
 struct Installs {
+    InstallScope scope;
     HKEY root;
     REGSAM view;
 };
+const std::array<Installs, 2> install_scopes{{
+    {InstallScope::machine, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+    {InstallScope::user, HKEY_CURRENT_USER, 0},
+}};
 
-constexpr std::array<unsigned, 4> oldest_runtime{86, 0, 616, 0};
-
-std::optional<std::wstring> registry_string(const Installs& scope, const std::wstring& subkey,
+// A string value; a DWORD one (as a policy may be given) in decimal.
+std::optional<std::wstring> registry_string(HKEY root, REGSAM view, const std::wstring& subkey,
                                             const wchar_t* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(scope.root, subkey.c_str(), 0, KEY_QUERY_VALUE | scope.view, &key) !=
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     DWORD size = 0;
+    DWORD type = 0;
     std::optional<std::wstring> value;
-    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-        size >= sizeof(wchar_t)) {
-        std::wstring text(size / sizeof(wchar_t), L'\0');
-        if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) ==
-            ERROR_SUCCESS) {
-            text.resize(size / sizeof(wchar_t) - 1);
-            value = std::move(text);
+    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, nullptr,
+                     &size) == ERROR_SUCCESS) {
+        if (type == REG_DWORD) {
+            DWORD number = 0;
+            size = sizeof number;
+            if (RegGetValueW(key, nullptr, name, RRF_RT_REG_DWORD, nullptr, &number, &size) ==
+                ERROR_SUCCESS) {
+                value = std::to_wstring(number);
+            }
+        } else if (size >= sizeof(wchar_t)) {
+            std::wstring text(size / sizeof(wchar_t), L'\0');
+            if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) ==
+                ERROR_SUCCESS) {
+                text.resize(size / sizeof(wchar_t) - 1);
+                value = std::move(text);
+            }
         }
     }
     RegCloseKey(key);
     return value;
 }
 
-// Whether an installed version "a.b.c.d" is one this backend can use. A missing version, an
-// empty one and "0.0.0.0" mean the runtime was uninstalled.
-bool usable_version(std::wstring_view version) {
-    std::array<unsigned, 4> parts{};
-    const std::string text = narrow(version);
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto [next, error] = std::from_chars(at, end, parts[i]);
-        if (error != std::errc{} ||
-            (i + 1 < parts.size() ? next == end || *next != '.' : next != end)) {
-            return false;
+std::optional<std::string> utf8(const std::optional<std::wstring>& text) {
+    return text ? std::optional(narrow(*text)) : std::nullopt;
+}
+
+std::vector<core::RuntimeInstall> registered_runtimes() {
+    std::vector<core::RuntimeInstall> installs;
+    for (const Installs& scope : install_scopes) {
+        for (const Channel& channel : channels) {
+            const std::wstring id(channel.id);
+            const auto version = registry_string(
+                scope.root, scope.view, L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\" + id, L"pv");
+            const auto folder = registry_string(scope.root, scope.view,
+                                                L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\" + id,
+                                                L"EBWebView");
+            if (version && folder) {
+                installs.push_back({scope.scope, channel.channel, narrow(*version), narrow(*folder)});
+            }
         }
-        at = next + 1;
     }
-    return parts >= oldest_runtime;
+    return installs;
+}
+
+std::optional<std::wstring> environment_variable(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+core::LoaderOverrides environment_overrides() {
+    return {utf8(environment_variable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")),
+            utf8(environment_variable(L"WEBVIEW2_USER_DATA_FOLDER")),
+            utf8(environment_variable(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE")),
+            utf8(environment_variable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"))};
+}
+
+// A loader-override policy for this program: the value named after the executable's file name,
+// else the one named "*", which applies to every program.
+std::optional<std::string> policy(HKEY root, const wchar_t* name, const std::wstring& program) {
+    const std::wstring key = L"SOFTWARE\\Policies\\Microsoft\\Edge\\WebView2\\" + std::wstring(name);
+    auto value = registry_string(root, 0, key, program.c_str());
+    return utf8(value ? value : registry_string(root, 0, key, L"*"));
+}
+
+core::LoaderOverrides policy_overrides(HKEY root, const std::wstring& program) {
+    return {policy(root, L"BrowserExecutableFolder", program),
+            policy(root, L"UserDataFolder", program),
+            policy(root, L"ReleaseChannelPreference", program),
+            policy(root, L"AdditionalBrowserArguments", program)};
 }
 
 bool file_exists(const std::wstring& path) {
@@ -74,37 +134,7 @@ bool file_exists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The runtime's engine library of the first usable install. Machine-wide installs, which are
-// registered in the 32-bit view of the registry, come before the user's own.
-std::optional<std::wstring> installed_runtime() {
-    const std::array<Installs, 2> scopes{{
-        {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
-        {HKEY_CURRENT_USER, 0},
-    }};
-    for (const Installs& scope : scopes) {
-        for (std::wstring_view channel : channels) {
-            const auto version = registry_string(
-                scope, L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\" + std::wstring(channel),
-                L"pv");
-            if (!version || !usable_version(*version)) {
-                continue;
-            }
-            const auto folder = registry_string(
-                scope, L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(channel),
-                L"EBWebView");
-            if (!folder || folder->empty()) {
-                continue;
-            }
-            std::wstring library = *folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-            if (file_exists(library)) {
-                return library;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-std::wstring executable_folder() {
+std::wstring executable_path() {
     std::wstring path(MAX_PATH, L'\0');
     while (true) {
         const DWORD length =
@@ -115,7 +145,7 @@ std::wstring executable_folder() {
         }
         path.resize(path.size() * 2);
     }
-    return path.substr(0, path.find_last_of(L'\\'));
+    return path;
 }
 
 HRESULT last_error() {
@@ -136,24 +166,41 @@ HRESULT load_export(const std::wstring& library, const char* name, Function& fun
 }  // namespace
 
 HRESULT create_environment(
-    const std::wstring& user_data_folder, wv2::ICoreWebView2EnvironmentOptions* options,
+    const std::wstring& user_data_folder,
     wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    const std::wstring loader = executable_folder() + L"\\WebView2Loader.dll";
-    if (file_exists(loader)) {
+    const std::wstring program = executable_path();
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    if (const std::wstring loader = folder + L"\\WebView2Loader.dll"; file_exists(loader)) {
         wv2::CreateEnvironmentWithOptions create = nullptr;
         const HRESULT loaded =
             load_export(loader, "CreateCoreWebView2EnvironmentWithOptions", create);
         return FAILED(loaded) ? loaded
-                              : create(nullptr, user_data_folder.c_str(), options, handler);
+                              : create(nullptr, user_data_folder.c_str(),
+                                       make_environment_options(std::wstring(browser_arguments)).Get(), handler);
     }
-    const auto runtime = installed_runtime();
+    const core::DiscoveryInputs inputs{
+        environment_overrides(),
+        policy_overrides(HKEY_LOCAL_MACHINE, program.substr(folder.size() + 1)),
+        policy_overrides(HKEY_CURRENT_USER, program.substr(folder.size() + 1)),
+        registered_runtimes(),
+        narrow(user_data_folder),
+        narrow(browser_arguments),
+    };
+    const auto runtime = core::choose_runtime(inputs, [](const std::string& runtime_folder) {
+        return file_exists(widen(core::engine_library(runtime_folder)));
+    });
     if (!runtime) {
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
     wv2::CreateRuntimeEnvironment create = nullptr;
-    const HRESULT loaded =
-        load_export(*runtime, "CreateWebViewEnvironmentWithOptionsInternal", create);
-    return FAILED(loaded) ? loaded : create(true, 0, user_data_folder.c_str(), options, handler);
+    const HRESULT loaded = load_export(widen(core::engine_library(runtime->folder)),
+                                       "CreateWebViewEnvironmentWithOptionsInternal", create);
+    if (FAILED(loaded)) {
+        return loaded;
+    }
+    const int runtime_kind = runtime->fixed_version ? 1 : 0;
+    return create(true, runtime_kind, widen(runtime->user_data_folder).c_str(),
+                  make_environment_options(widen(runtime->browser_arguments)).Get(), handler);
 }
 
 Result<std::wstring> user_data_folder(std::string_view identifier) {

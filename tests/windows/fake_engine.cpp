@@ -53,15 +53,48 @@
 //                                 an accepted prompt adds the result text, its default empty).
 //                                 put_AreDefaultScriptDialogsEnabled logs "engine: default script
 //                                 dialogs 0|1" and applies from the next navigation on.
-// In the messages', requests' and new windows' files a line "wait MS" holds the next item back
-// MS milliseconds. In every file a line that is none of the above is logged as unreadable. Files
-// are UTF-8; a host path (/...) is taken on drive Z:, as Wine maps it.
+// In these files a line "wait MS" holds the next item back MS milliseconds; a line that is
+// neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
+// as Wine maps it.
+//
+// How the engine behaves; by default each completion and event comes on the next turn of the
+// message loop, in call order. These modes show what a real engine does:
+//   FAKE_WEBVIEW2_LATE=MS         completions (environment, controller, document script, script
+//                                 run) and the end of each navigation come late, on timers of
+//                                 their own, MS, MS/2 or MS/4 milliseconds after the call in turn,
+//                                 so that one asked for later often comes first
+//   FAKE_WEBVIEW2_STREAMS=later   response bodies are read after the handler has returned, on
+//                                 another thread
+//   FAKE_WEBVIEW2_CONTROLLER_FAILURES=N[:HRESULT]
+//                                 the first N controller creations of the run fail with HRESULT
+//                                 (E_FAIL when not given), logged "engine: controller fails CODE"
+//   FAKE_WEBVIEW2_FAILURES=FILE   navigations that fail: a line "URI STATUS [TIMES]" each
+//                                 (STATUS a COREWEBVIEW2_WEB_ERROR_STATUS number, such as 12 for a
+//                                 refused connection or 5 for an invalid certificate; the first
+//                                 TIMES navigations to URI fail, every one when not given)
+//   FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS]
+//                                 MS milliseconds (0 when not given) after the first page has
+//                                 loaded, a process fails: KIND is a
+//                                 COREWEBVIEW2_PROCESS_FAILED_KIND number (0 the browser process,
+//                                 1 the page's render process, 2 it hangs, ...). The engine logs
+//                                 "engine: process failed KIND", and after the browser process's
+//                                 end its web views and environment are gone ("engine: gone")
+// The page script really applies only as the documentation says: to documents created after
+// its completion has been delivered. Each document is logged "engine: document URI with|without
+// the page API": with it when a document script in effect speaks over the web view's message
+// channel. A page without it cannot post: its messages are logged "engine: no page API for
+// TEXT" and never reach the program. A navigation ends "engine: loaded URI" or "engine: failed
+// URI STATUS". Strings the engine hands to the program are watched through a malloc spy: after
+// each request, "engine: request URI left N strings" counts those the program has not freed; a
+// request line with the method "-" has get_Method fail.
 
 #include "fake_engine.hpp"
 
 #include <bcrypt.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +103,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -125,6 +159,7 @@ void later(std::function<void()> task) {
 }
 
 std::map<UINT_PTR, std::function<void()>> timed_tasks;
+std::mutex timed_tasks_mutex;
 
 void CALLBACK run_timed_task(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
@@ -137,10 +172,29 @@ void CALLBACK run_timed_task(HWND, UINT, UINT_PTR timer, DWORD) {
     task();
 }
 
+UINT setting_number(const char* name);
+
 // Runs `task` from the message loop after `delay` milliseconds, on a turn of its own: what the
 // program posted to itself in the meantime comes first.
 void after(UINT delay, std::function<void()> task) {
     timed_tasks[SetTimer(nullptr, 0, delay, run_timed_task)] = std::move(task);
+}
+
+const UINT late = setting_number("FAKE_WEBVIEW2_LATE");
+
+// The delay of the next completion: none, or in late mode MS, MS/2, MS/4 in turn.
+UINT next_delay() {
+    static unsigned completions = 0;
+    return late >> (completions++ % 3);
+}
+
+// Runs a completion or an event's end: on the next turn, or late and out of order.
+void complete(std::function<void()> task) {
+    if (late == 0) {
+        later(std::move(task));
+    } else {
+        after(next_delay(), std::move(task));
+    }
 }
 
 // --- COM objects with table-made vtables ----------------------------------------------------
@@ -222,15 +276,80 @@ T* make(const Vtable& vtable, const GUID& iid) {
     return object;
 }
 
+// --- Strings handed to the program, watched until it frees them -----------------------------
+
+std::mutex strings_mutex;
+std::set<void*> strings_held;  // handed out and not yet freed
+
+class StringWatch final : public IMallocSpy {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        *out = iid == IID_IUnknown || iid == IID_IMallocSpy ? this : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
+    void* STDMETHODCALLTYPE PostAlloc(void* actual) override { return actual; }
+    void* STDMETHODCALLTYPE PreFree(void* request, BOOL) override {
+        const std::lock_guard lock(strings_mutex);
+        strings_held.erase(request);
+        return request;
+    }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** new_request,
+                                        BOOL) override {
+        *new_request = request;
+        return size;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override { return actual; }
+    void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* request, BOOL) override { return request; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+
+void watch_strings() {
+    static StringWatch watch;
+    static const HRESULT registered = CoRegisterMallocSpy(&watch);
+    if (FAILED(registered)) {
+        log("cannot watch strings");
+    }
+}
+
 LPWSTR co_string(const std::wstring& text) {
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
     std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    const std::lock_guard lock(strings_mutex);
+    strings_held.insert(copy);
     return copy;
+}
+
+// How many of the strings handed out since `before` (a copy of strings_held) are still held.
+std::size_t strings_left_since(const std::set<void*>& before) {
+    const std::lock_guard lock(strings_mutex);
+    std::size_t left = 0;
+    for (void* held : strings_held) {
+        left += before.contains(held) ? 0 : 1;
+    }
+    return left;
+}
+
+std::set<void*> strings_now() {
+    const std::lock_guard lock(strings_mutex);
+    return strings_held;
 }
 
 std::wstring setting(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::wstring() : std::wstring(value, value + std::strlen(value));
+}
+
+UINT setting_number(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? 0 : static_cast<UINT>(std::strtoul(value, nullptr, 0));
 }
 
 // The file a setting names; a host path (/...) is taken on drive Z:, as Wine maps it.
@@ -350,8 +469,6 @@ HRESULT STDMETHODCALLTYPE starting_uri(StartingArgs* self, LPWSTR* uri) {
     return S_OK;
 }
 
-const Vtable plain_vtable;
-
 const Vtable starting_args_vtable =
     Vtable().set(idl::ICoreWebView2NavigationStartingEventArgs::get_Uri, &starting_uri);
 
@@ -359,13 +476,56 @@ struct Settings : Object {
     BOOL default_dialogs = TRUE;
 };
 
+struct CompletedArgs : Object {
+    BOOL success = TRUE;
+    int status = 0;
+    std::uint64_t id = 0;
+};
+
+HRESULT STDMETHODCALLTYPE completed_success(CompletedArgs* self, BOOL* success) {
+    *success = self->success;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE completed_status(CompletedArgs* self, int* status) {
+    *status = self->status;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE completed_id(CompletedArgs* self, std::uint64_t* id) {
+    *id = self->id;
+    return S_OK;
+}
+
+const Vtable completed_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, &completed_success)
+        .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
+             &completed_status)
+        .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_NavigationId, &completed_id);
+
+// Navigations that fail: URI, the web error status and how many more times (-1: always).
+struct Failure {
+    int status;
+    int times;
+};
+
+std::map<std::wstring, Failure> failing_navigations();
+
 struct WebView : Object {
     std::wstring source;
     HWND parent = nullptr;
     Settings* settings = nullptr;
     BOOL document_default_dialogs = TRUE;  // as the settings were when the document loaded
     IUnknown* on_dialog = nullptr;
-    std::wstring next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");
+    std::map<std::wstring, Failure> failures = failing_navigations();
+    std::uint64_t navigation_id = 0;
+    // Document scripts whose completion has been delivered and that speak over the message
+    // channel; whether the current document got them.
+    int api_scripts = 0;
+    bool page_api = false;
+    IUnknown* on_process_failed = nullptr;
+    std::wstring next_page;
     IUnknown* on_starting = nullptr;
     IUnknown* on_completed = nullptr;
     IUnknown* on_message = nullptr;
@@ -378,8 +538,56 @@ struct WebView : Object {
 
 void start_traffic(WebView* view);
 void start_dialogs(WebView* view);
+void fail_process_later(WebView* view);
+void navigation(WebView* view, std::wstring uri);
 
+// A failure due for this navigation to `uri`, if any (-1 when it succeeds).
+int failure_status(WebView* view, const std::wstring& uri) {
+    const auto found = view->failures.find(uri);
+    if (found == view->failures.end() || found->second.times == 0) {
+        return -1;
+    }
+    if (found->second.times > 0) {
+        --found->second.times;
+    }
+    return found->second.status;
+}
+
+void finish_navigation(WebView* view, std::uint64_t id, int status) {
+    if (view->closed || id != view->navigation_id) {
+        return;  // replaced by a later navigation
+    }
+    auto* completed = make<CompletedArgs>(completed_args_vtable,
+                                          idl::ICoreWebView2NavigationCompletedEventArgs::iid);
+    completed->success = status < 0 ? TRUE : FALSE;
+    completed->status = status < 0 ? 0 : status;
+    completed->id = id;
+    log(status < 0 ? "loaded" : "failed",
+        view->source + (status < 0 ? L"" : L" " + std::to_wstring(status)));
+    if (view->on_completed != nullptr) {
+        invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
+    }
+    release(completed);
+    if (status >= 0) {
+        return;
+    }
+    if (!std::exchange(view->loaded_once, true)) {
+        start_traffic(view);
+        start_dialogs(view);
+        fail_process_later(view);
+    }
+    if (!view->next_page.empty()) {
+        later([view, next = std::exchange(view->next_page, {})] { navigation(view, next); });
+    }
+}
+
+// Starting, then the new document (which the document scripts in effect now apply to), then on
+// a later turn of the loop the navigation's end.
 void navigation(WebView* view, std::wstring uri) {
+    if (view->closed) {
+        return;
+    }
+    const std::uint64_t id = ++view->navigation_id;
     auto* args = new StartingArgs{{starting_args_vtable.slots}, {}};
     args->destroy = &destroy<StartingArgs>;
     args->uri = uri;
@@ -389,19 +597,10 @@ void navigation(WebView* view, std::wstring uri) {
     release(args);
     view->source = uri;
     view->document_default_dialogs = view->settings->default_dialogs;
-    auto* completed = new Object{plain_vtable.slots};
-    completed->destroy = &destroy<Object>;
-    if (view->on_completed != nullptr) {
-        invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
-    }
-    release(completed);
-    if (!std::exchange(view->loaded_once, true)) {
-        start_traffic(view);
-        start_dialogs(view);
-    }
-    if (!view->next_page.empty()) {
-        later([view, next = std::exchange(view->next_page, {})] { navigation(view, next); });
-    }
+    view->page_api = view->api_scripts > 0;
+    log("document", uri + (view->page_api ? L" with the page API" : L" without the page API"));
+    const int status = failure_status(view, uri);
+    complete([view, id, status] { finish_navigation(view, id, status); });
 }
 
 HRESULT STDMETHODCALLTYPE get_source(WebView* self, LPWSTR* uri) {
@@ -411,6 +610,9 @@ HRESULT STDMETHODCALLTYPE get_source(WebView* self, LPWSTR* uri) {
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR uri) {
     log("navigate", uri);
+    if (self->closed) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
     later([self, page = std::wstring(uri)] { navigation(self, page); });
     return S_OK;
 }
@@ -445,11 +647,28 @@ HRESULT STDMETHODCALLTYPE add_new_window_requested(WebView* self, IUnknown* hand
     return add_handler(self->on_new_window, handler, token);
 }
 
+HRESULT STDMETHODCALLTYPE reload(WebView* self) {
+    log("reload");
+    if (self->closed) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    later([self] { navigation(self, self->source); });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_process_failed(WebView* self, IUnknown* handler,
+                                             std::int64_t* token) {
+    return add_handler(self->on_process_failed, handler, token);
+}
+
 HRESULT STDMETHODCALLTYPE execute_script(WebView* self, LPCWSTR script, IUnknown* handler) {
     log("script", script);
+    if (self->closed) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
     if (handler != nullptr) {
         handler->AddRef();
-        later([handler] {
+        complete([handler] {
             invoke(handler, S_OK, static_cast<LPCWSTR>(L"null"));
             handler->Release();
         });
@@ -477,18 +696,23 @@ void save_document_script(const std::wstring& script) {
     std::fclose(file);
 }
 
-HRESULT STDMETHODCALLTYPE add_document_script(WebView*, LPCWSTR script, IUnknown* handler) {
+// The script applies to the documents created after its completion has been delivered.
+HRESULT STDMETHODCALLTYPE add_document_script(WebView* self, LPCWSTR script, IUnknown* handler) {
     const std::wstring text(script);
     log("document script", std::to_wstring(text.size()) + L" chars");
     ++document_scripts;
     save_document_script(text);
+    const bool speaks = text.find(L"window.chrome.webview") != std::wstring::npos;
     if (handler != nullptr) {
         handler->AddRef();
-        later([handler, id = L"script-" + std::to_wstring(document_scripts)] {
+    }
+    complete([self, handler, speaks, id = L"script-" + std::to_wstring(document_scripts)] {
+        self->api_scripts += speaks ? 1 : 0;
+        if (handler != nullptr) {
             invoke(handler, S_OK, id.c_str());
             handler->Release();
-        });
-    }
+        }
+    });
     return S_OK;
 }
 
@@ -543,6 +767,8 @@ const Vtable web_view_vtable =
         .set(idl::ICoreWebView2::add_WebResourceRequested, &add_resource_requested)
         .set(idl::ICoreWebView2::AddWebResourceRequestedFilter, &add_resource_filter)
         .set(idl::ICoreWebView2::add_NewWindowRequested, &add_new_window_requested)
+        .set(idl::ICoreWebView2::Reload, &reload)
+        .set(idl::ICoreWebView2::add_ProcessFailed, &add_process_failed)
         .set(idl::ICoreWebView2_8::put_IsMuted, &put_muted);
 
 // --- Messages from the page -----------------------------------------------------------------
@@ -575,6 +801,10 @@ const Vtable message_args_vtable =
              &message_string);
 
 void post_message(WebView* view, const std::wstring& source, const std::wstring& text) {
+    if (!view->page_api) {
+        log("no page API for", text);
+        return;
+    }
     log("message", source + L" " + text);
     if (view->on_message == nullptr) {
         return;
@@ -660,6 +890,9 @@ HRESULT STDMETHODCALLTYPE request_uri(Request* self, LPWSTR* uri) {
 }
 
 HRESULT STDMETHODCALLTYPE request_method(Request* self, LPWSTR* method) {
+    if (self->method == L"-") {
+        return E_FAIL;
+    }
     *method = co_string(self->method);
     return S_OK;
 }
@@ -748,6 +981,35 @@ void log_response(const std::wstring& uri, Response* response) {
                         std::to_wstring(body.size()) + L" " + sha256_hex(body));
 }
 
+struct LaterRead {
+    std::wstring uri;
+    Response* response;
+};
+
+DWORD WINAPI read_later(void* parameter) {
+    std::unique_ptr<LaterRead> read(static_cast<LaterRead*>(parameter));
+    Sleep(late);
+    log_response(read->uri, read->response);
+    release(read->response);
+    return 0;
+}
+
+// The body is read as the real engine reads it: after the handler has returned, on a thread
+// of its own.
+void log_response_later(const std::wstring& uri, Response* response) {
+    if (response == nullptr) {
+        log_response(uri, response);
+        return;
+    }
+    add_ref(response);
+    auto* read = new LaterRead{uri, response};
+    if (HANDLE thread = CreateThread(nullptr, 0, read_later, read, 0, nullptr)) {
+        CloseHandle(thread);
+    } else {
+        read_later(read);
+    }
+}
+
 void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri,
                       int context) {
     if (view->on_resource == nullptr || !filtered(view, uri, context)) {
@@ -760,8 +1022,14 @@ void request_resource(WebView* view, const std::wstring& method, const std::wstr
     args->request->method = method;
     args->request->uri = uri;
     args->context = context;
+    const std::set<void*> before = strings_now();
     invoke(view->on_resource, static_cast<void*>(view), static_cast<void*>(args));
-    log_response(uri, args->response);
+    log("request", uri + L" left " + std::to_wstring(strings_left_since(before)) + L" strings");
+    if (setting("FAKE_WEBVIEW2_STREAMS") == L"later") {
+        log_response_later(uri, args->response);
+    } else {
+        log_response(uri, args->response);
+    }
     release(args);
 }
 
@@ -948,7 +1216,7 @@ HRESULT STDMETHODCALLTYPE dialog_accept(DialogArgs* self) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE complete(Deferral* self) {
+HRESULT STDMETHODCALLTYPE complete_deferral(Deferral* self) {
     if (self->args == nullptr) {
         return E_UNEXPECTED;
     }
@@ -957,7 +1225,7 @@ HRESULT STDMETHODCALLTYPE complete(Deferral* self) {
     return S_OK;
 }
 
-const Vtable deferral_vtable = Vtable().set(idl::ICoreWebView2Deferral::Complete, &complete);
+const Vtable deferral_vtable = Vtable().set(idl::ICoreWebView2Deferral::Complete, &complete_deferral);
 
 HRESULT STDMETHODCALLTYPE dialog_deferral(DialogArgs* self, Deferral** deferral) {
     auto* taken = make<Deferral>(deferral_vtable, idl::ICoreWebView2Deferral::iid);
@@ -1037,6 +1305,75 @@ void start_dialogs(WebView* view) {
     later([view, lines] { play_dialogs(view, lines, 0); });
 }
 
+// --- Processes that fail --------------------------------------------------------------------
+
+struct ProcessFailedArgs : Object {
+    int kind = 0;
+};
+
+HRESULT STDMETHODCALLTYPE process_failed_kind(ProcessFailedArgs* self, int* kind) {
+    *kind = self->kind;
+    return S_OK;
+}
+
+const Vtable process_failed_args_vtable = Vtable().set(
+    idl::ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, &process_failed_kind);
+
+constexpr int browser_process_exited = 0;
+
+// A render process's end leaves the page blank until it is loaded again; the browser process's
+// takes the web view and its environment with it.
+void fail_process(WebView* view, int kind) {
+    log("process failed", std::to_wstring(kind) +
+                              (view->on_process_failed != nullptr ? L"" : L" (nobody listens)"));
+    view->page_api = false;
+    ++view->navigation_id;
+    if (kind == browser_process_exited) {
+        view->closed = true;
+        log("gone");
+    }
+    if (view->on_process_failed != nullptr) {
+        auto* args = make<ProcessFailedArgs>(process_failed_args_vtable,
+                                             idl::ICoreWebView2ProcessFailedEventArgs::iid);
+        args->kind = kind;
+        invoke(view->on_process_failed, static_cast<void*>(view), static_cast<void*>(args));
+        release(args);
+    }
+}
+
+// Once in the run: the web view made anew afterwards keeps its processes.
+void fail_process_later(WebView* view) {
+    static bool due = !setting("FAKE_WEBVIEW2_PROCESS_FAILED").empty();
+    if (!std::exchange(due, false)) {
+        return;
+    }
+    const std::wstring how = setting("FAKE_WEBVIEW2_PROCESS_FAILED");
+    const int kind = std::stoi(how);
+    const std::size_t at = how.find(L'@');
+    const UINT delay = at == std::wstring::npos ? 0 : std::stoul(how.substr(at + 1));
+    after(delay, [view, kind] {
+        if (!view->closed) {
+            fail_process(view, kind);
+        }
+    });
+}
+
+std::map<std::wstring, Failure> failing_navigations() {
+    std::map<std::wstring, Failure> failures;
+    for (const std::wstring& line : setting_lines("FAKE_WEBVIEW2_FAILURES")) {
+        std::wistringstream fields(line);
+        std::wstring uri;
+        Failure failure{0, -1};
+        if (!(fields >> uri >> failure.status)) {
+            log("unreadable line in FAKE_WEBVIEW2_FAILURES:", line);
+            continue;
+        }
+        fields >> failure.times;
+        failures[uri] = failure;
+    }
+    return failures;
+}
+
 // --- The controller and the environment -----------------------------------------------------
 
 struct Controller : Object {
@@ -1078,11 +1415,40 @@ const Vtable controller_vtable =
         .set(idl::ICoreWebView2Controller::Close, &close)
         .set(idl::ICoreWebView2Controller::get_CoreWebView2, &get_web_view);
 
+// The first N controller creations fail, as FAKE_WEBVIEW2_CONTROLLER_FAILURES says.
+std::optional<HRESULT> controller_failure() {
+    static const std::wstring how = setting("FAKE_WEBVIEW2_CONTROLLER_FAILURES");
+    static int left = how.empty() ? 0 : std::stoi(how);
+    if (left == 0) {
+        return std::nullopt;
+    }
+    --left;
+    const std::size_t colon = how.find(L':');
+    return colon == std::wstring::npos
+               ? E_FAIL
+               : static_cast<HRESULT>(std::wcstoul(how.c_str() + colon + 1, nullptr, 0));
+}
+
 HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* handler) {
     if (!IsWindow(parent)) {
         return E_INVALIDARG;
     }
+    if (const auto failure = controller_failure()) {
+        wchar_t code[16];
+        std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(*failure));
+        log("controller fails", code);
+        handler->AddRef();
+        complete([handler, error = *failure] {
+            invoke(handler, error, static_cast<void*>(nullptr));
+            handler->Release();
+        });
+        return S_OK;
+    }
     auto* view = new WebView{{web_view_vtable.slots}};
+    static bool first_view = true;
+    if (std::exchange(first_view, false)) {
+        view->next_page = setting("FAKE_WEBVIEW2_NEXT_PAGE");  // as a login form would, once
+    }
     view->answers[0] = &idl::ICoreWebView2::iid;
     view->settings = make<Settings>(settings_vtable, idl::ICoreWebView2Settings::iid);
     view->parent = parent;
@@ -1092,7 +1458,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     controller->answers[0] = &idl::ICoreWebView2Controller::iid;
     controller->view = view;
     handler->AddRef();
-    later([handler, controller] {
+    complete([handler, controller] {
         invoke(handler, S_OK, static_cast<void*>(controller));
         handler->Release();
     });
@@ -1124,10 +1490,12 @@ const Vtable environment_vtable =
 }  // namespace
 
 void start_fake_engine(IUnknown* created_handler) {
+    watch_strings();
     auto* environment = new Object{environment_vtable.slots};
     environment->answers[0] = &idl::ICoreWebView2Environment::iid;
+    log("environment");
     created_handler->AddRef();
-    later([created_handler, environment] {
+    complete([created_handler, environment] {
         invoke(created_handler, S_OK, static_cast<void*>(environment));
         created_handler->Release();
     });

@@ -27,6 +27,7 @@ GET $own/nothing-here.html
 GET $own/
 GET $own/../index.html
 POST $own/index.html
+- $own/index.html?method=unreadable
 GET https://game.velmoria.example/qelt/client/login.php
 REQUESTS
 
@@ -39,14 +40,21 @@ NEW_WINDOWS
 start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages" FAKE_WEBVIEW2_REQUESTS="$WORK/requests" \
     FAKE_WEBVIEW2_NEW_WINDOWS="$WORK/new-windows" FAKE_WEBVIEW2_SCRIPT_OUT="$WORK/script.js"
 check "the program serves its content and answers the pages' calls" \
-    poll 60 '[[ $(engine_count "^response ") == 9 ]]'
+    poll 60 '[[ $(engine_count "^response ") == 10 ]]'
 poll 20 '[[ $(engine_count "^new window ") == 3 ]]'
 main=$(window Velmoria)
 
-script_first() { engine_log | grep -m1 -E '^(document script|navigate)' | grep -q '^document script'; }
+script_first() {
+    local first
+    first=$(engine_log | grep -m1 -E '^(document script|navigate)')
+    [[ $first == "document script "* ]] || { log "first: $first"; return 1; }
+}
 check "the page script is added to every document before the first page loads" script_first
 check "...and carries calls over the web view's message channel" \
     grep -q "window.chrome.webview" "$WORK/script.js"
+first_document() { engine_log | grep -m1 -E '^document [a-z]+://'; }
+check "the first page has the page API: it loads once the script's completion has come" \
+    grep -q " with the page API\$" <(first_document)
 check "the content filter covers the application's origin and nothing else" \
     test "$(engine_log | sed -n 's/^filter //p')" = "$own/* 0"
 
@@ -74,6 +82,10 @@ for path in nothing-here.html "" ../index.html; do
 done
 post_refused() { engine_log | grep "^response $own/index.html " | tail -1 | grep -q " 405 Method Not Allowed "; }
 check "other methods are refused" post_refused
+check "a request whose method cannot be read is left to the engine" \
+    test "$(response_of "$own/index.html?method=unreadable")" = none
+check "no request leaves a string of the engine's unfreed" \
+    test "$(engine_log | grep '^request ' | grep -vc ' left 0 strings$')" = 0
 check "other sites' requests are left to the engine" \
     test "$(response_of https://game.velmoria.example/qelt/client/login.php)" = none
 

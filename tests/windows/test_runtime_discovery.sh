@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How the program finds the WebView2 runtime: WebView2Loader.dll beside it first, otherwise the
-# installed runtime registered with EdgeUpdate: machine-wide installs before the user's own;
-# the WebView2 Runtime, then the browser's Beta, Dev and Canary channels; versions older than
-# 86.0.616.0, "0.0.0.0" and registrations without the engine library do not count. Stand-in
+# installed runtime registered with EdgeUpdate: the WebView2 Runtime, then the browser's Beta,
+# Dev and Canary channels, in each the machine-wide install before the user's own; versions
+# older than 86.0.616.0, "0.0.0.0" and registrations without the engine library do not count.
+# The loader's documented variables and policies override the order, the runtime folder, the
+# user-data folder and the browser arguments. Stand-in
 # libraries report how they were called and fail, so the start ends with the fatal start-up
 # error naming their failure.
 #
@@ -72,14 +74,56 @@ check "the browser's Beta channel comes before its Canary channel" \
 
 unregister_runtimes
 register_runtime "$USER_SCOPE" "$STABLE" "120.0.2210.91" user-stable "$fake_runtime"
-register_runtime "$MACHINE_SCOPE" "$BETA" "119.0.1.0" machine-beta-without-library
-register_runtime "$MACHINE_SCOPE" "$CANARY" "86.0.616.0" machine-canary "$fake_runtime"
-expect_start "machine-wide before per-user, registrations without the library skipped" runtime
-check "...the machine-wide Canary" grep -qxF "$(engine machine-canary)" <<<"$ERR"
-rm "$WINEPREFIX/drive_c/runtimes/machine-canary/EBWebView/x64/EmbeddedBrowserWebView.dll"
+register_runtime "$MACHINE_SCOPE" "$BETA" "119.0.1.0" machine-beta "$fake_runtime"
+register_runtime "$MACHINE_SCOPE" "$STABLE" "119.0.1.0" machine-stable-without-library
+expect_start "channel before scope: a per-user WebView2 Runtime beats a machine-wide Beta" runtime
+check "...the per-user WebView2 Runtime" grep -qxF "$(engine user-stable)" <<<"$ERR"
+register_runtime "$MACHINE_SCOPE" "$STABLE" "119.0.1.0" machine-stable "$fake_runtime"
 start
-check "...and the per-user install when no machine-wide one has the library" \
-    grep -qxF "$(engine user-stable)" <<<"$ERR"
+check "within a channel the machine-wide install comes first" \
+    grep -qxF "$(engine machine-stable)" <<<"$ERR"
+
+# The loader's overrides, which the program honours on the loader's behalf: its environment
+# variables, then its policies (the machine's, then the user's; a value named after the program,
+# else "*").
+register_runtime "$USER_SCOPE" "$CANARY" "121.0.1.0" user-canary "$fake_runtime"
+WEBVIEW2_RELEASE_CHANNEL_PREFERENCE=1 start
+check "channel preference 1 searches Canary first" grep -qxF "$(engine user-canary)" <<<"$ERR"
+policies='HKLM\Software\Policies\Microsoft\Edge\WebView2'
+user_policies='HKCU\Software\Policies\Microsoft\Edge\WebView2'
+reg add "$user_policies\ReleaseChannelPreference" /v '*' /t REG_SZ /d 1 /f
+start
+check "...as the user's policy for every program says" grep -qxF "$(engine user-canary)" <<<"$ERR"
+reg add "$policies\ReleaseChannelPreference" /v velmoria.exe /t REG_DWORD /d 0 /f
+start
+check "...unless the machine's policy for this program says 0" \
+    grep -qxF "$(engine machine-stable)" <<<"$ERR"
+WEBVIEW2_RELEASE_CHANNEL_PREFERENCE=1 start
+check "...and the variable beats the policies" grep -qxF "$(engine user-canary)" <<<"$ERR"
+reg delete "$policies" /f
+reg delete "$user_policies" /f
+
+mkdir -p "$WINEPREFIX/drive_c/runtimes/fixed/EBWebView/x64"
+cp "$fake_runtime" "$WINEPREFIX/drive_c/runtimes/fixed/EBWebView/x64/EmbeddedBrowserWebView.dll"
+WEBVIEW2_BROWSER_EXECUTABLE_FOLDER='C:\runtimes\fixed' start
+check "a browser folder in the variable is started as a fixed-version runtime" \
+    grep -qxF "$(engine fixed)" <<<"$ERR"
+check "...of runtime kind 1" grep -qxF "check running instance=1 runtime kind=1" <<<"$ERR"
+reg add "$user_policies\BrowserExecutableFolder" /v velmoria.exe /t REG_SZ /d 'C:\runtimes\none' /f
+start
+check "a browser folder without the engine, from a policy, is no runtime at all" \
+    test "$ERR" = "$(fatal "no WebView2 runtime is installed (0x80070002)")"
+reg delete "$user_policies" /f
+WEBVIEW2_USER_DATA_FOLDER='D:\profile' WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS='--lang=de' start
+check "the variables' user-data folder is handed over" \
+    grep -qxF 'user data folder=D:\profile' <<<"$ERR"
+check "...and their browser arguments instead of the program's" \
+    grep -qxF 'browser arguments=--lang=de' <<<"$ERR"
+reg add "$policies\AdditionalBrowserArguments" /v '*' /t REG_SZ /d '--policy' /f
+start
+check "the browser arguments from the machine's policy" \
+    grep -qxF 'browser arguments=--policy' <<<"$ERR"
+reg delete "$policies" /f
 
 cp "$fake_loader" "$WORK/app/WebView2Loader.dll"
 expect_start "WebView2Loader.dll beside the program wins over an installed runtime" loader

@@ -207,4 +207,19 @@ INTERFACES = {
                     "add_IsDocumentPlayingAudioChanged", "remove_IsDocumentPlayingAudioChanged",
                     "get_IsDocumentPlayingAudio"],
     },
+    "ICoreWebView2NavigationCompletedEventArgs": {
+        "iid": "30D68B7D-20D9-4752-A9CA-EC8448FBB5C1",
+        "base": "IUnknown",
+        "methods": ["get_IsSuccess", "get_WebErrorStatus", "get_NavigationId"],
+    },
+    "ICoreWebView2ProcessFailedEventHandler": {
+        "iid": "79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2ProcessFailedEventArgs": {
+        "iid": "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA",
+        "base": "IUnknown",
+        "methods": ["get_ProcessFailedKind"],
+    },
 }

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# How the program gets its web view, and gets it back, with the stand-in engine failing as a
+# real one can: a failed controller creation is tried again from a new environment, up to three
+# times, and then ends the start-up with the fatal error; a failure that says the runtime's state
+# forbids it (ERROR_INVALID_STATE: another process holds the user-data folder with other
+# options) is not tried again. A page whose render process ends or hangs is loaded again; when
+# the browser process ends, a new environment and web view go back to the last address; other
+# processes' failures are left to the runtime. Completions come late and out of order, so
+# nothing here leans on the order of the engine's callbacks.
+#
+#   test_web_view_start.sh VELMORIA_EXE FAKE_RUNTIME_DLL
+set -uo pipefail
+source "$(dirname "$0")/wine.sh"
+source "$(dirname "$0")/program.sh"
+exe=$1 fake_runtime=$2
+fatal="error while running the application: cannot create the web view"
+
+desktop_start
+program_install "$exe" "$fake_runtime"
+
+# run_with FAILURES: starts the program with controller creations failing as FAILURES says.
+run_with() {
+    start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_CONTROLLER_FAILURES="$1"
+}
+environments() { engine_count '^environment$'; }
+# end_program: ends the running program as the task manager would.
+end_program() {
+    "$WINE" taskkill /f /im velmoria.exe >/dev/null 2>&1
+    wait "$PROGRAM" 2>/dev/null
+}
+fatal_error() { tr -d '\r' <"$WORK/stderr" | grep -v '^engine: ' | tail -1; }
+
+run_with 2
+check "two failed controller creations: the third, from a third environment, loads the page" \
+    poll 60 '[[ $(engine_count "^navigate ") == 1 ]]'
+check "...each after a failure and in an environment of its own" \
+    test "$(engine_count '^controller fails 0x80004005$') $(environments)" = "2 3"
+check "...and the window shows" poll 20 '[[ -n $(window Velmoria) ]]'
+end_program
+
+run_with 3
+check "a third failure ends the start-up with status 1" poll 60 'ended_with 1'
+check "...naming the engine's error" test "$(fatal_error)" = "$fatal: 0x80004005"
+check "...after three environments, and without a page" \
+    test "$(environments) $(engine_count '^navigate ')" = "3 0"
+
+run_with 1:0x8007139F
+check "ERROR_INVALID_STATE ends the start-up at once" poll 60 'ended_with 1'
+check "...naming it" test "$(fatal_error)" = "$fatal: 0x8007139F"
+check "...with no second environment" test "$(environments)" = 1
+login_page=https://game.velmoria.example/qelt/client/login.php
+next_page=https://game.velmoria.example/qelt/client/next.php
+loads() { engine_count "^loaded $1\$"; }
+
+# fail_process KIND: the program on its second page, when a process of KIND fails.
+fail_process() {
+    start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_NEXT_PAGE="$next_page" \
+        FAKE_WEBVIEW2_PROCESS_FAILED="$1@1500"
+    poll 60 '[[ $(engine_count "^process failed $1\$") == 1 ]]'
+}
+
+fail_process 1
+check "the render process ends: the page is loaded again" \
+    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+check "...with the page API" \
+    test "$(engine_log | grep -E '^document [a-z]+://' | tail -1)" = "document $next_page with the page API"
+end_program
+
+fail_process 2
+check "the render process hangs: the page is loaded again" \
+    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+end_program
+
+fail_process 0
+check "the browser process ends: a new environment and web view" \
+    poll 30 '[[ $(environments) == 2 && $(engine_count "^closed$") == 1 ]]'
+check "...go back to the last address, with the page API" \
+    poll 30 '[[ $(loads "$next_page") == 2 && $(engine_log | grep -E "^document [a-z]+://" | tail -1) == "document $next_page with the page API" ]]'
+check "...and the window stays" test -n "$(window Velmoria)"
+end_program
+
+fail_process 6
+sleep 2
+check "a GPU process's end is left to the runtime" \
+    test "$(environments) $(engine_count '^reload$') $(loads "$next_page")" = "1 0 1"
+end_program
+unregister_runtimes
+finish
