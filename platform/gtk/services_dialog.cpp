@@ -1,8 +1,7 @@
-// The dialog service's page commands: message boxes (message, ask, confirm) and the file
-// dialogs. A box does not block the UI thread: the call is answered when the player does, while
-// the page (waiting in a blocking alert or confirm, or on its promise) and the window go on.
+// The dialog service's boxes and file dialogs. A box does not block the UI thread: the call is
+// answered when the player does, while the page (waiting in a blocking alert or confirm, or on
+// its promise) and the window go on.
 #include <utility>
-#include <variant>
 
 #include "platform/core/service_requests.hpp"
 #include "services.hpp"
@@ -11,14 +10,8 @@ namespace platform::gtk {
 
 namespace {
 
-using core::BoxButtons;
 using core::FileDialogRequest;
 using core::MessageBoxRequest;
-
-struct Pending {
-    Call call;
-    BoxButtons buttons;
-};
 
 // Transient for the calling window while it is on screen, so that the box comes up over it.
 GtkWindow* owner_of(WindowImpl* window) {
@@ -30,16 +23,11 @@ GtkWindow* owner_of(WindowImpl* window) {
 }
 
 void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
-    if (pending->buttons == BoxButtons::ok) {
-        pending->call->resolve(nullptr);
-    } else {
-        pending->call->resolve(response == GTK_RESPONSE_ACCEPT);
-    }
+    (*static_cast<core::ServiceHost::BoxDone*>(data))(response == GTK_RESPONSE_ACCEPT);
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, WindowImpl* window, const MessageBoxRequest& box) {
+void show(WindowImpl* window, const MessageBoxRequest& box, core::ServiceHost::BoxDone done) {
     GtkWindow* owner = owner_of(window);
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, owner != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
@@ -54,39 +42,33 @@ void show(const Call& call, WindowImpl* window, const MessageBoxRequest& box) {
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_box_response), new Pending{call, box.buttons},
-        [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
+        dialog, "response", G_CALLBACK(on_box_response),
+        new core::ServiceHost::BoxDone(std::move(done)),
+        [](gpointer data, GClosure*) { delete static_cast<core::ServiceHost::BoxDone*>(data); },
+        GConnectFlags{});
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-struct FilePending {
-    Call call;
-    bool multiple;
-};
+using FilesDone = core::ServiceHost::FilesDone;
 
 void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<FilePending*>(data);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    auto& done = *static_cast<FilesDone*>(data);
     if (response != GTK_RESPONSE_ACCEPT) {
-        pending->call->resolve(nullptr);
-    } else if (pending->multiple) {
-        nlohmann::json paths = nlohmann::json::array();
-        GSList* files = gtk_file_chooser_get_filenames(chooser);
+        done(std::nullopt);
+    } else {
+        std::vector<std::string> paths;
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         for (GSList* item = files; item != nullptr; item = item->next) {
-            paths.push_back(static_cast<const char*>(item->data));
+            paths.emplace_back(static_cast<const char*>(item->data));
         }
         g_slist_free_full(files, g_free);
-        pending->call->resolve(std::move(paths));
-    } else {
-        gchar* path = gtk_file_chooser_get_filename(chooser);
-        pending->call->resolve(path != nullptr ? nlohmann::json(path) : nlohmann::json(nullptr));
-        g_free(path);
+        done(std::move(paths));
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, WindowImpl* window, const FileDialogRequest& request) {
+void show(WindowImpl* window, const FileDialogRequest& request, FilesDone done) {
     const bool save = request.save;
     const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -126,20 +108,22 @@ void show(const Call& call, WindowImpl* window, const FileDialogRequest& request
         gtk_file_chooser_add_filter(chooser, file_filter);  // takes the floating reference
     }
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_file_response), new FilePending{call, request.multiple},
-        [](gpointer data, GClosure*) { delete static_cast<FilePending*>(data); }, GConnectFlags{});
+        dialog, "response", G_CALLBACK(on_file_response), new FilesDone(std::move(done)),
+        [](gpointer data, GClosure*) { delete static_cast<FilesDone*>(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
 }  // namespace
 
-void GtkServices::dialogs(const Call& call, std::string_view command) {
-    const auto request = core::read_dialog_request(call, command, config().product_name);
-    if (request) {
-        WindowImpl* window = app_.gtk_window(call->caller().window);
-        std::visit([&](const auto& shown) { show(call, window, shown); }, *request);
-    }
+void GtkServices::show_box(std::string_view window_label, const MessageBoxRequest& box,
+                           BoxDone done) {
+    show(app_.gtk_window(window_label), box, std::move(done));
+}
+
+void GtkServices::show_file_dialog(std::string_view window_label, const FileDialogRequest& request,
+                                   FilesDone done) {
+    show(app_.gtk_window(window_label), request, std::move(done));
 }
 
 }  // namespace platform::gtk
