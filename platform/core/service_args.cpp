@@ -117,17 +117,22 @@ void not_available(const Call& call) {
     call->reject("Command " + std::string(call->name()) + " is not available yet");
 }
 
-std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries) {
     const Args args(call);
-    const auto handler = args.integer("handler");
-    const auto frame = handler ? args.text("frame") : std::nullopt;
+    auto frame = args.text("frame");
+    if (frame && !deliveries.claim(*frame, call->caller())) {
+        return args.invalid("frame", "not a document of this page");
+    }
+    return frame;
+}
+
+std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
+    const auto handler = Args(call).integer("handler");
+    auto frame = handler ? read_document(call, deliveries) : std::nullopt;
     if (!frame) {
         return std::nullopt;
     }
-    if (!deliveries.claim(*frame, call->caller())) {
-        return args.invalid("frame", "not a document of this page");
-    }
-    return PageCallback{*frame, *handler};
+    return PageCallback{std::move(*frame), *handler};
 }
 
 // --- answer shapes -----------------------------------------------------------------------------

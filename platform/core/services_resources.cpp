@@ -1,5 +1,4 @@
-// Resources: handles to host objects a page holds. No command granted today gives one out (images,
-// menus and tray icons would), so every release names a handle the page does not have.
+// Resources: a page releases a handle it holds (see resources.hpp).
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -9,7 +8,8 @@ void resource_release(ServiceState& state, const Call& call) {
     if (!rid) {
         return;
     }
-    if (state.resources.erase(*rid) == 0) {
+    // A handle another page holds is answered as one that does not exist.
+    if (!state.resources.release(*rid, call->caller())) {
         call->reject("no resource with id " + std::to_string(*rid));
         return;
     }

@@ -196,6 +196,7 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
 void Bridge::document_changed(WebViewImpl& view) {
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
+    services_.documents_gone();
 }
 
 // Takes the message's text and the engine's word on who sent it, then handles it from the message

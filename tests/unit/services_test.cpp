@@ -24,7 +24,8 @@ namespace core = platform::core;
 using platform::PluginKind;
 using platform::Position;
 
-const Caller maker_page{"main", "main", PageOrigin::remote, "https://www.korvessa.example/news"};
+const Caller maker_page{"main", "main", PageOrigin::remote,
+                               "https://www.korvessa.example/news"};
 const Caller game_page{"main", "main", PageOrigin::remote,
                        "https://game.velmoria.example/qelt/client/login.php"};
 
@@ -530,6 +531,94 @@ TEST_F(TableTest, DialogsAnswerWithThePlayersChoice) {
     EXPECT_EQ(host.boxes[0].second.title, "Velmoria");
     EXPECT_EQ(host.boxes[1].first, "second");
     EXPECT_EQ(host.file_dialogs.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A host object that says when it goes.
+class Marker final : public platform::core::HostObject {
+  public:
+    explicit Marker(std::vector<int>& gone, int id) : gone_(gone), id_(id) {}
+    ~Marker() override { gone_.push_back(id_); }
+
+  private:
+    std::vector<int>& gone_;
+    int id_;
+};
+
+class ResourceTest : public testing::Test {
+  protected:
+    std::int64_t add(int id, const std::string& frame = frame_a,
+                     const Caller& page = built_in_page) {
+        auto rid = state.resources.add(frame, page, std::make_unique<Marker>(gone, id), deliveries);
+        EXPECT_TRUE(rid.has_value()) << (rid ? "" : rid.error().message);
+        return rid.value_or(0);
+    }
+    json release(std::int64_t rid, const Caller& page = built_in_page) {
+        auto sent = make_call("resource:release", json{{"rid", rid}}, page);
+        platform::core::find_command("resource:release")->handler(state, sent->call);
+        return reply_of(std::move(sent));
+    }
+
+    std::vector<int> gone;
+    TestDeliveries deliveries;
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeServiceHost host{app, deliveries};
+    core::ServiceState state{host, deliveries};
+};
+
+TEST_F(ResourceTest, AHandleIsReleasedOnceAndOnlyByThePageThatHoldsIt) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    const auto first = add(1);
+    const auto second = add(2);
+    EXPECT_NE(first, second);
+    EXPECT_NE(state.resources.find<Marker>(first, built_in_page), nullptr);
+    EXPECT_EQ(state.resources.find<Marker>(first, maker_page), nullptr);
+
+    EXPECT_EQ(release(first, maker_page), error("no resource with id " + std::to_string(first)));
+    EXPECT_TRUE(gone.empty());
+    EXPECT_EQ(release(first), ok(nullptr));
+    EXPECT_EQ(gone, std::vector{1});
+    EXPECT_EQ(release(first), error("no resource with id " + std::to_string(first)));
+    EXPECT_EQ(state.resources.find<Marker>(first, built_in_page), nullptr);
+    EXPECT_EQ(release(99), error("no resource with id 99"));
+    EXPECT_EQ(gone, std::vector{1});
+    EXPECT_GT(add(3), second) << "a released handle is never given again";
+}
+
+TEST_F(ResourceTest, EveryResourceOfADocumentGoesWithIt) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    const auto kept = add(1, frame_b);
+    add(2);
+    add(3);
+    deliveries.gone.insert(frame_a);
+    state.resources.drop_gone(deliveries);
+    EXPECT_EQ(gone, (std::vector{2, 3}));
+    EXPECT_NE(state.resources.find<Marker>(kept, built_in_page), nullptr);
+}
+
+TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumentGoes) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    constexpr auto cap = platform::core::ResourceTable::per_document;
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < cap; ++i) {
+        last = add(static_cast<int>(i));
+    }
+    auto refused =
+        state.resources.add(frame_a, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "this page holds 1000 resources already; release some with resource:release first");
+    EXPECT_EQ(gone, std::vector{-1}) << "the refused object goes at once";
+    add(-2, frame_b);  // another document has its own bound
+
+    EXPECT_EQ(release(last), ok(nullptr));
+    add(-3);
+    EXPECT_EQ(state.resources.size(), cap + 1);
 }
 
 }  // namespace

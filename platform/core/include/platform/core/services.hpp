@@ -23,6 +23,7 @@
 #include "platform/command_router.hpp"
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
+#include "platform/core/resources.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
 
@@ -112,6 +113,10 @@ struct PageCallback {
 
     friend bool operator==(const PageCallback&, const PageCallback&) = default;
 };
+
+// Reads the "frame" of the calling page's document (a resource's holder, a callback's target),
+// and binds the document to that page.
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries);
 
 // Reads the "handler" and "frame" of a callback the calling page registers, and binds the
 // document to that page.
@@ -232,8 +237,8 @@ struct ServiceState {
     Deliveries& deliveries;
     std::vector<Listener> listeners;
     std::int64_t last_listener = 0;
-    // Resource handles given to pages; none of the commands granted today makes one.
-    std::map<std::int64_t, std::string> resources;
+    // Host objects that pages hold by handle.
+    ResourceTable resources;
 };
 
 class Services {
@@ -249,6 +254,8 @@ class Services {
     nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
+    // Documents have gone: their resources are released.
+    void documents_gone() { state_.resources.drop_gone(state_.deliveries); }
 
   private:
     ServiceState state_;
