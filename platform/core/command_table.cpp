@@ -17,7 +17,7 @@ namespace {
 constexpr bool granted = true;
 constexpr bool refused = false;
 
-// Images, menus and tray icons from pages come later.
+// Menus and tray icons from pages come later.
 void not_built_yet(ServiceState&, const Call& call) {
     not_available(call);
 }
@@ -68,11 +68,11 @@ constexpr CommandSpec commands[] = {
     {"event:unlisten", "Stop listening to an event", granted, event_unlisten},
 
     // Images
-    {"image:from_encoded", "Make an image from encoded bytes", granted, not_built_yet},
-    {"image:from_file", "Make an image from a file path", granted, not_built_yet},
-    {"image:from_pixels", "Make an image from raw pixels", granted, not_built_yet},
-    {"image:pixels", "Read an image's pixels", granted, not_built_yet},
-    {"image:size", "Read an image's size", granted, not_built_yet},
+    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
+    {"image:from_file", "Make an image from a file path", granted, image_from_file},
+    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels},
+    {"image:pixels", "Read an image's pixels", granted, image_pixels},
+    {"image:size", "Read an image's size", granted, image_size},
 
     // Menus
     {"menu:create", "Make a menu or menu entry", granted, not_built_yet},

@@ -19,6 +19,13 @@ VELMORIA_HANDLER(event_emit_to);
 VELMORIA_HANDLER(event_listen);
 VELMORIA_HANDLER(event_unlisten);
 
+// Images
+VELMORIA_HANDLER(image_from_encoded);
+VELMORIA_HANDLER(image_from_file);
+VELMORIA_HANDLER(image_from_pixels);
+VELMORIA_HANDLER(image_pixels);
+VELMORIA_HANDLER(image_size);
+
 // Paths
 VELMORIA_HANDLER(path_base_name);
 VELMORIA_HANDLER(path_dir_name);

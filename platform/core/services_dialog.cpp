@@ -1,5 +1,8 @@
 // The dialog service's page commands: message boxes (message, ask, confirm) and the file
 // dialogs, shown by the backend. A call is answered when the player does.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/core/service_requests.hpp"
@@ -24,6 +27,17 @@ void box(ServiceState& state, const Call& call, BoxButtons buttons) {
     });
 }
 
+// Files chosen to open may be read by the page later (see page_readable_file).
+void remember_chosen(ServiceState& state, const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        std::error_code error;
+        auto real = std::filesystem::canonical(utf8_path(path), error);
+        if (!error && std::ranges::find(state.chosen_files, real) == state.chosen_files.end()) {
+            state.chosen_files.push_back(std::move(real));
+        }
+    }
+}
+
 // The path chosen (a list of them when several may be), or null when the player cancels.
 void file_dialog(ServiceState& state, const Call& call, bool save) {
     const auto request = read_file_dialog(call, save);
@@ -31,9 +45,14 @@ void file_dialog(ServiceState& state, const Call& call, bool save) {
         return;
     }
     const bool multiple = request->multiple;
+    const bool opens_files = !request->save && !request->directory;
     state.host.show_file_dialog(
         call->caller().window, *request,
-        [call, multiple](Result<std::optional<std::vector<std::string>>> chosen) {
+        [&state, call, multiple,
+         opens_files](Result<std::optional<std::vector<std::string>>> chosen) {
+            if (chosen && *chosen && opens_files) {
+                remember_chosen(state, **chosen);
+            }
             if (!chosen) {
                 call->reject(chosen.error().message);
             } else if (!*chosen) {

@@ -107,6 +107,21 @@ void FakeServiceHost::show_file_dialog(std::string_view window_label,
     done(std::move(answer));
 }
 
+Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) {
+        return fail("the image cannot be decoded");
+    }
+    const int width = bytes[0] << 8 | bytes[1];
+    const int height = bytes[2] << 8 | bytes[3];
+    if (auto size = core::check_image_size(width, height); !size) {
+        return std::unexpected(size.error());
+    }
+    if (bytes.size() - 4 != static_cast<std::size_t>(width) * height * 4) {
+        return fail("the image cannot be decoded");
+    }
+    return core::ImagePixels{width, height, {bytes.begin() + 4, bytes.end()}};
+}
+
 std::optional<std::string> FakeServiceHost::system_directory(core::SystemDirectory which) {
     const auto found = folders.find(which);
     return found == folders.end() ? std::nullopt : std::optional(found->second);

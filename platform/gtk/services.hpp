@@ -51,6 +51,9 @@ class GtkServices final : public core::ServiceHost {
     core::PageHotkeys& hotkeys() override;
     core::NotificationService& notifications() override;
 
+    // services_image.cpp
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;

@@ -50,6 +50,9 @@ class WinServiceHost final : public core::ServiceHost {
     core::PageHotkeys& hotkeys() override { return page_hotkeys_; }
     core::NotificationService& notifications() override { return page_notifications_.service(); }
 
+    // services_image.cpp
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;

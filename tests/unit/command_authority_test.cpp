@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "velmoria/build_settings.hpp"
 #include "platform/core/command_table.hpp"
+#include "velmoria/build_settings.hpp"
 #include "velmoria/permissions.hpp"
 
 namespace {

@@ -270,8 +270,7 @@ TEST_F(PageHotkeysTest, BadArgumentsRejectTheCallWithTheirReasonAndGrabNothing) 
          "unregister",
          {{"shortcuts", {"F5", "F99"}}},
          invalid("hotkey:unregister", "shortcuts", R"(invalid shortcut "F99": unknown key "f99")")},
-        {"a command the service lacks", "bind", json::object(),
-         "Command hotkey:bind not found"},
+        {"a command the service lacks", "bind", json::object(), "Command hotkey:bind not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,8 +24,7 @@ namespace core = platform::core;
 using platform::PluginKind;
 using platform::Position;
 
-const Caller maker_page{"main", "main", PageOrigin::remote,
-                               "https://www.korvessa.example/news"};
+const Caller maker_page{"main", "main", PageOrigin::remote, "https://www.korvessa.example/news"};
 const Caller game_page{"main", "main", PageOrigin::remote,
                        "https://game.velmoria.example/qelt/client/login.php"};
 
@@ -71,7 +70,7 @@ TEST_F(ServicesTest, ACallRunsItsCommandsHandlerFromTheTable) {
         {"path:join", {{"paths", {"a", "b"}}}, ok("a/b")},
         {"hotkey:is_registered", {{"shortcut", "Ctrl+K"}}, ok(false)},
         {"notification:pending", json::object(), ok(json::array())},
-        {"image:size", json::object(), error("Command image:size is not available yet")},
+        {"image:size", {{"rid", 4}}, error("no image with id 4")},
         {"menu:create", json::object(), error("Command menu:create is not available yet")},
         {"tray:set_title", json::object(), error("Command tray:set_title is not available yet")},
         // What the router never lets through is answered as it would.

@@ -10,11 +10,13 @@
 // Deliveries (how items reach a page's callbacks).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,6 +25,7 @@
 #include "platform/command_router.hpp"
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
+#include "platform/core/images.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
@@ -209,6 +212,11 @@ class ServiceHost {
     virtual PageHotkeys& hotkeys() = 0;
     virtual NotificationService& notifications() = 0;
 
+    // Decodes an encoded image (PNG, JPEG and ICO at least) with the platform's decoder; fails,
+    // saying why, for damaged data or an image beyond check_image_size (images.hpp), which is
+    // checked before the pixels are decoded.
+    virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
+
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
     // The current directory of a drive ("C:") or, with none, the process's.
@@ -239,6 +247,8 @@ struct ServiceState {
     std::int64_t last_listener = 0;
     // Host objects that pages hold by handle.
     ResourceTable resources;
+    // The files the player chose in file-open dialogs during this run, links followed.
+    std::vector<std::filesystem::path> chosen_files;
 };
 
 class Services {

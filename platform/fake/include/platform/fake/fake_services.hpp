@@ -68,6 +68,9 @@ class FakeServiceHost final : public core::ServiceHost {
     core::PageHotkeys& hotkeys() override { return *hotkey_service; }
     core::NotificationService& notifications() override { return *notification_service; }
 
+    // The fake's own format: width and height, two bytes each (big-endian), then the pixels.
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
 
