@@ -17,9 +17,9 @@
 namespace platform::core {
 
 inline constexpr std::int64_t max_image_side = 16384;
-inline constexpr std::int64_t max_image_pixels = 4096 * 4096;
+inline constexpr std::int64_t max_image_pixels = std::int64_t{4096} * 4096;
 // Encoded images and image files; a page message cannot carry more anyway.
-inline constexpr std::size_t max_encoded_image_bytes = 16 * 1024 * 1024;
+inline constexpr std::size_t max_encoded_image_bytes = std::size_t{16} * 1024 * 1024;
 
 struct ImagePixels {
     int width = 0;
