@@ -18,9 +18,8 @@ std::optional<std::uint32_t> notification_id(const nlohmann::json& id) {
     }
     if (id.is_number_integer()) {
         const auto value = id.get<std::int64_t>();
-        return value >= 0 && value <= UINT32_MAX
-                   ? std::optional(static_cast<std::uint32_t>(value))
-                   : std::nullopt;
+        return value >= 0 && value <= UINT32_MAX ? std::optional(static_cast<std::uint32_t>(value))
+                                                 : std::nullopt;
     }
     return std::nullopt;
 }
@@ -120,65 +119,70 @@ void NotificationService::add_listener(const Call& call) {
     call->resolve(last_listener_);
 }
 
-void NotificationService::handle(const Call& call, std::string_view command) {
+void NotificationService::cancel(const Call& call) {
     const Args args(call);
-    if (command == "show" || command == "post") {
-        show(call);
-    } else if (command == "post_batch") {
-        show_batch(call);
-    } else if (command == "cancel") {
-        if (args.value("ids").is_array() || !args.present("ids")) {
-            call->resolve(nullptr);  // nothing is ever scheduled
-        } else {
-            args.invalid("ids", "expected a list of ids");
-        }
-    } else if (command == "pending") {
-        call->resolve(nlohmann::json::array());
-    } else if (command == "active") {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& [id, shown] : active_) {
-            list.push_back(shown);
-        }
-        call->resolve(std::move(list));
-    } else if (command == "remove_active") {
-        remove_active(call);
-    } else if (command == "is_permission_granted") {
-        call->resolve(true);
-    } else if (command == "check_permissions" || command == "permission_state" ||
-               command == "request_permission") {
-        call->resolve("granted");
-    } else if (command == "register_action_types") {
-        const nlohmann::json types = args.value("types");
-        if (!types.is_array()) {
-            args.invalid("types", "expected a list of action types");
-            return;
-        }
-        action_types_ = types;
-        call->resolve(nullptr);
-    } else if (command == "add_listener") {
-        add_listener(call);
-    } else if (command == "create_channel") {
-        const auto id = args.text("id");
-        const auto name = id ? args.text("name") : std::nullopt;
-        if (!name) {
-            return;
-        }
-        channels_[*id] = {{"id", *id}, {"name", *name}};
-        call->resolve(nullptr);
-    } else if (command == "delete_channel") {
-        if (const auto id = args.text("id")) {
-            channels_.erase(*id);
-            call->resolve(nullptr);
-        }
-    } else if (command == "channels") {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& [id, channel] : channels_) {
-            list.push_back(channel);
-        }
-        call->resolve(std::move(list));
+    if (args.value("ids").is_array() || !args.present("ids")) {
+        call->resolve(nullptr);  // nothing is ever scheduled
     } else {
-        not_available(call);
+        args.invalid("ids", "expected a list of ids");
     }
+}
+
+void NotificationService::pending(const Call& call) {
+    call->resolve(nlohmann::json::array());
+}
+
+void NotificationService::active(const Call& call) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [id, shown] : active_) {
+        list.push_back(shown);
+    }
+    call->resolve(std::move(list));
+}
+
+void NotificationService::is_permission_granted(const Call& call) {
+    call->resolve(true);
+}
+
+void NotificationService::permission_state(const Call& call) {
+    call->resolve("granted");
+}
+
+void NotificationService::register_action_types(const Call& call) {
+    const Args args(call);
+    const nlohmann::json types = args.value("types");
+    if (!types.is_array()) {
+        args.invalid("types", "expected a list of action types");
+        return;
+    }
+    action_types_ = types;
+    call->resolve(nullptr);
+}
+
+void NotificationService::create_channel(const Call& call) {
+    const Args args(call);
+    const auto id = args.text("id");
+    const auto name = id ? args.text("name") : std::nullopt;
+    if (!name) {
+        return;
+    }
+    channels_[*id] = {{"id", *id}, {"name", *name}};
+    call->resolve(nullptr);
+}
+
+void NotificationService::delete_channel(const Call& call) {
+    if (const auto id = Args(call).text("id")) {
+        channels_.erase(*id);
+        call->resolve(nullptr);
+    }
+}
+
+void NotificationService::channels(const Call& call) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [id, channel] : channels_) {
+        list.push_back(channel);
+    }
+    call->resolve(std::move(list));
 }
 
 void NotificationService::tell_listeners(const nlohmann::json& payload) {

@@ -26,34 +26,36 @@ std::optional<std::vector<HotkeyRequest>> read_requests(const Args& args,
 
 }  // namespace
 
-void PageHotkeys::handle(const Call& call, std::string_view command) {
+void PageHotkeys::is_registered(const Call& call) {
     const Args args(call);
-    if (command == "is_registered") {
-        const auto text = args.text("shortcut");
-        const auto requests = text ? read_requests(args, {*text}, "shortcut") : std::nullopt;
-        if (requests) {
-            call->resolve(registered(requests->front().shortcut));
-        }
-    } else if (command == "register") {
-        const auto texts = args.texts("shortcuts");
-        const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
-        const auto callback = requests ? read_callback(call, deliveries_) : std::nullopt;
-        if (callback) {
-            answer(call, add(*requests, *callback));
-        }
-    } else if (command == "unregister") {
-        const auto texts = args.texts("shortcuts");
-        const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
-        if (!requests) {
-            return;
-        }
-        for (const auto& request : *requests) {
-            remove(request.shortcut);
-        }
-        call->resolve(nullptr);
-    } else {
-        not_available(call);
+    const auto text = args.text("shortcut");
+    const auto requests = text ? read_requests(args, {*text}, "shortcut") : std::nullopt;
+    if (requests) {
+        call->resolve(registered(requests->front().shortcut));
     }
+}
+
+void PageHotkeys::register_keys(const Call& call) {
+    const Args args(call);
+    const auto texts = args.texts("shortcuts");
+    const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
+    const auto callback = requests ? read_callback(call, deliveries_) : std::nullopt;
+    if (callback) {
+        answer(call, add(*requests, *callback));
+    }
+}
+
+void PageHotkeys::unregister(const Call& call) {
+    const Args args(call);
+    const auto texts = args.texts("shortcuts");
+    const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
+    if (!requests) {
+        return;
+    }
+    for (const auto& request : *requests) {
+        remove(request.shortcut);
+    }
+    call->resolve(nullptr);
 }
 
 Result<void> PageHotkeys::add(const std::vector<HotkeyRequest>& requests,

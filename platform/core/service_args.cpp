@@ -1,10 +1,9 @@
-// Reading a call's arguments, the answer to a command that is not built yet, and the answers
-// every backend's window commands share.
+// Reading a call's arguments, the answer to a command that is not built yet, and the shapes of
+// the window commands' answers.
 #include <cstdint>
 #include <utility>
 
 #include "platform/core/services.hpp"
-#include "platform/window.hpp"
 
 namespace platform::core {
 
@@ -118,17 +117,22 @@ void not_available(const Call& call) {
     call->reject("Command " + std::string(call->name()) + " is not available yet");
 }
 
-std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries) {
     const Args args(call);
-    const auto handler = args.integer("handler");
-    const auto frame = handler ? args.text("frame") : std::nullopt;
+    auto frame = args.text("frame");
+    if (frame && !deliveries.claim(*frame, call->caller())) {
+        return args.invalid("frame", "not a document of this page");
+    }
+    return frame;
+}
+
+std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
+    const auto handler = Args(call).integer("handler");
+    auto frame = handler ? read_document(call, deliveries) : std::nullopt;
     if (!frame) {
         return std::nullopt;
     }
-    if (!deliveries.claim(*frame, call->caller())) {
-        return args.invalid("frame", "not a document of this page");
-    }
-    return PageCallback{*frame, *handler};
+    return PageCallback{std::move(*frame), *handler};
 }
 
 // --- answer shapes -----------------------------------------------------------------------------
@@ -151,25 +155,6 @@ nlohmann::json monitor_json(const MonitorFacts& monitor) {
           {"size", size_json(monitor.work_area.width, monitor.work_area.height)}}},
         {"scale_factor", monitor.scale_factor},
     };
-}
-
-bool answer_window_command(const Call& call, std::string_view command, Window& window) {
-    if (command == "title") {
-        answer(call, window.title());
-    } else if (command == "set_title") {
-        if (const auto title = Args(call).text("title")) {
-            answer(call, window.set_title(*title));
-        }
-    } else if (command == "is_fullscreen") {
-        answer(call, window.is_fullscreen());
-    } else if (command == "is_maximizable") {
-        answer(call, window.is_maximizable());
-    } else if (command == "is_resizable") {
-        answer(call, window.is_resizable());
-    } else {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace platform::core

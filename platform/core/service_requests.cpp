@@ -28,8 +28,11 @@ std::optional<std::vector<std::string>> button_labels(const Args& args, BoxButto
     return decline_label ? std::optional(std::vector{*accept_label, *decline_label}) : std::nullopt;
 }
 
-std::optional<DialogRequest> read_box(const Args& args, BoxButtons buttons,
-                                      const std::string& default_title) {
+}  // namespace
+
+std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons buttons,
+                                                  const std::string& default_title) {
+    const Args args(call);
     const auto message = args.text("message");
     const auto title = message ? args.text_or("title", default_title) : std::nullopt;
     const auto kind_name = title ? args.text_or("kind", "info") : std::nullopt;
@@ -46,6 +49,8 @@ std::optional<DialogRequest> read_box(const Args& args, BoxButtons buttons,
     }
     return MessageBoxRequest{*title, *message, *kind, buttons, std::move(*labels)};
 }
+
+namespace {
 
 std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
     const nlohmann::json value = args.value("filters");
@@ -76,7 +81,10 @@ std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
     return filters;
 }
 
-std::optional<DialogRequest> read_file_dialog(const Args& args, bool save) {
+}  // namespace
+
+std::optional<FileDialogRequest> read_file_dialog(const Call& call, bool save) {
+    const Args args(call);
     const auto title = args.text_or("title", save ? "Save" : "Open");
     const auto directory = title ? args.flag_or("directory", false) : std::nullopt;
     const auto multiple = directory ? args.flag_or("multiple", false) : std::nullopt;
@@ -87,27 +95,6 @@ std::optional<DialogRequest> read_file_dialog(const Args& args, bool save) {
     }
     return FileDialogRequest{save,   !save && *directory, !save && *multiple,
                              *title, *default_path,       std::move(*filters)};
-}
-
-}  // namespace
-
-std::optional<DialogRequest> read_dialog_request(const Call& call, std::string_view command,
-                                                 const std::string& product_name) {
-    const Args args(call);
-    if (command == "message") {
-        return read_box(args, BoxButtons::ok, product_name);
-    }
-    if (command == "ask") {
-        return read_box(args, BoxButtons::yes_no, product_name);
-    }
-    if (command == "confirm") {
-        return read_box(args, BoxButtons::ok_cancel, product_name);
-    }
-    if (command == "open" || command == "save") {
-        return read_file_dialog(args, command == "save");
-    }
-    not_available(call);
-    return std::nullopt;
 }
 
 }  // namespace platform::core

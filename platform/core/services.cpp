@@ -1,10 +1,12 @@
-// The services' dispatch: a call goes to its service by the name before the colon. A plug-in
+// The services' dispatch: a call runs its command's handler from the command table. A plug-in
 // service's commands are refused while the program has not registered it.
 #include "platform/core/services.hpp"
 
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+
+#include "platform/core/command_table.hpp"
 
 namespace platform::core {
 
@@ -15,54 +17,26 @@ bool Deliveries::valid_frame(std::string_view frame) {
 }
 
 void Services::dispatch(Call call) {
-    const std::string_view key = call->name();
-    const auto colon = key.find(':');
-    const std::string_view service = key.substr(0, colon);
-    const std::string_view command = colon == std::string_view::npos ? "" : key.substr(colon + 1);
-    const auto plugin_missing = [&](PluginKind kind) {
-        if (host_.has_plugin(kind)) {
-            return false;
-        }
-        call->reject("the " + std::string(plugin_name(kind)) + " service is not registered");
-        return true;
-    };
-    if (service == "app") {
-        app_info(call, command);
-    } else if (service == "event") {
-        events(call, command);
-    } else if (service == "path") {
-        host_.paths(call, command);
-    } else if (service == "resource") {
-        resources(call, command);
-    } else if (service == "window") {
-        host_.windows(call, command);
-    } else if (service == "dialog") {
-        if (!plugin_missing(PluginKind::dialog)) {
-            host_.dialogs(call, command);
-        }
-    } else if (service == "shell") {
-        if (!plugin_missing(PluginKind::shell)) {
-            shell(call, command);
-        }
-    } else if (service == "placement") {
-        if (!plugin_missing(PluginKind::window_positioning)) {
-            placement(call, command);
-        }
-    } else if (service == "notification") {
-        if (!plugin_missing(PluginKind::notification)) {
-            host_.notifications(call, command);
-        }
-    } else if (service == "hotkey") {
-        host_.hotkeys(call, command);
-    } else {
-        // Images, menus and tray icons from pages come later.
-        not_available(call);
+    const CommandSpec* command = find_command(call->name());
+    if (command == nullptr || command->handler == nullptr) {
+        // The router lets through only what the table grants; anything else is a fault of the
+        // caller's, answered as the router would.
+        call->reject(command == nullptr ? command_not_found(call->name())
+                                        : command_not_allowed(call->name()));
+        return;
     }
+    const ServiceSpec* service = find_service(command->key.substr(0, command->key.find(':')));
+    if (service->plugin && !state_.host.has_plugin(*service->plugin)) {
+        call->reject("the " + std::string(plugin_name(*service->plugin)) +
+                     " service is not registered");
+        return;
+    }
+    command->handler(state_, call);
 }
 
 nlohmann::json Services::features(const CommandAuthority& authority, const Caller& caller) const {
     const auto may = [&](PluginKind kind, std::initializer_list<std::string_view> keys) {
-        return host_.has_plugin(kind) && std::ranges::all_of(keys, [&](std::string_view key) {
+        return state_.host.has_plugin(kind) && std::ranges::all_of(keys, [&](std::string_view key) {
                    return authority.check(key, caller) == Verdict::allowed;
                });
     };

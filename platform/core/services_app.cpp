@@ -1,20 +1,19 @@
 // Application information: the name, the version and the platform's version.
-#include "platform/core/services.hpp"
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
-void Services::app_info(const Call& call, std::string_view command) {
-    const Config& config = host_.config();
-    if (command == "name") {
-        call->resolve(config.product_name);
-    } else if (command == "version") {
-        call->resolve(config.version);
-    } else if (command == "platform_version") {
-        // The platform the application runs on is the web engine.
-        call->resolve(host_.engine_version());
-    } else {
-        not_available(call);
-    }
+void app_name(ServiceState& state, const Call& call) {
+    call->resolve(state.host.config().product_name);
+}
+
+void app_version(ServiceState& state, const Call& call) {
+    call->resolve(state.host.config().version);
+}
+
+void app_platform_version(ServiceState& state, const Call& call) {
+    // The platform the application runs on is the web engine.
+    call->resolve(state.host.engine_version());
 }
 
 }  // namespace platform::core

@@ -3,7 +3,7 @@
 // the deliveries for that document.
 #include <algorithm>
 
-#include "platform/core/services.hpp"
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
@@ -19,69 +19,82 @@ bool valid_event_name(std::string_view name) {
     });
 }
 
+std::optional<std::string> read_event(const Args& args) {
+    auto event = args.text("event");
+    if (event && !valid_event_name(*event)) {
+        return args.invalid("event", "event names hold only letters, digits, -, /, : and _");
+    }
+    return event;
+}
+
+// Hands the event to every listener of it, or only to those of the target window or web view.
+void emit(ServiceState& state, const Call& call, const std::string& event,
+          const std::optional<std::string>& target) {
+    const nlohmann::json payload = Args(call).value("payload");
+    for (const auto& listener : state.listeners) {
+        if (listener.event == event &&
+            (!target || listener.caller.window == *target || listener.caller.webview == *target)) {
+            state.deliveries.push(listener.frame, listener.handler,
+                                  {{"event", event}, {"id", listener.id}, {"payload", payload}});
+        }
+    }
+    call->resolve(nullptr);
+}
+
 }  // namespace
 
-void Services::events(const Call& call, std::string_view command) {
+void event_emit(ServiceState& state, const Call& call) {
+    if (const auto event = read_event(Args(call))) {
+        emit(state, call, *event, std::nullopt);
+    }
+}
+
+void event_emit_to(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto event = args.text("event");
-    if (!event) {
+    const auto event = read_event(args);
+    const auto target = event ? args.text("target") : std::nullopt;
+    if (target) {
+        emit(state, call, *event, target);
+    }
+}
+
+void event_listen(ServiceState& state, const Call& call) {
+    const auto event = read_event(Args(call));
+    const auto callback = event ? read_callback(call, state.deliveries) : std::nullopt;
+    if (!callback) {
         return;
     }
-    if (!valid_event_name(*event)) {
-        args.invalid("event", "event names hold only letters, digits, -, /, : and _");
-        return;
-    }
-    if (command == "listen") {
-        const auto callback = read_callback(call, deliveries_);
-        if (!callback) {
-            return;
-        }
-        if (listeners_.size() >= max_listeners) {
-            // Listeners of documents that have gone go first.
-            std::erase_if(listeners_, [&](const Listener& listener) {
-                return !deliveries_.knows(listener.frame);
-            });
-        }
-        if (listeners_.size() >= max_listeners) {
-            call->reject("too many event listeners");
-            return;
-        }
-        listeners_.push_back(
-            {++last_listener_, *event, callback->frame, callback->handler, call->caller()});
-        call->resolve(last_listener_);
-    } else if (command == "unlisten") {
-        const auto id = args.integer("id");
-        if (!id) {
-            return;
-        }
-        // Only the page that listens can stop its listener.
-        std::erase_if(listeners_, [&](const Listener& listener) {
-            return listener.id == *id && listener.event == *event &&
-                   listener.caller.window == call->caller().window &&
-                   listener.caller.url == call->caller().url &&
-                   listener.caller.origin == call->caller().origin;
+    auto& listeners = state.listeners;
+    if (listeners.size() >= max_listeners) {
+        // Listeners of documents that have gone go first.
+        std::erase_if(listeners, [&](const ServiceState::Listener& listener) {
+            return !state.deliveries.knows(listener.frame);
         });
-        call->resolve(nullptr);
-    } else if (command == "emit" || command == "emit_to") {
-        std::optional<std::string> target;
-        if (command == "emit_to") {
-            target = args.text("target");
-            if (!target) {
-                return;
-            }
-        }
-        const nlohmann::json payload = args.value("payload");
-        for (const Listener& listener : listeners_) {
-            if (listener.event == *event && (!target || listener.caller.window == *target ||
-                                             listener.caller.webview == *target)) {
-                deliveries_.push(listener.frame, listener.handler,
-                                 {{"event", *event}, {"id", listener.id}, {"payload", payload}});
-            }
-        }
-        call->resolve(nullptr);
-    } else {
-        not_available(call);
     }
+    if (listeners.size() >= max_listeners) {
+        call->reject("too many event listeners");
+        return;
+    }
+    listeners.push_back(
+        {++state.last_listener, *event, callback->frame, callback->handler, call->caller()});
+    call->resolve(state.last_listener);
+}
+
+void event_unlisten(ServiceState& state, const Call& call) {
+    const Args args(call);
+    const auto event = read_event(args);
+    const auto id = event ? args.integer("id") : std::nullopt;
+    if (!id) {
+        return;
+    }
+    // Only the page that listens can stop its listener.
+    std::erase_if(state.listeners, [&](const ServiceState::Listener& listener) {
+        return listener.id == *id && listener.event == *event &&
+               listener.caller.window == call->caller().window &&
+               listener.caller.url == call->caller().url &&
+               listener.caller.origin == call->caller().origin;
+    });
+    call->resolve(nullptr);
 }
 
 }  // namespace platform::core

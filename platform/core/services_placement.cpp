@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/core/services.hpp"
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
@@ -24,11 +24,7 @@ constexpr std::array<std::pair<std::string_view, Position>, 9> position_names{{
 
 }  // namespace
 
-void Services::placement(const Call& call, std::string_view command) {
-    if (command != "move_to") {
-        not_available(call);
-        return;
-    }
+void placement_move_to(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto name = args.text("position");
     if (!name) {
@@ -40,11 +36,12 @@ void Services::placement(const Call& call, std::string_view command) {
         args.invalid("position", "no position called \"" + *name + "\"");
         return;
     }
-    if (auto placed = host_.place_window(call->caller().window, found->second); !placed) {
-        call->reject(placed.error().message);
+    Window* window = state.host.window(call->caller().window);
+    if (window == nullptr) {
+        call->reject("the calling window has gone");
         return;
     }
-    call->resolve(nullptr);
+    answer(call, state.host.move_to(*window, found->second));
 }
 
 }  // namespace platform::core

@@ -1,19 +1,15 @@
-// Resources: handles to host objects a page holds. No command granted today gives one out (images,
-// menus and tray icons would), so every release names a handle the page does not have.
-#include "platform/core/services.hpp"
+// Resources: a page releases a handle it holds (see resources.hpp).
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
-void Services::resources(const Call& call, std::string_view command) {
-    if (command != "release") {
-        not_available(call);
-        return;
-    }
+void resource_release(ServiceState& state, const Call& call) {
     const auto rid = Args(call).integer("rid");
     if (!rid) {
         return;
     }
-    if (resources_.erase(*rid) == 0) {
+    // A handle another page holds is answered as one that does not exist.
+    if (!state.resources.release(*rid, call->caller())) {
         call->reject("no resource with id " + std::to_string(*rid));
         return;
     }

@@ -1,14 +1,10 @@
 // The shell service's page command: an address opened with the system's default handler.
 #include "platform/address_policy.hpp"
-#include "platform/core/services.hpp"
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
-void Services::shell(const Call& call, std::string_view command) {
-    if (command != "open") {
-        not_available(call);
-        return;
-    }
+void shell_open(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto path = args.text("path");
     if (!path) {
@@ -19,11 +15,7 @@ void Services::shell(const Call& call, std::string_view command) {
         args.invalid("path", "only http, https, mailto and tel addresses can be opened");
         return;
     }
-    if (auto opened = host_.open_address(*path); !opened) {
-        call->reject(opened.error().message);
-        return;
-    }
-    call->resolve(nullptr);
+    answer(call, state.host.open_address(*path));
 }
 
 }  // namespace platform::core

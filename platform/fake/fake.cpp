@@ -248,6 +248,7 @@ Context test_context(std::vector<WindowConfig> windows) {
     config.product_name = "Velmoria";
     config.description = "Velmoria";
     config.version = "1.2.5";
+    config.identifier = "qelt.korvessa.example";
     config.windows = std::move(windows);
     static const std::vector<std::uint8_t> pixels(32 * 32 * 4, 0xff);
     return Context{std::move(config), Version{1, 2, 5}, Icon{pixels, 32, 32}};

@@ -1,5 +1,5 @@
-// The GTK host of the shared services: the application's configuration and plug-ins, the web
-// engine's version, the default handler, and the services of its own.
+// The GTK host of the services: the application's configuration and plug-ins, the web engine's
+// version, the default handler, and the shortcut and notification services.
 #include "services.hpp"
 
 #include "services_hotkeys.hpp"
@@ -9,7 +9,6 @@ namespace platform::gtk {
 
 GtkServices::GtkServices(AppImpl& app, core::Deliveries& deliveries)
     : app_(app),
-      deliveries_(deliveries),
       hotkeys_(std::make_unique<PageHotkeys>(deliveries)),
       notifications_(std::make_unique<PageNotifications>(app, deliveries)) {}
 
@@ -33,11 +32,12 @@ Result<void> GtkServices::open_address(std::string_view address) {
     return app_.open_address(address);
 }
 
-WindowImpl* GtkServices::target_window(const Call& call) {
-    return core::target_window(call, [&](const std::string& label) -> WindowImpl* {
-        WindowImpl* window = app_.gtk_window(label);
-        return window != nullptr && window->widget() != nullptr ? window : nullptr;
-    });
+core::PageHotkeys& GtkServices::hotkeys() {
+    return *hotkeys_;
+}
+
+core::NotificationService& GtkServices::notifications() {
+    return notifications_->service();
 }
 
 }  // namespace platform::gtk

@@ -1,8 +1,7 @@
 #pragma once
 
-// The GTK backend's side of the services (platform/core/services.hpp): what the shared services
-// need of the platform, and the services whose commands are GTK's own, each in its own file
-// (services_<service>.cpp). Every call is answered on the UI thread, now or later.
+// The GTK backend's primitives for the page commands (platform/core/services.hpp), each kind in
+// its own file (services_<service>.cpp). Every call is answered on the UI thread, now or later.
 
 #include <memory>
 #include <string>
@@ -12,10 +11,6 @@
 #include "platform/core/services.hpp"
 
 namespace platform::gtk {
-
-using core::Args;
-using core::Call;
-using core::not_available;
 
 class PageHotkeys;
 class PageNotifications;
@@ -32,20 +27,39 @@ class GtkServices final : public core::ServiceHost {
     // WebKitGTK's version, major.minor.micro.
     std::string engine_version() const override;
     Result<void> open_address(std::string_view address) override;
-    Result<void> place_window(std::string_view window_label, Position position) override;
 
-    void windows(const Call& call, std::string_view command) override;
-    void dialogs(const Call& call, std::string_view command) override;
-    void hotkeys(const Call& call, std::string_view command) override;
-    void notifications(const Call& call, std::string_view command) override;
-    void paths(const Call& call, std::string_view command) override;
+    // services_window.cpp
+    Window* window(std::string_view label) override;
+    std::string theme(Window& window) override;
+    double scale_factor(Window& window) override;
+    Result<core::WindowGeometry> geometry(Window& window) override;
+    core::WindowFlags flags(Window& window) override;
+    Result<void> unmaximize(Window& window) override;
+    Result<void> move_to(Window& window, Position position) override;
+    Result<core::Point> cursor_position(Window& window) override;
+    std::vector<core::MonitorFacts> monitors() override;
+    std::optional<core::MonitorFacts> current_monitor(Window& window) override;
+    std::optional<core::MonitorFacts> primary_monitor() override;
+    std::optional<core::MonitorFacts> monitor_at(Window& window, double x, double y) override;
+
+    // services_dialog.cpp
+    void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
+                  BoxDone done) override;
+    void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
+                          FilesDone done) override;
+
+    core::PageHotkeys& hotkeys() override;
+    core::NotificationService& notifications() override;
+
+    // services_image.cpp
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
+    // services_paths.cpp
+    std::optional<std::string> system_directory(core::SystemDirectory which) override;
+    std::string current_directory(std::string_view device) override;
 
   private:
-    // The window a window command is about: "label" in the arguments, else the caller's.
-    WindowImpl* target_window(const Call& call);
-
     AppImpl& app_;
-    core::Deliveries& deliveries_;
     std::unique_ptr<PageHotkeys> hotkeys_;
     std::unique_ptr<PageNotifications> notifications_;
 };

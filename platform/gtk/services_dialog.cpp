@@ -1,8 +1,7 @@
-// The dialog service's page commands: message boxes (message, ask, confirm) and the file
-// dialogs. A box does not block the UI thread: the call is answered when the player does, while
-// the page (waiting in a blocking alert or confirm, or on its promise) and the window go on.
+// The dialog service's boxes and file dialogs. A box does not block the UI thread: the call is
+// answered when the player does, while the page (waiting in a blocking alert or confirm, or on
+// its promise) and the window go on.
 #include <utility>
-#include <variant>
 
 #include "platform/core/service_requests.hpp"
 #include "services.hpp"
@@ -11,10 +10,9 @@ namespace platform::gtk {
 
 namespace {
 
-using core::BoxButtons;
 using core::FileDialogRequest;
 using core::MessageBoxRequest;
-
+using BoxDone = core::ServiceHost::BoxDone;
 // A box's entry among the program's open boxes, closed when the box has its answer.
 struct Listed {
     core::OpenBoxes& boxes;
@@ -27,11 +25,19 @@ Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal) {
             })};
 }
 
+template <typename Done>
 struct Pending {
-    Call call;
-    BoxButtons buttons;
+    Done done;
     Listed listed;
 };
+
+template <typename Done>
+void answer_on_response(GtkWidget* dialog, GCallback on_response, Done done, Listed listed) {
+    g_signal_connect_data(
+        dialog, "response", on_response, new Pending<Done>{std::move(done), listed},
+        [](gpointer data, GClosure*) { delete static_cast<Pending<Done>*>(data); },
+        GConnectFlags{});
+}
 
 // Transient for the calling window while it is on screen, so that the box comes up over it.
 GtkWindow* owner_of(WindowImpl* window) {
@@ -43,17 +49,13 @@ GtkWindow* owner_of(WindowImpl* window) {
 }
 
 void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
+    auto* pending = static_cast<Pending<BoxDone>*>(data);
     pending->listed.boxes.close(pending->listed.id);
-    if (pending->buttons == BoxButtons::ok) {
-        pending->call->resolve(nullptr);
-    } else {
-        pending->call->resolve(response == GTK_RESPONSE_ACCEPT);
-    }
+    pending->done(response == GTK_RESPONSE_ACCEPT);
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, AppImpl& app, WindowImpl* window, const MessageBoxRequest& box) {
+void show(AppImpl& app, WindowImpl* window, const MessageBoxRequest& box, BoxDone done) {
     GtkWindow* owner = owner_of(window);
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, owner != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
@@ -67,43 +69,33 @@ void show(const Call& call, AppImpl& app, WindowImpl* window, const MessageBoxRe
         gtk_dialog_add_button(GTK_DIALOG(dialog), box.labels.back().c_str(), GTK_RESPONSE_REJECT);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_box_response),
-        new Pending{call, box.buttons, list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT)},
-        [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
+    answer_on_response(dialog, G_CALLBACK(on_box_response), std::move(done),
+                       list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT));
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-struct FilePending {
-    Call call;
-    bool multiple;
-    Listed listed;
-};
+using FilesDone = core::ServiceHost::FilesDone;
 
 void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<FilePending*>(data);
+    auto* pending = static_cast<Pending<FilesDone>*>(data);
     pending->listed.boxes.close(pending->listed.id);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    auto& done = pending->done;
     if (response != GTK_RESPONSE_ACCEPT) {
-        pending->call->resolve(nullptr);
-    } else if (pending->multiple) {
-        nlohmann::json paths = nlohmann::json::array();
-        GSList* files = gtk_file_chooser_get_filenames(chooser);
+        done(std::nullopt);
+    } else {
+        std::vector<std::string> paths;
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         for (GSList* item = files; item != nullptr; item = item->next) {
-            paths.push_back(static_cast<const char*>(item->data));
+            paths.emplace_back(static_cast<const char*>(item->data));
         }
         g_slist_free_full(files, g_free);
-        pending->call->resolve(std::move(paths));
-    } else {
-        gchar* path = gtk_file_chooser_get_filename(chooser);
-        pending->call->resolve(path != nullptr ? nlohmann::json(path) : nlohmann::json(nullptr));
-        g_free(path);
+        done(std::move(paths));
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(const Call& call, AppImpl& app, WindowImpl* window, const FileDialogRequest& request) {
+void show(AppImpl& app, WindowImpl* window, const FileDialogRequest& request, FilesDone done) {
     const bool save = request.save;
     const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -142,23 +134,22 @@ void show(const Call& call, AppImpl& app, WindowImpl* window, const FileDialogRe
         }
         gtk_file_chooser_add_filter(chooser, file_filter);  // takes the floating reference
     }
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_file_response),
-        new FilePending{call, request.multiple,
-                        list(app.open_boxes(), dialog, GTK_RESPONSE_CANCEL)},
-        [](gpointer data, GClosure*) { delete static_cast<FilePending*>(data); }, GConnectFlags{});
+    answer_on_response(dialog, G_CALLBACK(on_file_response), std::move(done),
+                       list(app.open_boxes(), dialog, GTK_RESPONSE_CANCEL));
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
 }  // namespace
 
-void GtkServices::dialogs(const Call& call, std::string_view command) {
-    const auto request = core::read_dialog_request(call, command, config().product_name);
-    if (request) {
-        WindowImpl* window = app_.gtk_window(call->caller().window);
-        std::visit([&](const auto& shown) { show(call, app_, window, shown); }, *request);
-    }
+void GtkServices::show_box(std::string_view window_label, const MessageBoxRequest& box,
+                           BoxDone done) {
+    show(app_, app_.gtk_window(window_label), box, std::move(done));
+}
+
+void GtkServices::show_file_dialog(std::string_view window_label, const FileDialogRequest& request,
+                                   FilesDone done) {
+    show(app_, app_.gtk_window(window_label), request, std::move(done));
 }
 
 }  // namespace platform::gtk

@@ -121,8 +121,4 @@ void PageHotkeys::read_events() {
     }
 }
 
-void GtkServices::hotkeys(const Call& call, std::string_view command) {
-    hotkeys_->handle(call, command);
-}
-
 }  // namespace platform::gtk

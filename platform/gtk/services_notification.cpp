@@ -108,8 +108,4 @@ void PageNotifications::on_signal(GDBusConnection*, const char*, const char*, co
     }
 }
 
-void GtkServices::notifications(const Call& call, std::string_view command) {
-    notifications_->handle(call, command);
-}
-
 }  // namespace platform::gtk

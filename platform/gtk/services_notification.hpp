@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "gobject.hpp"
 #include "platform/core/notifications.hpp"
@@ -25,9 +24,7 @@ class PageNotifications final : public core::NotificationDisplay {
     PageNotifications(const PageNotifications&) = delete;
     PageNotifications& operator=(const PageNotifications&) = delete;
 
-    void handle(const core::Call& call, std::string_view command) {
-        service_.handle(call, command);
-    }
+    core::NotificationService& service() { return service_; }
 
     void show(const std::string& title, const std::string& body, Shown done) override;
     void close(std::uint32_t id) override;

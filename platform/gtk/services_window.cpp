@@ -1,5 +1,4 @@
-// Windows: what a page may read about its window, its title, and the title-bar double click.
-// Positions and sizes are in physical pixels.
+// Windows as the page commands read them: facts, monitors and the pointer, in physical pixels.
 #include "services.hpp"
 #include "x11_window.hpp"
 
@@ -7,17 +6,13 @@ namespace platform::gtk {
 
 namespace {
 
-using core::answer;
-using core::point_json;
-using core::size_json;
-
 core::Rect physical(const GdkRectangle& area, int scale) {
     return {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
 }
 
-nlohmann::json monitor_json(GdkMonitor* monitor) {
+std::optional<core::MonitorFacts> facts(GdkMonitor* monitor) {
     if (monitor == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
     const int scale = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle area{};
@@ -25,124 +20,135 @@ nlohmann::json monitor_json(GdkMonitor* monitor) {
     gdk_monitor_get_geometry(monitor, &area);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
-    return core::monitor_json({model != nullptr ? std::optional<std::string>(model) : std::nullopt,
-                               physical(area, scale), physical(work, scale),
-                               static_cast<double>(scale)});
+    return core::MonitorFacts{model != nullptr ? std::optional<std::string>(model) : std::nullopt,
+                              physical(area, scale), physical(work, scale),
+                              static_cast<double>(scale)};
+}
+
+// Every window the services see is one of ours (see GtkServices::window).
+::GtkWindow* widget_of(Window& window) {
+    return static_cast<WindowImpl&>(window).widget();
+}
+
+GdkWindow* surface_of(Window& window) {
+    return gtk_widget_get_window(GTK_WIDGET(widget_of(window)));
+}
+
+int scale_of(Window& window) {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(widget_of(window)));
+}
+
+bool maximized(GdkWindow* surface) {
+    return surface != nullptr &&
+           has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
 }
 
 }  // namespace
 
-void GtkServices::windows(const Call& call, std::string_view command) {
-    WindowImpl* window = target_window(call);
-    if (window == nullptr) {
-        return;
-    }
-    ::GtkWindow* widget = window->widget();
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(widget));
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(widget));
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(widget));
-    const auto state = surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState{};
+Window* GtkServices::window(std::string_view label) {
+    WindowImpl* window = app_.gtk_window(label);
+    return window != nullptr && window->widget() != nullptr ? window : nullptr;
+}
 
-    if (core::answer_window_command(call, command, *window)) {
-        return;
+std::string GtkServices::theme(Window&) {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark ? "dark" : "light";
+}
+
+double GtkServices::scale_factor(Window& window) {
+    return scale_of(window);
+}
+
+Result<core::WindowGeometry> GtkServices::geometry(Window& window) {
+    GdkWindow* surface = surface_of(window);
+    if (surface == nullptr) {
+        return fail("the window has no surface yet");
     }
-    if (command == "theme") {
-        gboolean dark = FALSE;
-        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark,
-                     nullptr);
-        call->resolve(dark ? "dark" : "light");
-    } else if (command == "scale_factor") {
-        call->resolve(scale);
-    } else if (command == "inner_position" || command == "outer_position" ||
-               command == "inner_size" || command == "outer_size") {
-        if (surface == nullptr) {
-            call->reject("the window has no surface yet");
-            return;
+    const int scale = scale_of(window);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(surface, &frame);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(surface, &x, &y);
+    return core::WindowGeometry{
+        {x * scale, y * scale, gdk_window_get_width(surface) * scale,
+         gdk_window_get_height(surface) * scale},
+        physical(frame, scale),
+    };
+}
+
+core::WindowFlags GtkServices::flags(Window& window) {
+    ::GtkWindow* widget = widget_of(window);
+    GdkWindow* surface = surface_of(window);
+    const auto state = surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState{};
+    return {
+        .closable = gtk_window_get_deletable(widget) != FALSE,
+        .decorated = gtk_window_get_decorated(widget) != FALSE,
+        .focused = gtk_window_is_active(widget) != FALSE,
+        .maximized = maximized(surface),
+        .minimizable = true,  // the frame always keeps its minimize function
+        .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+        .visible = gtk_widget_get_visible(GTK_WIDGET(widget)) != FALSE,
+    };
+}
+
+Result<void> GtkServices::unmaximize(Window& window) {
+    gtk_window_unmaximize(widget_of(window));
+    return {};
+}
+
+Result<void> GtkServices::move_to(Window& window, Position position) {
+    return gtk::move_to(static_cast<WindowImpl&>(window), position);
+}
+
+Result<core::Point> GtkServices::cursor_position(Window& window) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(widget_of(window)));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    const int scale = scale_of(window);
+    return core::Point{x * scale, y * scale};
+}
+
+std::vector<core::MonitorFacts> GtkServices::monitors() {
+    GdkDisplay* display = gdk_display_get_default();
+    std::vector<core::MonitorFacts> list;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        if (auto monitor = facts(gdk_display_get_monitor(display, i))) {
+            list.push_back(std::move(*monitor));
         }
-        GdkRectangle frame{};
-        gdk_window_get_frame_extents(surface, &frame);
-        int x = 0;
-        int y = 0;
-        gdk_window_get_origin(surface, &x, &y);
-        if (command == "inner_position") {
-            call->resolve(point_json(x * scale, y * scale));
-        } else if (command == "outer_position") {
-            call->resolve(point_json(frame.x * scale, frame.y * scale));
-        } else if (command == "inner_size") {
-            call->resolve(size_json(gdk_window_get_width(surface) * scale,
-                                    gdk_window_get_height(surface) * scale));
-        } else {
-            call->resolve(size_json(frame.width * scale, frame.height * scale));
-        }
-    } else if (command == "cursor_position") {
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-        int x = 0;
-        int y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        call->resolve(point_json(x * scale, y * scale));
-    } else if (command == "monitors") {
-        nlohmann::json list = nlohmann::json::array();
-        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-            list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-        }
-        call->resolve(std::move(list));
-    } else if (command == "current_monitor") {
-        call->resolve(monitor_json(
-            surface != nullptr ? gdk_display_get_monitor_at_window(display, surface) : nullptr));
-    } else if (command == "primary_monitor") {
-        call->resolve(monitor_json(gdk_display_get_primary_monitor(display)));
-    } else if (command == "monitor_at_point") {
-        const Args args(call);
-        const auto x = args.number("x");
-        const auto y = x ? args.number("y") : std::nullopt;
-        if (!y) {
-            return;
-        }
-        // GDK looks monitors up in logical pixels; the point is physical, like every other.
-        const int lx = static_cast<int>(*x / scale);
-        const int ly = static_cast<int>(*y / scale);
-        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-            GdkRectangle area{};
-            gdk_monitor_get_geometry(monitor, &area);
-            if (lx >= area.x && lx < area.x + area.width && ly >= area.y &&
-                ly < area.y + area.height) {
-                call->resolve(monitor_json(monitor));
-                return;
-            }
-        }
-        call->resolve(nullptr);
-    } else if (command == "is_closable") {
-        call->resolve(gtk_window_get_deletable(widget) != FALSE);
-    } else if (command == "is_decorated") {
-        call->resolve(gtk_window_get_decorated(widget) != FALSE);
-    } else if (command == "is_focused") {
-        call->resolve(gtk_window_is_active(widget) != FALSE);
-    } else if (command == "is_maximized") {
-        call->resolve(surface != nullptr &&
-                      has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT",
-                                              "_NET_WM_STATE_MAXIMIZED_HORZ"}));
-    } else if (command == "is_minimizable") {
-        call->resolve(true);  // the frame always keeps its minimize function
-    } else if (command == "is_minimized") {
-        call->resolve((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
-    } else if (command == "is_visible") {
-        call->resolve(gtk_widget_get_visible(GTK_WIDGET(widget)) != FALSE);
-    } else if (command == "toggle_maximize") {
-        // As a double click on the title bar: back from maximized, or maximized where the window
-        // may be.
-        const bool maximized =
-            surface != nullptr && has_wm_states(surface, {"_NET_WM_STATE_MAXIMIZED_VERT",
-                                                          "_NET_WM_STATE_MAXIMIZED_HORZ"});
-        if (maximized) {
-            gtk_window_unmaximize(widget);
-            call->resolve(nullptr);
-        } else {
-            answer(call, window->maximize());
-        }
-    } else {
-        not_available(call);
     }
+    return list;
+}
+
+std::optional<core::MonitorFacts> GtkServices::current_monitor(Window& window) {
+    GdkWindow* surface = surface_of(window);
+    return surface != nullptr
+               ? facts(gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface))
+               : std::nullopt;
+}
+
+std::optional<core::MonitorFacts> GtkServices::primary_monitor() {
+    return facts(gdk_display_get_primary_monitor(gdk_display_get_default()));
+}
+
+std::optional<core::MonitorFacts> GtkServices::monitor_at(Window& window, double x, double y) {
+    // GDK looks monitors up in logical pixels; the point is physical, like every other.
+    const int scale = scale_of(window);
+    const int lx = static_cast<int>(x / scale);
+    const int ly = static_cast<int>(y / scale);
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        if (lx >= area.x && lx < area.x + area.width && ly >= area.y && ly < area.y + area.height) {
+            return facts(monitor);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform::gtk

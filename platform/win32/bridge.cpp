@@ -209,6 +209,7 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
 void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
+    services_.documents_gone();
     view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
 }
 

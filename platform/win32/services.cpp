@@ -1,3 +1,5 @@
+// The Win32 host of the services: the application's configuration, plug-ins and default
+// handler.
 #include "services.hpp"
 
 #include "app.hpp"
@@ -14,14 +16,6 @@ bool WinServiceHost::has_plugin(PluginKind kind) const {
 
 Result<void> WinServiceHost::open_address(std::string_view address) {
     return app_.open_address(address);
-}
-
-Result<void> WinServiceHost::place_window(std::string_view window_label, Position position) {
-    WindowImpl* window = app_.win_window(window_label);
-    if (window == nullptr) {
-        return fail("the calling window has gone");
-    }
-    return move_to(*window, position);
 }
 
 }  // namespace platform::win32

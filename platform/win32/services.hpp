@@ -1,6 +1,7 @@
 #pragma once
 
-// The shared services' needs met on Win32.
+// The Win32 backend's primitives for the page commands (platform/core/services.hpp), each kind
+// in its own file (services_<service>.cpp).
 
 #include <string>
 
@@ -18,7 +19,6 @@ class WinServiceHost final : public core::ServiceHost {
     // The pages' keys are hotkeys of `window`, and their notifications' icon is its.
     WinServiceHost(AppImpl& app, core::Deliveries& deliveries, HWND window)
         : app_(app),
-          deliveries_(deliveries),
           page_hotkeys_(app, window, deliveries),
           page_notifications_(app, window, deliveries) {}
 
@@ -26,13 +26,36 @@ class WinServiceHost final : public core::ServiceHost {
     bool has_plugin(PluginKind kind) const override;
     std::string engine_version() const override { return engine_version_; }
     Result<void> open_address(std::string_view address) override;
-    Result<void> place_window(std::string_view window_label, Position position) override;
 
-    void windows(const core::Call& call, std::string_view command) override;
-    void dialogs(const core::Call& call, std::string_view command) override;
-    void hotkeys(const core::Call& call, std::string_view command) override;
-    void notifications(const core::Call& call, std::string_view command) override;
-    void paths(const core::Call& call, std::string_view command) override;
+    // services_window.cpp
+    Window* window(std::string_view label) override;
+    std::string theme(Window& window) override;
+    double scale_factor(Window& window) override;
+    Result<core::WindowGeometry> geometry(Window& window) override;
+    core::WindowFlags flags(Window& window) override;
+    Result<void> unmaximize(Window& window) override;
+    Result<void> move_to(Window& window, Position position) override;
+    Result<core::Point> cursor_position(Window& window) override;
+    std::vector<core::MonitorFacts> monitors() override;
+    std::optional<core::MonitorFacts> current_monitor(Window& window) override;
+    std::optional<core::MonitorFacts> primary_monitor() override;
+    std::optional<core::MonitorFacts> monitor_at(Window& window, double x, double y) override;
+
+    // services_dialog.cpp
+    void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
+                  BoxDone done) override;
+    void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
+                          FilesDone done) override;
+
+    core::PageHotkeys& hotkeys() override { return page_hotkeys_; }
+    core::NotificationService& notifications() override { return page_notifications_.service(); }
+
+    // services_image.cpp
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
+    // services_paths.cpp
+    std::optional<std::string> system_directory(core::SystemDirectory which) override;
+    std::string current_directory(std::string_view device) override;
 
     // The runtime's version, as its environment reports it.
     void set_engine_version(std::string version) { engine_version_ = std::move(version); }
@@ -45,7 +68,6 @@ class WinServiceHost final : public core::ServiceHost {
 
   private:
     AppImpl& app_;
-    core::Deliveries& deliveries_;
     std::string engine_version_;
     PageHotkeys page_hotkeys_;
     PageNotifications page_notifications_;

@@ -1,14 +1,15 @@
-// The dialog service's page commands: message boxes (message, ask, confirm) as task dialogs and
-// the file dialogs as the common item dialogs. Each runs modally on the UI thread, owned by the
-// calling window while it is on screen, and the call is answered when the player does. The
+// The dialog service's boxes as task dialogs and its file dialogs as the common item dialogs.
+// Each runs modally on the UI thread, owned by the calling window while it is on screen, and the
+// call is answered when the player does. The
 // message loop goes on inside the box, so the page's later calls are still handled: a second box
 // opens over the first, and the first's answer follows once the second is closed.
 #include <shobjidl.h>
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
-#include <variant>
+#include <vector>
 
 #include "app.hpp"
 #include "com.hpp"
@@ -21,18 +22,13 @@ namespace platform::win32 {
 
 namespace {
 
-using core::Call;
 using core::FileDialogRequest;
 using core::FileFilter;
 using core::MessageBoxRequest;
 
-void show(const Call& call, HWND owner, core::OpenBoxes& boxes, const MessageBoxRequest& box) {
-    const auto chosen = show_task_box({owner, box.title, box.message, box.kind, box.labels}, boxes);
-    if (box.buttons == core::BoxButtons::ok) {
-        call->resolve(nullptr);
-    } else {
-        call->resolve(chosen == 0);
-    }
+// The calling window's handle while it is on screen, so that the box comes up over it.
+HWND owner_of(const WindowImpl* window) {
+    return window != nullptr ? window->box_owner() : nullptr;
 }
 
 bool is_folder(const std::filesystem::path& path) {
@@ -97,8 +93,8 @@ std::optional<std::string> file_path(IShellItem* item) {
 }
 
 // The paths chosen in a dialog that took several.
-nlohmann::json chosen_paths(IFileDialog* dialog) {
-    nlohmann::json paths = nlohmann::json::array();
+std::vector<std::string> chosen_paths(IFileDialog* dialog) {
+    std::vector<std::string> paths;
     ComPtr<IFileOpenDialog> open;
     ComPtr<IShellItemArray> items;
     DWORD count = 0;
@@ -117,18 +113,19 @@ nlohmann::json chosen_paths(IFileDialog* dialog) {
     return paths;
 }
 
-nlohmann::json chosen_path(IFileDialog* dialog) {
+std::vector<std::string> chosen_path(IFileDialog* dialog) {
     ComPtr<IShellItem> item;
     if (FAILED(dialog->GetResult(item.GetAddressOf()))) {
-        return nullptr;
+        return {};
     }
-    const auto path = file_path(item.Get());
-    return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+    auto path = file_path(item.Get());
+    return path ? std::vector{std::move(*path)} : std::vector<std::string>{};
 }
 
-// Runs the dialog: the path chosen (a list of them when several may be), null when cancelled.
-Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND owner,
-                                       core::OpenBoxes& boxes) {
+// Runs the dialog: the paths chosen, none when cancelled.
+Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialogRequest& request,
+                                                                 HWND owner,
+                                                                 core::OpenBoxes& boxes) {
     ComPtr<IFileDialog> dialog;
     HRESULT hr =
         CoCreateInstance(request.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
@@ -165,7 +162,7 @@ Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND ow
         hr = dialog->Show(owner);
     }
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
-        return nullptr;
+        return std::nullopt;
     }
     if (FAILED(hr)) {
         return fail("the file dialog failed: " + hresult_code(hr));
@@ -173,25 +170,18 @@ Result<nlohmann::json> run_file_dialog(const FileDialogRequest& request, HWND ow
     return request.multiple ? chosen_paths(dialog.Get()) : chosen_path(dialog.Get());
 }
 
-void show(const Call& call, HWND owner, core::OpenBoxes& boxes, const FileDialogRequest& request) {
-    auto chosen = run_file_dialog(request, owner, boxes);
-    if (!chosen) {
-        call->reject(chosen.error().message);
-        return;
-    }
-    call->resolve(std::move(*chosen));
-}
-
 }  // namespace
 
-void WinServiceHost::dialogs(const Call& call, std::string_view command) {
-    const auto request = core::read_dialog_request(call, command, config().product_name);
-    if (request) {
-        const WindowImpl* window = app_.win_window(call->caller().window);
-        const HWND owner = window != nullptr ? window->box_owner() : nullptr;
-        std::visit([&](const auto& shown) { show(call, owner, app_.open_boxes(), shown); },
-                   *request);
-    }
+void WinServiceHost::show_box(std::string_view window_label, const MessageBoxRequest& box,
+                              BoxDone done) {
+    const HWND owner = owner_of(app_.win_window(window_label));
+    done(show_task_box({owner, box.title, box.message, box.kind, box.labels}, app_.open_boxes()) ==
+         0);
+}
+
+void WinServiceHost::show_file_dialog(std::string_view window_label,
+                                      const FileDialogRequest& request, FilesDone done) {
+    done(run_file_dialog(request, owner_of(app_.win_window(window_label)), app_.open_boxes()));
 }
 
 }  // namespace platform::win32

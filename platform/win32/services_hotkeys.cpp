@@ -80,8 +80,4 @@ void PageHotkeys::released(int id) {
     }
 }
 
-void WinServiceHost::hotkeys(const core::Call& call, std::string_view command) {
-    page_hotkeys_.handle(call, command);
-}
-
 }  // namespace platform::win32

@@ -95,8 +95,4 @@ void PageNotifications::on_icon_event(LPARAM event) {
     service_.closed(id);
 }
 
-void WinServiceHost::notifications(const core::Call& call, std::string_view command) {
-    page_notifications_.handle(call, command);
-}
-
 }  // namespace platform::win32

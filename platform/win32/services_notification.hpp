@@ -26,9 +26,7 @@ class PageNotifications final : public core::NotificationDisplay {
     PageNotifications(const PageNotifications&) = delete;
     PageNotifications& operator=(const PageNotifications&) = delete;
 
-    void handle(const core::Call& call, std::string_view command) {
-        service_.handle(call, command);
-    }
+    core::NotificationService& service() { return service_; }
     // The icon's callback message: the balloon clicked, timed out or hidden.
     void on_icon_event(LPARAM event);
 

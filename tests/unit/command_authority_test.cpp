@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/command_table.hpp"
 #include "velmoria/build_settings.hpp"
 #include "velmoria/permissions.hpp"
 
@@ -22,7 +23,7 @@ constexpr std::string_view maker_origin = "https://www.korvessa.example";
 platform::CommandAuthority release_authority() {
     const auto maker = platform::site_pattern(maker_origin);
     return platform::CommandAuthority(
-        {config::permission_table(maker.value()), config::command_catalogue()});
+        {config::permission_table(maker.value()), platform::core::command_catalogue()});
 }
 
 Caller built_in_page(std::string window = "main") {
@@ -138,7 +139,7 @@ TEST(CommandAuthority, BuiltInAndMakerPagesGetThe104GrantsOthersNone) {
     const auto authority = release_authority();
     for (const auto& place : places()) {
         int allowed = 0;
-        for (const auto& command : config::page_commands()) {
+        for (const auto& command : platform::core::command_table()) {
             allowed += authority.check(command.key, place.caller) == Verdict::allowed;
         }
         EXPECT_EQ(allowed, place.gets_grants ? 104 : 0) << place.what;
@@ -167,7 +168,7 @@ TEST(CommandAuthority, TheBuildsOwnMakerSiteIsTheOneGranted) {
 TEST(PermissionTable, EveryGrantIsALocalAndAMakerSitePairForWindowMain) {
     const auto maker = platform::site_pattern(maker_origin).value();
     const auto table = config::permission_table(maker);
-    const auto catalogue = config::command_catalogue();
+    const auto catalogue = platform::core::command_catalogue();
     for (const auto& [key, grants] : table) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(catalogue.contains(key));
@@ -190,7 +191,7 @@ TEST(PermissionTable, GrantsPerServiceAndACatalogueOfFourteenServices) {
     };
     std::map<std::string, int> granted;
     std::set<std::string> keys;
-    for (const auto& command : config::page_commands()) {
+    for (const auto& command : platform::core::command_table()) {
         const auto colon = command.key.find(':');
         ASSERT_NE(colon, std::string_view::npos) << command.key;
         EXPECT_TRUE(keys.insert(std::string(command.key)).second) << "twice: " << command.key;
@@ -199,6 +200,16 @@ TEST(PermissionTable, GrantsPerServiceAndACatalogueOfFourteenServices) {
     EXPECT_EQ(granted, expected);
     const auto table = config::permission_table(platform::site_pattern(maker_origin).value());
     EXPECT_EQ(table.size(), 104u);
+
+    std::map<std::string, int> services;
+    for (const auto& service : platform::core::service_table()) {
+        services[std::string(service.name)] = 0;
+    }
+    for (const auto& [key, description] : platform::core::command_catalogue()) {
+        ++services.at(key.substr(0, key.find(':')));
+    }
+    EXPECT_EQ(services.size(), 14u);
+    EXPECT_EQ(services.size(), expected.size());
 }
 
 TEST(SitePattern, TakesABareOriginOnly) {

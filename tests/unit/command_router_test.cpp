@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "platform/core/command_table.hpp"
 #include "velmoria/permissions.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ const Caller game_page{"main", "main", PageOrigin::remote,
 platform::CommandAuthority authority() {
     return platform::CommandAuthority(
         {config::permission_table(platform::site_pattern("https://www.korvessa.example").value()),
-         config::command_catalogue()});
+         platform::core::command_catalogue()});
 }
 
 // The page's side of the channel: every reply received, in order.

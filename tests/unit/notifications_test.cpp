@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_services.hpp"
 #include "service_calls.hpp"
 
 namespace {
@@ -39,13 +40,18 @@ class NotificationServiceTest : public testing::Test {
     // The page's reply to one call.
     json call(const std::string& command, json args = json::object()) {
         auto sent = make_call("notification:" + command, std::move(args));
-        service.handle(sent->call, command);
+        services.dispatch(sent->call);
         return reply_of(std::move(sent));
     }
 
     TestDisplay display;
     TestDeliveries deliveries;
     core::NotificationService service{display, deliveries};
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeServiceHost host{app, deliveries};
+    core::Services services{host, deliveries};
+
+    void SetUp() override { host.notification_service = &service; }
 };
 
 TEST_F(NotificationServiceTest, ShownNotificationsAreActiveUntilClosedOrRemoved) {
@@ -104,17 +110,22 @@ TEST_F(NotificationServiceTest, BadArgumentsAreRefusedWithTheCommandsOwnText) {
     const Case cases[] = {
         {"show", {{"body", "x"}}, invalid("title", "show", "missing required key title")},
         {"show", {{"title", 5}}, invalid("title", "show", "expected a string, got number")},
-        {"post_batch", {{"notifications", {{{"body", "x"}}}}},
+        {"post_batch",
+         {{"notifications", {{{"body", "x"}}}}},
          invalid("notifications", "post_batch", "each notification needs a string title")},
-        {"post_batch", {{"notifications", json::array_t(65, {{"title", "x"}})}},
+        {"post_batch",
+         {{"notifications", json::array_t(65, {{"title", "x"}})}},
          invalid("notifications", "post_batch", "expected a list of at most 64 {title, body}")},
         {"cancel", {{"ids", "all"}}, invalid("ids", "cancel", "expected a list of ids")},
-        {"remove_active", json::object(), invalid("ids", "remove_active", "expected a list of ids")},
-        {"register_action_types", {{"types", 1}},
+        {"remove_active", json::object(),
+         invalid("ids", "remove_active", "expected a list of ids")},
+        {"register_action_types",
+         {{"types", 1}},
          invalid("types", "register_action_types", "expected a list of action types")},
-        {"create_channel", {{"id", "raids"}},
+        {"create_channel",
+         {{"id", "raids"}},
          invalid("name", "create_channel", "missing required key name")},
-        {"schedule", json::object(), error("Command notification:schedule is not available yet")},
+        {"schedule", json::object(), error("Command notification:schedule not found")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(call(c.command, c.args), c.reply) << c.command << " " << c.args;

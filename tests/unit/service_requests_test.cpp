@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/page_hotkeys.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "service_calls.hpp"
 
 namespace {
@@ -22,9 +23,25 @@ using core::FileDialogRequest;
 using core::MessageBoxRequest;
 using platform::MessageKind;
 
+// What a dialog command asks the backend to show.
+using DialogRequest = std::variant<MessageBoxRequest, FileDialogRequest>;
+
 std::string invalid(std::string_view command, std::string_view key, std::string_view reason) {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
            "`: " + std::string(reason);
+}
+
+// The request a dialog command's arguments make.
+std::optional<DialogRequest> read_request(const core::Call& call, std::string_view command) {
+    if (command == "open" || command == "save") {
+        auto request = core::read_file_dialog(call, command == "save");
+        return request ? std::optional<DialogRequest>(*request) : std::nullopt;
+    }
+    const BoxButtons buttons = command == "ask"       ? BoxButtons::yes_no
+                               : command == "confirm" ? BoxButtons::ok_cancel
+                                                      : BoxButtons::ok;
+    auto request = core::read_message_box(call, buttons, "Velmoria");
+    return request ? std::optional<DialogRequest>(*request) : std::nullopt;
 }
 
 TEST(DialogRequests, ArgumentsBecomeTheRequestOrRejectTheCallWithTheirReason) {
@@ -32,7 +49,7 @@ TEST(DialogRequests, ArgumentsBecomeTheRequestOrRejectTheCallWithTheirReason) {
         std::string_view what;
         std::string_view command;
         std::optional<json> args;  // none: the call carries raw bytes
-        std::variant<core::DialogRequest, std::string> outcome;
+        std::variant<DialogRequest, std::string> outcome;
     };
     const std::string kind_reason = R"(expected "info", "warning" or "error")";
     const std::string filters_reason = "expected a list of {name, extensions: [strings]}";
@@ -121,14 +138,12 @@ TEST(DialogRequests, ArgumentsBecomeTheRequestOrRejectTheCallWithTheirReason) {
         {"an extension of a number", "open",
          json{{"filters", {images[0], {{"name", "Odd"}, {"extensions", {"txt", 1}}}}}},
          invalid("dialog:open", "filters", filters_reason)},
-        {"a command the service lacks", "prompt", json{{"message", "m"}},
-         "Command dialog:prompt is not available yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto sent = make_call("dialog:" + std::string(c.command), c.args);
-        const auto request = core::read_dialog_request(sent->call, c.command, "Velmoria");
-        if (const auto* expected = std::get_if<core::DialogRequest>(&c.outcome)) {
+        const auto request = read_request(sent->call, c.command);
+        if (const auto* expected = std::get_if<DialogRequest>(&c.outcome)) {
             ASSERT_TRUE(request.has_value());
             EXPECT_TRUE(*request == *expected);
             EXPECT_FALSE(sent->reply.has_value()) << "the call is the backend's to answer";
@@ -189,7 +204,7 @@ class PageHotkeysTest : public testing::Test {
   protected:
     json call(std::string_view command, json args, const Caller& caller = built_in_page) {
         auto sent = make_call("hotkey:" + std::string(command), std::move(args), caller);
-        keys.handle(sent->call, command);
+        services.dispatch(sent->call);
         return reply_of(std::move(sent));
     }
     json register_keys(std::vector<std::string> texts, const std::string& frame = frame_a,
@@ -203,6 +218,11 @@ class PageHotkeysTest : public testing::Test {
 
     TestDeliveries deliveries;
     TestKeys keys{deliveries};
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeServiceHost host{app, deliveries};
+    core::Services services{host, deliveries};
+
+    void SetUp() override { host.hotkey_service = &keys; }
 };
 
 TEST_F(PageHotkeysTest, BadArgumentsRejectTheCallWithTheirReasonAndGrabNothing) {
@@ -250,8 +270,7 @@ TEST_F(PageHotkeysTest, BadArgumentsRejectTheCallWithTheirReasonAndGrabNothing) 
          "unregister",
          {{"shortcuts", {"F5", "F99"}}},
          invalid("hotkey:unregister", "shortcuts", R"(invalid shortcut "F99": unknown key "f99")")},
-        {"a command the service lacks", "bind", json::object(),
-         "Command hotkey:bind is not available yet"},
+        {"a command the service lacks", "bind", json::object(), "Command hotkey:bind not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

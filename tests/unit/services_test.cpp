@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/command_table.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "service_calls.hpp"
 #include "velmoria/permissions.hpp"
 
@@ -25,58 +27,6 @@ using platform::Position;
 const Caller maker_page{"main", "main", PageOrigin::remote, "https://www.korvessa.example/news"};
 const Caller game_page{"main", "main", PageOrigin::remote,
                        "https://game.velmoria.example/qelt/client/login.php"};
-
-// The platform as the services see it: every plug-in registered unless taken away, and a record
-// of everything asked of it. The platform's own services answer with what they were asked.
-class TestHost final : public core::ServiceHost {
-  public:
-    const platform::Config& config() const override { return config_; }
-    bool has_plugin(PluginKind kind) const override { return plugins.contains(kind); }
-    std::string engine_version() const override { return "2.44.3"; }
-    platform::Result<void> open_address(std::string_view address) override {
-        opened.emplace_back(address);
-        return outcome();
-    }
-    platform::Result<void> place_window(std::string_view label, Position position) override {
-        placed.emplace_back(label, position);
-        return outcome();
-    }
-    void windows(const core::Call& call, std::string_view command) override {
-        own(call, "window", command);
-    }
-    void dialogs(const core::Call& call, std::string_view command) override {
-        own(call, "dialog", command);
-    }
-    void hotkeys(const core::Call& call, std::string_view command) override {
-        own(call, "hotkey", command);
-    }
-    void notifications(const core::Call& call, std::string_view command) override {
-        own(call, "notification", command);
-    }
-    void paths(const core::Call& call, std::string_view command) override {
-        own(call, "path", command);
-    }
-
-    std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
-                                 PluginKind::dialog, PluginKind::shell};
-    // When set, opening and placing fail with this text.
-    std::optional<std::string> refusal;
-    std::vector<std::string> opened;
-    std::vector<std::pair<std::string, Position>> placed;
-
-  private:
-    platform::Result<void> outcome() const {
-        if (refusal) {
-            return platform::fail(*refusal);
-        }
-        return {};
-    }
-    static void own(const core::Call& call, std::string_view service, std::string_view command) {
-        call->resolve("host " + std::string(service) + " " + std::string(command));
-    }
-
-    platform::Config config_{.product_name = "Velmoria", .version = "1.4.2"};
-};
 
 json item(const std::string& frame, std::int64_t handler, std::string_view event,
           std::int64_t listener, json payload) {
@@ -100,41 +50,43 @@ class ServicesTest : public testing::Test {
                     caller);
     }
 
-    TestHost host;
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeWindow& main_window =
+        app.add_window({.label = "main", .title = "Velmoria"});
+    platform::fake::FakeWindow& other_window = app.add_window({.label = "second"});
     TestDeliveries deliveries;
+    platform::fake::FakeServiceHost host{app, deliveries};
     core::Services services{host, deliveries};
 };
 
-TEST_F(ServicesTest, EachServiceGoesToItsHandlerAndUnbuiltOnesAreNotAvailable) {
+TEST_F(ServicesTest, ACallRunsItsCommandsHandlerFromTheTable) {
     struct Case {
         std::string_view command;
         json args;
         json reply;
     };
     const Case cases[] = {
-        {"window:title", json::object(), ok("host window title")},
-        {"dialog:message", json::object(), ok("host dialog message")},
-        {"hotkey:register", json::object(), ok("host hotkey register")},
-        {"notification:show", json::object(), ok("host notification show")},
-        {"path:join", json::object(), ok("host path join")},
-        {"image:size", json::object(), error("Command image:size is not available yet")},
+        {"window:title", json::object(), ok("Velmoria")},
+        {"path:join", {{"paths", {"a", "b"}}}, ok("a/b")},
+        {"hotkey:is_registered", {{"shortcut", "Ctrl+K"}}, ok(false)},
+        {"notification:pending", json::object(), ok(json::array())},
+        {"image:size", {{"rid", 4}}, error("no image with id 4")},
         {"menu:create", json::object(), error("Command menu:create is not available yet")},
-        {"tray:new", json::object(), error("Command tray:new is not available yet")},
-        {"made:up", json::object(), error("Command made:up is not available yet")},
-        {"app:hide", json::object(), error("Command app:hide is not available yet")},
-        {"app", json::object(), error("Command app is not available yet")},
-        {"shell:execute", json::object(), error("Command shell:execute is not available yet")},
-        {"placement:move", json::object(), error("Command placement:move is not available yet")},
-        {"resource:take", json::object(), error("Command resource:take is not available yet")},
-        {"event:bubble", {{"event", "score"}}, error("Command event:bubble is not available yet")},
+        {"tray:set_title", json::object(), error("Command tray:set_title is not available yet")},
+        // What the router never lets through is answered as it would.
+        {"made:up", json::object(), error("Command made:up not found")},
+        {"app", json::object(), error("Command app not found")},
+        {"app:hide", json::object(), error("Command app:hide not allowed")},
+        {"window:set_fullscreen",
+         {{"fullscreen", true}},
+         error("Command window:set_fullscreen not allowed")},
         {"resource:release", {{"rid", 5}}, error("no resource with id 5")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(call(std::string(c.command), c.args), c.reply);
     }
-    EXPECT_TRUE(host.opened.empty());
-    EXPECT_TRUE(host.placed.empty());
+    EXPECT_FALSE(main_window.fullscreen());
 }
 
 TEST_F(ServicesTest, APluginServiceIsRefusedWhileItIsNotRegistered) {
@@ -156,16 +108,17 @@ TEST_F(ServicesTest, APluginServiceIsRefusedWhileItIsNotRegistered) {
          {{"title", "hi"}},
          error("the notification service is not registered")},
         // The platform's own services are always there.
-        {"window:title", json::object(), ok("host window title")},
-        {"hotkey:register", json::object(), ok("host hotkey register")},
-        {"path:join", json::object(), ok("host path join")},
+        {"window:title", json::object(), ok("Velmoria")},
+        {"hotkey:is_registered", {{"shortcut", "Ctrl+K"}}, ok(false)},
+        {"path:join", {{"paths", {"a"}}}, ok("a")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(call(std::string(c.command), c.args), c.reply);
     }
     EXPECT_TRUE(host.opened.empty());
-    EXPECT_TRUE(host.placed.empty());
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_FALSE(main_window.position().has_value());
 }
 
 TEST(ServiceArgs, AWrongOrMissingArgumentRejectsTheCallWithItsReason) {
@@ -367,10 +320,9 @@ TEST_F(ServicesTest, PlacementMovesTheCallersWindowToTheNamedPosition) {
     };
     for (const auto& [name, position] : names) {
         SCOPED_TRACE(name);
-        host.placed.clear();
         EXPECT_EQ(call("placement:move_to", {{"position", name}}, second_window), ok(nullptr));
-        EXPECT_EQ(host.placed,
-                  (std::vector<std::pair<std::string, Position>>{{"second", position}}));
+        EXPECT_EQ(other_window.position(), position);
+        EXPECT_FALSE(main_window.position().has_value());
     }
 }
 
@@ -381,23 +333,26 @@ TEST_F(ServicesTest, PlacementRefusesAnUnknownPositionAndPassesOnTheHostsError) 
     EXPECT_EQ(call("placement:move_to", {{"position", "Center"}}),
               error("invalid args `position` for command `placement:move_to`: no position called "
                     "\"Center\""));
-    EXPECT_TRUE(host.placed.empty());
+    EXPECT_FALSE(main_window.position().has_value());
 
-    host.refusal = "the calling window has gone";
-    EXPECT_EQ(call("placement:move_to", {{"position", "center"}}),
+    const Caller gone{"closed", "closed", PageOrigin::local, ""};
+    EXPECT_EQ(call("placement:move_to", {{"position", "center"}}, gone),
               error("the calling window has gone"));
+    host.refusal = "no monitor holds the window";
+    EXPECT_EQ(call("placement:move_to", {{"position", "center"}}),
+              error("no monitor holds the window"));
 }
 
 TEST_F(ServicesTest, AppInformationComesFromTheConfigurationAndTheEngine) {
     EXPECT_EQ(call("app:name"), ok("Velmoria"));
-    EXPECT_EQ(call("app:version"), ok("1.4.2"));
+    EXPECT_EQ(call("app:version"), ok("1.2.5"));
     EXPECT_EQ(call("app:platform_version"), ok("2.44.3"));
 }
 
 platform::CommandAuthority app_authority() {
     return platform::CommandAuthority(
         {config::permission_table(platform::site_pattern("https://www.korvessa.example").value()),
-         config::command_catalogue()});
+         core::command_catalogue()});
 }
 
 TEST_F(ServicesTest, FeaturesAndPollingFollowTheAuthorityAndTheRegisteredPlugins) {
@@ -428,6 +383,241 @@ TEST_F(ServicesTest, FeaturesAndPollingFollowTheAuthorityAndTheRegisteredPlugins
     // Listening for events needs no plug-in.
     host.plugins.clear();
     EXPECT_TRUE(services.may_poll(authority, built_in_page));
+}
+
+}  // namespace
+
+namespace {
+
+using service_calls::error;
+using service_calls::ok;
+
+class TableTest : public ServicesTest {};
+
+TEST_F(TableTest, WindowCommandsAnswerWithTheTargetWindowsFacts) {
+    const json primary = {
+        {"name", "Primary"},
+        {"position", {{"x", 0}, {"y", 0}}},
+        {"size", {{"width", 2560}, {"height", 1440}}},
+        {"work_area",
+         {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1400}}}}},
+        {"scale_factor", 2.0}};
+    const json second = {
+        {"name", nullptr},
+        {"position", {{"x", 2560}, {"y", 0}}},
+        {"size", {{"width", 1920}, {"height", 1080}}},
+        {"work_area",
+         {{"position", {{"x", 2560}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1080}}}}},
+        {"scale_factor", 1.0}};
+    ASSERT_TRUE(main_window.focus());
+    ASSERT_TRUE(other_window.hide());
+    const auto invalid = [](std::string_view command, std::string_view key,
+                            std::string_view reason) {
+        return error("invalid args `" + std::string(key) +
+                     "` for command `window:" + std::string(command) + "`: " + std::string(reason));
+    };
+    struct Case {
+        std::string_view command;
+        json args;
+        json reply;
+    };
+    const Case cases[] = {
+        {"theme", json::object(), ok("dark")},
+        {"scale_factor", json::object(), ok(2.0)},
+        {"inner_position", json::object(), ok({{"x", 100}, {"y", 80}})},
+        {"inner_size", json::object(), ok({{"width", 1200}, {"height", 860}})},
+        {"outer_position", json::object(), ok({{"x", 96}, {"y", 50}})},
+        {"outer_size", json::object(), ok({{"width", 1208}, {"height", 894}})},
+        {"inner_size", {{"label", "second"}}, error("the window has no surface yet")},
+        {"cursor_position", json::object(), ok({{"x", 640}, {"y", 360}})},
+        {"monitors", json::object(), ok({primary, second})},
+        {"current_monitor", json::object(), ok(primary)},
+        {"primary_monitor", json::object(), ok(primary)},
+        {"monitor_at_point", {{"x", 3000}, {"y", 10.5}}, ok(second)},
+        {"monitor_at_point", {{"x", -1}, {"y", 0}}, ok(nullptr)},
+        {"monitor_at_point",
+         {{"x", 1}},
+         invalid("monitor_at_point", "y", "missing required key y")},
+        {"is_focused", json::object(), ok(true)},
+        {"is_visible", json::object(), ok(true)},
+        {"is_visible", {{"label", "second"}}, ok(false)},
+        {"is_maximized", json::object(), ok(false)},
+        {"is_minimized", json::object(), ok(false)},
+        {"is_closable", json::object(), ok(true)},
+        {"is_fullscreen", json::object(), ok(false)},
+        {"is_maximizable", json::object(), ok(true)},
+        {"is_resizable", json::object(), ok(true)},
+        {"title", {{"label", "nowhere"}}, error("no window labelled \"nowhere\"")},
+        {"monitors", {{"label", "nowhere"}}, error("no window labelled \"nowhere\"")},
+        {"title", {{"label", 3}}, invalid("title", "label", "expected a string, got number")},
+        {"set_title", json::object(), invalid("set_title", "title", "missing required key title")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        EXPECT_EQ(call("window:" + std::string(c.command), c.args), c.reply);
+    }
+}
+
+TEST_F(TableTest, SetTitleAndToggleMaximizeChangeOnlyTheTargetWindow) {
+    EXPECT_EQ(call("window:set_title", {{"title", "双线8服"}, {"label", "second"}}), ok(nullptr));
+    EXPECT_EQ(other_window.current_title(), "双线8服");
+    EXPECT_EQ(main_window.current_title(), "Velmoria");
+
+    EXPECT_EQ(call("window:toggle_maximize"), ok(nullptr));
+    EXPECT_TRUE(main_window.maximized());
+    EXPECT_EQ(call("window:is_maximized"), ok(true));
+    EXPECT_EQ(call("window:toggle_maximize"), ok(nullptr));
+    EXPECT_FALSE(main_window.maximized());
+    EXPECT_FALSE(other_window.maximized());
+}
+
+TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) {
+    using platform::core::SystemDirectory;
+    host.folders = {{SystemDirectory::config, "/home/p/.config"},
+                    {SystemDirectory::data, "/home/p/.local/share"},
+                    {SystemDirectory::local_data, "/home/p/.local/share"},
+                    {SystemDirectory::cache, "/home/p/.cache"},
+                    {SystemDirectory::picture, "/home/p/Bilder"}};
+    host.current_directories = {{"", "/srv/game"}};
+    const std::string own = "/" + app.context().config.identifier;
+    const auto invalid = [](std::string_view key, std::string_view reason) {
+        return error("invalid args `" + std::string(key) +
+                     "` for command `path:resolve_directory`: " + std::string(reason));
+    };
+    struct Case {
+        json args;
+        json reply;
+    };
+    const Case cases[] = {
+        {{{"directory", "picture"}, {"path", "shot.png"}}, ok("/home/p/Bilder/shot.png")},
+        {{{"directory", "config"}}, ok("/home/p/.config")},
+        {{{"directory", "app_config"}}, ok("/home/p/.config" + own)},
+        {{{"directory", "app_data"}, {"path", "saves/1"}},
+         ok("/home/p/.local/share" + own + "/saves/1")},
+        {{{"directory", "app_cache"}}, ok("/home/p/.cache" + own)},
+        {{{"directory", "app_log"}}, ok("/home/p/.local/share" + own + "/logs")},
+        {{{"directory", "runtime"}},
+         invalid("directory", "no directory called \"runtime\" on this system")},
+        {{{"directory", "Home"}},
+         invalid("directory", "no directory called \"Home\" on this system")},
+        {{{"directory", "config"}, {"path", "/etc"}},
+         invalid("path", "expected a path relative to the directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        EXPECT_EQ(call("path:resolve_directory", c.args), c.reply);
+    }
+    EXPECT_EQ(call("path:resolve", {{"paths", {"a", "../b"}}}), ok("/srv/game/b"));
+    EXPECT_EQ(call("path:base_name", {{"path", "/x/y.txt"}, {"ext", ".txt"}}), ok("y"));
+}
+
+TEST_F(TableTest, DialogsAnswerWithThePlayersChoice) {
+    host.box_answers = {false, false, true};
+    host.file_answers = {std::vector<std::string>{"/home/p/a.png", "/home/p/b.png"},
+                         std::vector<std::string>{"/home/p/a.png", "/home/p/b.png"},
+                         std::vector<std::string>{}, platform::fail("the file dialog failed")};
+    EXPECT_EQ(call("dialog:message", {{"message", "Saved"}}), ok(nullptr));
+    EXPECT_EQ(call("dialog:ask", {{"message", "Leave?"}}, second_window), ok(false));
+    EXPECT_EQ(call("dialog:confirm", {{"message", "Sure?"}}), ok(true));
+    EXPECT_EQ(call("dialog:open", {{"multiple", true}}), ok({"/home/p/a.png", "/home/p/b.png"}));
+    EXPECT_EQ(call("dialog:open"), ok("/home/p/a.png"));
+    EXPECT_EQ(call("dialog:save"), ok(nullptr));
+    EXPECT_EQ(call("dialog:open"), error("the file dialog failed"));
+    EXPECT_EQ(call("dialog:open"), ok(nullptr)) << "the player cancels";
+
+    ASSERT_EQ(host.boxes.size(), 3u);
+    EXPECT_EQ(host.boxes[0].first, "main");
+    EXPECT_EQ(host.boxes[0].second.title, "Velmoria");
+    EXPECT_EQ(host.boxes[1].first, "second");
+    EXPECT_EQ(host.file_dialogs.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A host object that says when it goes.
+class Marker final : public platform::core::HostObject {
+  public:
+    explicit Marker(std::vector<int>& gone, int id) : gone_(gone), id_(id) {}
+    ~Marker() override { gone_.push_back(id_); }
+
+  private:
+    std::vector<int>& gone_;
+    int id_;
+};
+
+class ResourceTest : public testing::Test {
+  protected:
+    std::int64_t add(int id, const std::string& frame = frame_a,
+                     const Caller& page = built_in_page) {
+        auto rid = state.resources.add(frame, page, std::make_unique<Marker>(gone, id), deliveries);
+        EXPECT_TRUE(rid.has_value()) << (rid ? "" : rid.error().message);
+        return rid.value_or(0);
+    }
+    json release(std::int64_t rid, const Caller& page = built_in_page) {
+        auto sent = make_call("resource:release", json{{"rid", rid}}, page);
+        platform::core::find_command("resource:release")->handler(state, sent->call);
+        return reply_of(std::move(sent));
+    }
+
+    std::vector<int> gone;
+    TestDeliveries deliveries;
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    platform::fake::FakeServiceHost host{app, deliveries};
+    core::ServiceState state{host, deliveries};
+};
+
+TEST_F(ResourceTest, AHandleIsReleasedOnceAndOnlyByThePageThatHoldsIt) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    const auto first = add(1);
+    const auto second = add(2);
+    EXPECT_NE(first, second);
+    EXPECT_NE(state.resources.find<Marker>(first, built_in_page), nullptr);
+    EXPECT_EQ(state.resources.find<Marker>(first, maker_page), nullptr);
+
+    EXPECT_EQ(release(first, maker_page), error("no resource with id " + std::to_string(first)));
+    EXPECT_TRUE(gone.empty());
+    EXPECT_EQ(release(first), ok(nullptr));
+    EXPECT_EQ(gone, std::vector{1});
+    EXPECT_EQ(release(first), error("no resource with id " + std::to_string(first)));
+    EXPECT_EQ(state.resources.find<Marker>(first, built_in_page), nullptr);
+    EXPECT_EQ(release(99), error("no resource with id 99"));
+    EXPECT_EQ(gone, std::vector{1});
+    EXPECT_GT(add(3), second) << "a released handle is never given again";
+}
+
+TEST_F(ResourceTest, EveryResourceOfADocumentGoesWithIt) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    const auto kept = add(1, frame_b);
+    add(2);
+    add(3);
+    deliveries.gone.insert(frame_a);
+    state.resources.drop_gone(deliveries);
+    EXPECT_EQ(gone, (std::vector{2, 3}));
+    EXPECT_NE(state.resources.find<Marker>(kept, built_in_page), nullptr);
+}
+
+TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumentGoes) {
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    constexpr auto cap = platform::core::ResourceTable::per_document;
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < cap; ++i) {
+        last = add(static_cast<int>(i));
+    }
+    auto refused =
+        state.resources.add(frame_a, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "this page holds 1000 resources already; release some with resource:release first");
+    EXPECT_EQ(gone, std::vector{-1}) << "the refused object goes at once";
+    add(-2, frame_b);  // another document has its own bound
+
+    EXPECT_EQ(release(last), ok(nullptr));
+    add(-3);
+    EXPECT_EQ(state.resources.size(), cap + 1);
 }
 
 }  // namespace

@@ -346,13 +346,61 @@ PATH_CASES = [
     for path in ["C:\\Windows", "C:x", "\\x", "/x", "\\\\srv\\share\\x"]
 ]
 
+# --- Images ----------------------------------------------------------------------------------
+
+def png(width, height, rgba):
+    """A PNG of 8-bit RGBA pixels, rows from the top."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    rows = b"".join(b"\0" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+def ico(image, width, height):
+    """An icon file holding one PNG image."""
+    import struct
+    return (struct.pack("<HHH", 0, 1, 1)
+            + struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(image), 22) + image)
+
+
+def b64(data):
+    import base64
+    return base64.b64encode(data).decode()
+
+
+PIXELS = bytes([255, 0, 0, 255, 0, 0, 255, 128])
+ENCODED = png(2, 1, PIXELS)
+# Each image is the next resource of the run: handles count from 1.
+IMAGE_CASES = [
+    ("from_pixels", {"width": 2, "height": 1, "rgba": b64(PIXELS), "frame": FRAME}, 1),
+    ("pixels", {"rid": 1}, b64(PIXELS)),
+    ("from_encoded", {"bytes": b64(ENCODED), "frame": FRAME}, 2),
+    ("size", {"rid": 2}, {"width": 2, "height": 1}),
+    ("pixels", {"rid": 2}, b64(PIXELS)),
+    ("from_encoded", {"bytes": b64(ico(ENCODED, 2, 1)), "frame": FRAME}, 3),
+    ("pixels", {"rid": 3}, b64(PIXELS)),
+    ("from_file", {"path": "C:\\windows\\win.ini", "frame": FRAME},
+     invalid("image:from_file", "path", "a page may read only a file the player chose in a file "
+             "dialog, or one in the application's data folder")),
+    ("size", {"rid": 9}, Error("no image with id 9")),
+]
+
+
 def commands(service, cases):
     return [case if isinstance(case, Wait) else (f"{service}:{case[0]}", *case[1:])
             for case in cases]
 
 
 RUNS = {
-    "login": commands("window", LOGIN) + commands("path", PATH_CASES),
+    "login": commands("window", LOGIN) + commands("path", PATH_CASES)
+             + commands("image", IMAGE_CASES),
     "game": commands("window", GAME),
 }
 

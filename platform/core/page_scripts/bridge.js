@@ -163,6 +163,8 @@
 
   const host = {
     invoke: invoke,
+    // This document's token: the "frame" of the calls that make resources it holds.
+    frame: frameToken,
     event: {
       // Resolves to a function that stops listening.
       listen(event, handler) {

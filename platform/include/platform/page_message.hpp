@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +59,7 @@ std::string page_error_reply(std::optional<std::uint64_t> id, std::string_view m
 
 // Strict standard Base64 (padding required, no whitespace); nullopt when malformed.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
+// Standard Base64 with padding.
+std::string encode_base64(std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "setup.hpp"
 #include "velmoria/builtin_content.hpp"
 #include "velmoria/config.hpp"
+#include "platform/core/command_table.hpp"
 #include "velmoria/permissions.hpp"
 
 namespace {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     nlohmann::json commands = nlohmann::json::array();
-    for (const auto& command : config::page_commands()) {
+    for (const auto& command : platform::core::command_table()) {
         commands.push_back({{"key", command.key}, {"granted", command.granted}});
     }
     print("@@commands", commands);

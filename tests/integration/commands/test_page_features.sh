@@ -327,6 +327,30 @@ it_check "paths" 'all(reads.get(k) == v for k, v in paths.items())' \
     '{k: reads.get(k) for k, v in paths.items() if reads.get(k) != v}'
 it_check "no resource was handed out, so none can be released" \
     'reads["resource:release {\"rid\":1}"] == {"error": "no resource with id 1"}'
+host_value 'const b64 = (bytes) => btoa(String.fromCharCode(...bytes));
+    const call = async (key, args) => {
+        try { return {ok: await velmoriaHost.invoke(key, args)}; } catch (e) { return {error: String(e)}; }
+    };
+    const frame = velmoriaHost.frame;
+    const pixels = [];
+    for (let i = 0; i < 3 * 2 * 4; i++) pixels.push((i * 37) % 256);
+    const made = await call("image:from_pixels", {width: 3, height: 2, rgba: b64(pixels), frame});
+    const png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAADklEQVR4nGP4z8AAQg0AD3oDfnfpf5cAAAAASUVORK5CYII=";
+    const decoded = await call("image:from_encoded", {bytes: png, frame});
+    return {
+        made: made,
+        same: (await call("image:pixels", {rid: made.ok})).ok === b64(pixels),
+        size: await call("image:size", {rid: made.ok}),
+        png: (await call("image:pixels", {rid: decoded.ok})).ok === b64([255, 0, 0, 255, 0, 0, 255, 128]),
+        damaged: await call("image:from_encoded", {bytes: png.slice(0, 40), frame}),
+        released: await call("resource:release", {rid: made.ok}),
+        after: await call("image:size", {rid: made.ok}),
+    };' >"$T/images.json"
+it_bind images "$T/images.json"
+it_check "an image made from pixels comes back byte for byte, and a PNG is decoded" \
+    'images["made"] == {"ok": 1} and images["same"] and images["size"] == {"ok": {"width": 3, "height": 2}} and images["png"]' 'images'
+it_check "a damaged image is an error; a released one is gone" \
+    'images["damaged"]["error"].startswith("the image cannot be decoded") and images["released"] == {"ok": None} and images["after"] == {"error": "no image with id 1"}' 'images'
 cmd_same "set the title" "$(host_invoke '"window:set_title"' '{title: "Renamed 改名"}')" '{"ok": null}'
 it_expect "the X server has the new title" \
     it_poll 10 '[[ $("$XWATCH" props "$CMD_WIN" | it_json - "d[\"net_wm_name\"]") == "Renamed 改名" ]]'

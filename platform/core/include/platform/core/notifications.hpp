@@ -37,7 +37,21 @@ class NotificationService {
     NotificationService(const NotificationService&) = delete;
     NotificationService& operator=(const NotificationService&) = delete;
 
-    void handle(const Call& call, std::string_view command);
+    // The service's commands ("show" and "post" are one; so are "check_permissions",
+    // "permission_state" and "request_permission").
+    void show(const Call& call);
+    void show_batch(const Call& call);
+    void cancel(const Call& call);
+    void pending(const Call& call);
+    void active(const Call& call);
+    void remove_active(const Call& call);
+    void is_permission_granted(const Call& call);
+    void permission_state(const Call& call);
+    void register_action_types(const Call& call);
+    void add_listener(const Call& call);
+    void create_channel(const Call& call);
+    void delete_channel(const Call& call);
+    void channels(const Call& call);
 
     // What the platform reports of a notification it showed.
     void closed(std::uint32_t id);
@@ -50,10 +64,6 @@ class NotificationService {
         std::int64_t handler;
     };
 
-    void show(const Call& call);
-    void show_batch(const Call& call);
-    void remove_active(const Call& call);
-    void add_listener(const Call& call);
     void remember(std::uint32_t id, const std::string& title, const std::string& body);
     void tell_listeners(const nlohmann::json& payload);
 

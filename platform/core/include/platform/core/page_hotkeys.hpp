@@ -29,7 +29,10 @@ class PageHotkeys {
     PageHotkeys(const PageHotkeys&) = delete;
     PageHotkeys& operator=(const PageHotkeys&) = delete;
 
-    void handle(const Call& call, std::string_view command);
+    // The service's commands.
+    void is_registered(const Call& call);
+    void register_keys(const Call& call);
+    void unregister(const Call& call);
     // Lets go of the keys of documents that have gone.
     void drop_gone_documents();
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/core/services.hpp"
@@ -51,11 +50,9 @@ struct FileDialogRequest {
     friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
 };
 
-using DialogRequest = std::variant<MessageBoxRequest, FileDialogRequest>;
-
-// Reads a dialog command (message, ask, confirm, open, save); a box's title defaults to
-// `product_name`. Any other command is rejected as not available.
-std::optional<DialogRequest> read_dialog_request(const Call& call, std::string_view command,
-                                                 const std::string& product_name);
+// Read a dialog command's arguments; a box's title defaults to `default_title`.
+std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons buttons,
+                                                  const std::string& default_title);
+std::optional<FileDialogRequest> read_file_dialog(const Call& call, bool save);
 
 }  // namespace platform::core

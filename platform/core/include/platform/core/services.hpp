@@ -5,15 +5,18 @@
 // arguments and its own state. Every call is answered on the thread the backend dispatches on,
 // now or later.
 //
-// A backend supplies a ServiceHost (its configuration, its plug-ins, opening an address, moving a
-// window, and the services whose commands are the platform's own: windows, dialogs, shortcuts,
-// notifications, paths) and Deliveries (how items reach a page's callbacks).
+// Every command is declared once, in the command table (command_table.hpp). A backend supplies a
+// ServiceHost (typed primitives: window facts, monitors, boxes, file dialogs, folders, ...) and
+// Deliveries (how items reach a page's callbacks).
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +25,8 @@
 #include "platform/command_router.hpp"
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
+#include "platform/core/images.hpp"
+#include "platform/core/resources.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
 
@@ -84,25 +89,6 @@ struct MonitorFacts {
 };
 nlohmann::json monitor_json(const MonitorFacts& monitor);
 
-// The window a window command is about: "label" in the arguments, else the caller's. `find`
-// gives the backend's window of a label, or nullptr when there is none (the call is rejected).
-template <class Find>
-auto target_window(const Call& call, Find find) -> decltype(find(std::string())) {
-    const auto label = Args(call).text_or("label", call->caller().window);
-    if (!label) {
-        return nullptr;
-    }
-    auto* window = find(*label);
-    if (window == nullptr) {
-        call->reject("no window labelled \"" + *label + "\"");
-    }
-    return window;
-}
-
-// Answers the window commands every backend's window answers alike (its title, whether it is
-// full screen, maximizable or resizable); false for any other command.
-bool answer_window_command(const Call& call, std::string_view command, Window& window);
-
 // What the host has to deliver to a page's callbacks (event listeners, shortcut handlers), each
 // to the document that registered it. How the items travel (the page asking for them, or the
 // host sending them) is the backend's.
@@ -131,11 +117,58 @@ struct PageCallback {
     friend bool operator==(const PageCallback&, const PageCallback&) = default;
 };
 
+// Reads the "frame" of the calling page's document (a resource's holder, a callback's target),
+// and binds the document to that page.
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries);
+
 // Reads the "handler" and "frame" of a callback the calling page registers, and binds the
 // document to that page.
 std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries);
 
-// What the shared services need of the platform.
+// What a page may read of a window's state, as the user sees it.
+struct WindowFlags {
+    bool closable = false;
+    bool decorated = false;
+    bool focused = false;
+    bool maximized = false;  // a hidden window is not
+    bool minimizable = false;
+    bool minimized = false;
+    bool visible = false;
+};
+
+// Where a window is, in physical pixels: its client area and its outer frame.
+struct WindowGeometry {
+    Rect inner;
+    Rect outer;
+};
+
+// The system's folders that the paths service names; the application's own are these with the
+// application's identifier below them.
+enum class SystemDirectory {
+    home,
+    config,
+    data,
+    local_data,
+    cache,
+    runtime,
+    temp,
+    desktop,
+    document,
+    download,
+    audio,
+    picture,
+    public_share,
+    templates,
+    video,
+};
+
+struct MessageBoxRequest;
+struct FileDialogRequest;
+class PageHotkeys;
+class NotificationService;
+
+// What the services need of the platform: typed primitives only; reading the calls and shaping
+// the answers is the services' own. Every operation runs on the UI thread.
 class ServiceHost {
   public:
     virtual const Config& config() const = 0;
@@ -144,42 +177,61 @@ class ServiceHost {
     virtual std::string engine_version() const = 0;
     // Opens the address with the system's default handler.
     virtual Result<void> open_address(std::string_view address) = 0;
-    // Moves the calling page's window (named by its label) to a place on its monitor; the error
-    // tells the page why it could not.
-    virtual Result<void> place_window(std::string_view window_label, Position position) = 0;
 
-    // The services whose commands are the platform's own.
-    virtual void windows(const Call& call, std::string_view command) = 0;
-    virtual void dialogs(const Call& call, std::string_view command) = 0;
-    virtual void hotkeys(const Call& call, std::string_view command) = 0;
-    virtual void notifications(const Call& call, std::string_view command) = 0;
-    virtual void paths(const Call& call, std::string_view command) = 0;
+    // The open window of a label; nullptr when there is none. The other window primitives take
+    // only windows it gave.
+    virtual Window* window(std::string_view label) = 0;
+    // "dark" or "light".
+    virtual std::string theme(Window& window) = 0;
+    virtual double scale_factor(Window& window) = 0;
+    virtual Result<WindowGeometry> geometry(Window& window) = 0;
+    virtual WindowFlags flags(Window& window) = 0;
+    virtual Result<void> unmaximize(Window& window) = 0;
+    // Moves the window's outer frame to a place on the full area of its monitor.
+    virtual Result<void> move_to(Window& window, Position position) = 0;
+    // In physical pixels, as the window's screen counts them.
+    virtual Result<Point> cursor_position(Window& window) = 0;
+    virtual std::vector<MonitorFacts> monitors() = 0;
+    virtual std::optional<MonitorFacts> current_monitor(Window& window) = 0;
+    virtual std::optional<MonitorFacts> primary_monitor() = 0;
+    // The monitor holding a point given in the window's physical pixels.
+    virtual std::optional<MonitorFacts> monitor_at(Window& window, double x, double y) = 0;
+
+    // Shows a box over the window of the label (when it is on screen); `done` hears, once,
+    // whether the accept button was chosen.
+    using BoxDone = std::function<void(bool accepted)>;
+    virtual void show_box(std::string_view window_label, const MessageBoxRequest& box,
+                          BoxDone done) = 0;
+    // Shows a file dialog; `done` hears, once, the paths chosen (none when cancelled) or why the
+    // dialog could not be shown.
+    using FilesDone = std::function<void(Result<std::optional<std::vector<std::string>>> chosen)>;
+    virtual void show_file_dialog(std::string_view window_label, const FileDialogRequest& request,
+                                  FilesDone done) = 0;
+
+    // The shortcut and notification services over the backend's keys and notifications.
+    virtual PageHotkeys& hotkeys() = 0;
+    virtual NotificationService& notifications() = 0;
+
+    // Decodes an encoded image (PNG, JPEG and ICO at least) with the platform's decoder; fails,
+    // saying why, for damaged data or an image beyond check_image_size (images.hpp), which is
+    // checked before the pixels are decoded.
+    virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
+
+    // The system's folder; nullopt where the system has none.
+    virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
+    // The current directory of a drive ("C:") or, with none, the process's.
+    virtual std::string current_directory(std::string_view device) = 0;
 
   protected:
     ~ServiceHost() = default;
 };
 
-class Services {
-  public:
-    Services(ServiceHost& host, Deliveries& deliveries) : host_(host), deliveries_(deliveries) {}
-    Services(const Services&) = delete;
-    Services& operator=(const Services&) = delete;
-
-    // Hands the call to its service ("service:command"), or rejects it.
-    void dispatch(Call call);
-    // Which of the dialog, shell and notification services the calling page may use, decided by
-    // the authority from the same facts as its calls.
-    nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;
-    // Whether the page may register anything the host calls back (a listener, a shortcut).
-    bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
-
-  private:
-    // One handler per service, each in its own file (services_<service>.cpp).
-    void app_info(const Call& call, std::string_view command);
-    void events(const Call& call, std::string_view command);
-    void resources(const Call& call, std::string_view command);
-    void shell(const Call& call, std::string_view command);
-    void placement(const Call& call, std::string_view command);
+// What the command handlers work over: the platform, the deliveries and the state the services
+// keep between calls.
+struct ServiceState {
+    ServiceState(ServiceHost& platform, Deliveries& items) : host(platform), deliveries(items) {}
+    ServiceState(const ServiceState&) = delete;
+    ServiceState& operator=(const ServiceState&) = delete;
 
     struct Listener {
         std::int64_t id;
@@ -189,12 +241,34 @@ class Services {
         Caller caller;
     };
 
-    ServiceHost& host_;
-    Deliveries& deliveries_;
-    std::vector<Listener> listeners_;
-    std::int64_t last_listener_ = 0;
-    // Resource handles given to pages; none of the commands granted today makes one.
-    std::map<std::int64_t, std::string> resources_;
+    ServiceHost& host;
+    Deliveries& deliveries;
+    std::vector<Listener> listeners;
+    std::int64_t last_listener = 0;
+    // Host objects that pages hold by handle.
+    ResourceTable resources;
+    // The files the player chose in file-open dialogs during this run, links followed.
+    std::vector<std::filesystem::path> chosen_files;
+};
+
+class Services {
+  public:
+    Services(ServiceHost& host, Deliveries& deliveries) : state_(host, deliveries) {}
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    // Runs the call's command from the command table, or rejects it.
+    void dispatch(Call call);
+    // Which of the dialog, shell and notification services the calling page may use, decided by
+    // the authority from the same facts as its calls.
+    nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;
+    // Whether the page may register anything the host calls back (a listener, a shortcut).
+    bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
+    // Documents have gone: their resources are released.
+    void documents_gone() { state_.resources.drop_gone(state_.deliveries); }
+
+  private:
+    ServiceState state_;
 };
 
 }  // namespace platform::core

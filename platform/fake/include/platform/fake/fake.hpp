@@ -93,6 +93,8 @@ class FakeWindow final : public Window {
     const std::string& current_title() const { return title_; }
     std::optional<Position> position() const { return position_; }
     void place(Position position) { position_ = position; }
+    // Back from maximized, as the window's frame does it.
+    void unmaximize() { maximized_ = false; }
 
     Journal& journal() const;
 

@@ -1,0 +1,304 @@
+// The command table: every page command, what pages of this program may call, and the handler
+// of each. What pages may call is decided here once: built-in pages and the maker's web site get
+// the reads and harmless actions below; nothing that shows, hides, closes, moves, resizes,
+// focuses or switches a window to full screen, and no web-view command.
+#include "platform/core/command_table.hpp"
+
+#include <algorithm>
+
+#include "platform/core/notifications.hpp"
+#include "platform/core/page_hotkeys.hpp"
+#include "service_handlers.hpp"
+
+namespace platform::core {
+
+namespace {
+
+constexpr bool granted = true;
+constexpr bool refused = false;
+
+// Menus and tray icons from pages come later.
+void not_built_yet(ServiceState&, const Call& call) {
+    not_available(call);
+}
+
+// The shortcut and notification services' commands, answered by the core's services over the
+// backend's keys and notifications.
+template <void (NotificationService::*command)(const Call&)>
+void notification(ServiceState& state, const Call& call) {
+    (state.host.notifications().*command)(call);
+}
+
+template <void (PageHotkeys::*command)(const Call&)>
+void hotkey(ServiceState& state, const Call& call) {
+    (state.host.hotkeys().*command)(call);
+}
+
+constexpr ServiceSpec services[] = {
+    {"app", "Application information", std::nullopt},
+    {"event", "Events between pages", std::nullopt},
+    {"image", "Images", std::nullopt},
+    {"menu", "Menus", std::nullopt},
+    {"notification", "Notification service", PluginKind::notification},
+    {"path", "Paths", std::nullopt},
+    {"resource", "Resources", std::nullopt},
+    {"tray", "Tray icons", std::nullopt},
+    {"webview", "Web views", std::nullopt},
+    {"window", "Windows", std::nullopt},
+    {"dialog", "Dialog service", PluginKind::dialog},
+    {"hotkey", "Keyboard-shortcut service", std::nullopt},
+    {"placement", "Window-positioning service", PluginKind::window_positioning},
+    {"shell", "Shell service", PluginKind::shell},
+};
+
+constexpr CommandSpec commands[] = {
+    // Application information
+    {"app:name", "Read the application's name", granted, app_name},
+    {"app:version", "Read the application's version", granted, app_version},
+    {"app:platform_version", "Read the version of the application platform", granted,
+     app_platform_version},
+    {"app:hide", "Hide the application", refused, nullptr},
+    {"app:show", "Show the application", refused, nullptr},
+    {"app:default_window_icon", "Read the default window icon", refused, nullptr},
+
+    // Events
+    {"event:emit", "Send an event to every listener", granted, event_emit},
+    {"event:emit_to", "Send an event to one target", granted, event_emit_to},
+    {"event:listen", "Start listening to an event", granted, event_listen},
+    {"event:unlisten", "Stop listening to an event", granted, event_unlisten},
+
+    // Images
+    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
+    {"image:from_file", "Make an image from a file path", granted, image_from_file},
+    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels},
+    {"image:pixels", "Read an image's pixels", granted, image_pixels},
+    {"image:size", "Read an image's size", granted, image_size},
+
+    // Menus
+    {"menu:create", "Make a menu or menu entry", granted, not_built_yet},
+    {"menu:create_default", "Make the default menu", granted, not_built_yet},
+    {"menu:find", "Find an entry by id", granted, not_built_yet},
+    {"menu:append", "Append entries", granted, not_built_yet},
+    {"menu:prepend", "Prepend entries", granted, not_built_yet},
+    {"menu:insert", "Insert entries at a position", granted, not_built_yet},
+    {"menu:remove", "Remove an entry", granted, not_built_yet},
+    {"menu:remove_at", "Remove the entry at a position", granted, not_built_yet},
+    {"menu:entries", "List a menu's entries", granted, not_built_yet},
+    {"menu:label", "Read an entry's text", granted, not_built_yet},
+    {"menu:set_label", "Set an entry's text", granted, not_built_yet},
+    {"menu:is_enabled", "Ask whether an entry is enabled", granted, not_built_yet},
+    {"menu:set_enabled", "Set whether an entry is enabled", granted, not_built_yet},
+    {"menu:is_checked", "Ask whether a check entry is checked", granted, not_built_yet},
+    {"menu:set_checked", "Set whether a check entry is checked", granted, not_built_yet},
+    {"menu:set_accelerator", "Set an entry's accelerator", granted, not_built_yet},
+    {"menu:set_icon", "Set an entry's icon", granted, not_built_yet},
+    {"menu:popup", "Pop a menu up", granted, not_built_yet},
+    {"menu:install_app_menu", "Install a menu as the application menu", granted, not_built_yet},
+    {"menu:install_window_menu", "Install a menu as a window's menu", granted, not_built_yet},
+    {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
+     not_built_yet},
+    {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
+     granted, not_built_yet},
+
+    // Notification service
+    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>},
+    {"notification:post", "Show a notification (second form)", granted,
+     notification<&NotificationService::show>},
+    {"notification:post_batch", "Send a batch of notifications", granted,
+     notification<&NotificationService::show_batch>},
+    {"notification:cancel", "Cancel notifications", granted,
+     notification<&NotificationService::cancel>},
+    {"notification:pending", "List pending notifications", granted,
+     notification<&NotificationService::pending>},
+    {"notification:active", "List active notifications", granted,
+     notification<&NotificationService::active>},
+    {"notification:remove_active", "Remove active notifications", granted,
+     notification<&NotificationService::remove_active>},
+    {"notification:is_permission_granted", "Ask whether permission is granted", granted,
+     notification<&NotificationService::is_permission_granted>},
+    {"notification:check_permissions", "Check permissions", granted,
+     notification<&NotificationService::permission_state>},
+    {"notification:permission_state", "Read the permission state", granted,
+     notification<&NotificationService::permission_state>},
+    {"notification:request_permission", "Request permission", granted,
+     notification<&NotificationService::permission_state>},
+    {"notification:register_action_types", "Register action types", granted,
+     notification<&NotificationService::register_action_types>},
+    {"notification:add_listener", "Register a listener", granted,
+     notification<&NotificationService::add_listener>},
+    {"notification:create_channel", "Create a channel", granted,
+     notification<&NotificationService::create_channel>},
+    {"notification:delete_channel", "Delete a channel", granted,
+     notification<&NotificationService::delete_channel>},
+    {"notification:channels", "List channels", granted,
+     notification<&NotificationService::channels>},
+
+    // Paths
+    {"path:base_name", "Base name of a path", granted, path_base_name},
+    {"path:dir_name", "Directory name of a path", granted, path_dir_name},
+    {"path:extension", "Extension of a path", granted, path_extension},
+    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute},
+    {"path:join", "Join paths", granted, path_join},
+    {"path:normalize", "Normalize a path", granted, path_normalize},
+    {"path:resolve", "Resolve a path", granted, path_resolve},
+    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory},
+
+    // Resources
+    {"resource:release", "Release a resource handle", granted, resource_release},
+
+    // Tray icons
+    {"tray:create", "Make a tray icon", granted, not_built_yet},
+    {"tray:find", "Find a tray icon by id", granted, not_built_yet},
+    {"tray:remove", "Remove a tray icon by id", granted, not_built_yet},
+    {"tray:set_icon", "Set a tray icon's image", granted, not_built_yet},
+    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted, not_built_yet},
+    {"tray:set_menu", "Set a tray icon's menu", granted, not_built_yet},
+    {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
+     not_built_yet},
+    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, not_built_yet},
+    {"tray:set_title", "Set a tray icon's title", granted, not_built_yet},
+    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, not_built_yet},
+    {"tray:set_visible", "Show or hide a tray icon", granted, not_built_yet},
+
+    // Web views: pages get none of these.
+    {"webview:create", "Make a web view", refused, nullptr},
+    {"webview:list", "List web views", refused, nullptr},
+    {"webview:position", "Read a web view's position", refused, nullptr},
+    {"webview:size", "Read a web view's size", refused, nullptr},
+    {"webview:set_position", "Move a web view", refused, nullptr},
+    {"webview:set_size", "Resize a web view", refused, nullptr},
+    {"webview:set_focus", "Focus a web view", refused, nullptr},
+    {"webview:set_zoom", "Set a web view's zoom", refused, nullptr},
+    {"webview:set_background_color", "Set a web view's background colour", refused, nullptr},
+    {"webview:clear_browsing_data", "Clear a web view's browsing data", refused, nullptr},
+    {"webview:reparent", "Move a web view to another window", refused, nullptr},
+    {"webview:print", "Print a web view's page", refused, nullptr},
+    {"webview:show", "Show a web view", refused, nullptr},
+    {"webview:hide", "Hide a web view", refused, nullptr},
+    {"webview:close", "Close a web view", refused, nullptr},
+
+    // Windows: reads, and the title; nothing that changes where or whether the window shows.
+    {"window:title", "Read the title", granted, window_title},
+    {"window:set_title", "Set the title", granted, window_set_title},
+    {"window:theme", "Read the theme", granted, window_theme},
+    {"window:scale_factor", "Read the scale factor", granted, window_scale_factor},
+    {"window:inner_position", "Read the inner position", granted, window_inner_position},
+    {"window:inner_size", "Read the inner size", granted, window_inner_size},
+    {"window:outer_position", "Read the outer position", granted, window_outer_position},
+    {"window:outer_size", "Read the outer size", granted, window_outer_size},
+    {"window:cursor_position", "Read the cursor position", granted, window_cursor_position},
+    {"window:monitors", "List the monitors", granted, window_monitors},
+    {"window:current_monitor", "Read the current monitor", granted, window_current_monitor},
+    {"window:primary_monitor", "Read the primary monitor", granted, window_primary_monitor},
+    {"window:monitor_at_point", "Read the monitor at a point", granted, window_monitor_at_point},
+    {"window:is_closable", "Ask whether the window is closable", granted, window_is_closable},
+    {"window:is_decorated", "Ask whether the window is decorated", granted, window_is_decorated},
+    {"window:is_focused", "Ask whether the window is focused", granted, window_is_focused},
+    {"window:is_fullscreen", "Ask whether the window is full screen", granted,
+     window_is_fullscreen},
+    {"window:is_maximizable", "Ask whether the window is maximizable", granted,
+     window_is_maximizable},
+    {"window:is_maximized", "Ask whether the window is maximized", granted, window_is_maximized},
+    {"window:is_minimizable", "Ask whether the window is minimizable", granted,
+     window_is_minimizable},
+    {"window:is_minimized", "Ask whether the window is minimized", granted, window_is_minimized},
+    {"window:is_resizable", "Ask whether the window is resizable", granted, window_is_resizable},
+    {"window:is_visible", "Ask whether the window is visible", granted, window_is_visible},
+    {"window:toggle_maximize", "Toggle maximized, as a title-bar double click does", granted,
+     window_toggle_maximize},
+    {"window:create", "Make a window", refused, nullptr},
+    {"window:show", "Show the window", refused, nullptr},
+    {"window:hide", "Hide the window", refused, nullptr},
+    {"window:close", "Close the window", refused, nullptr},
+    {"window:destroy", "Destroy the window", refused, nullptr},
+    {"window:focus", "Focus the window", refused, nullptr},
+    {"window:set_fullscreen", "Switch the window to full screen or back", refused, nullptr},
+    {"window:maximize", "Maximize the window", refused, nullptr},
+    {"window:unmaximize", "Unmaximize the window", refused, nullptr},
+    {"window:minimize", "Minimize the window", refused, nullptr},
+    {"window:unminimize", "Unminimize the window", refused, nullptr},
+    {"window:center", "Centre the window", refused, nullptr},
+    {"window:set_position", "Move the window", refused, nullptr},
+    {"window:set_size", "Resize the window", refused, nullptr},
+    {"window:set_min_size", "Set the window's minimum size", refused, nullptr},
+    {"window:set_max_size", "Set the window's maximum size", refused, nullptr},
+    {"window:set_resizable", "Set whether the window is resizable", refused, nullptr},
+    {"window:set_maximizable", "Set whether the window is maximizable", refused, nullptr},
+    {"window:set_minimizable", "Set whether the window is minimizable", refused, nullptr},
+    {"window:set_closable", "Set whether the window is closable", refused, nullptr},
+    {"window:set_decorations", "Set whether the window is decorated", refused, nullptr},
+    {"window:set_always_on_top", "Keep the window above others", refused, nullptr},
+    {"window:set_icon", "Set the window's icon", refused, nullptr},
+    {"window:set_theme", "Set the window's theme", refused, nullptr},
+    {"window:request_attention", "Ask for the user's attention", refused, nullptr},
+    {"window:start_dragging", "Start moving the window with the pointer", refused, nullptr},
+    {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
+
+    // Dialog service
+    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask},
+    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm},
+    {"dialog:message", "Show a message", granted, dialog_message},
+    {"dialog:open", "File-open dialog", granted, dialog_open},
+    {"dialog:save", "File-save dialog", granted, dialog_save},
+
+    // Keyboard-shortcut service
+    {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
+     hotkey<&PageHotkeys::is_registered>},
+    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>},
+    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>},
+
+    // Window-positioning service
+    {"placement:move_to", "Move the window to a named position", granted, placement_move_to},
+
+    // Shell service: web, mail and telephone addresses only (see platform/address_policy.hpp).
+    {"shell:open", "Open an address with the system's default handler", granted, shell_open},
+};
+
+constexpr std::string_view service_of(std::string_view key) {
+    return key.substr(0, key.find(':'));
+}
+
+static_assert(std::ranges::all_of(commands,
+                                  [](const CommandSpec& command) {
+                                      return (command.handler != nullptr) == command.granted;
+                                  }),
+              "a granted command needs a handler, and a refused one has none");
+static_assert(std::ranges::all_of(commands,
+                                  [](const CommandSpec& command) {
+                                      return std::ranges::any_of(
+                                          services, [&](const ServiceSpec& service) {
+                                              return service.name == service_of(command.key) &&
+                                                     command.key.size() > service.name.size() + 1;
+                                          });
+                                  }),
+              "every command belongs to a service");
+
+}  // namespace
+
+std::span<const ServiceSpec> service_table() {
+    return services;
+}
+
+std::span<const CommandSpec> command_table() {
+    return commands;
+}
+
+const ServiceSpec* find_service(std::string_view name) {
+    const auto found = std::ranges::find(services, name, &ServiceSpec::name);
+    return found == std::end(services) ? nullptr : &*found;
+}
+
+const CommandSpec* find_command(std::string_view key) {
+    const auto found = std::ranges::find(commands, key, &CommandSpec::key);
+    return found == std::end(commands) ? nullptr : &*found;
+}
+
+CommandCatalogue command_catalogue() {
+    CommandCatalogue catalogue;
+    for (const auto& command : commands) {
+        catalogue.emplace(command.key, command.description);
+    }
+    return catalogue;
+}
+
+}  // namespace platform::core

@@ -1,0 +1,47 @@
+#pragma once
+
+// Every page command of every service, declared once: its key, what it does, whether pages of
+// this program may call it, and the handler that reads its arguments and answers it over the
+// backend's primitives. The permission table, the services' catalogue and the dispatch are all
+// built from it, so a command cannot be granted without a handler.
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/command_authority.hpp"
+#include "platform/core/services.hpp"
+#include "platform/plugins.hpp"
+
+namespace platform::core {
+
+struct ServiceSpec {
+    std::string_view name;  // the part of a key before the colon
+    std::string_view description;
+    // The plug-in the program must have registered for the service's commands to run.
+    std::optional<PluginKind> plugin;
+};
+
+using CommandHandler = void (*)(ServiceState& state, const Call& call);
+
+struct CommandSpec {
+    std::string_view key;  // "service:command"
+    std::string_view description;
+    // Granted to built-in pages and to pages of the maker's web site, in window "main".
+    bool granted;
+    // Reads the arguments and answers the call; none for a refused command, which never runs.
+    CommandHandler handler;
+};
+
+// The fourteen services, and their commands grouped by service.
+std::span<const ServiceSpec> service_table();
+std::span<const CommandSpec> command_table();
+
+// nullptr when no service or command has that name.
+const ServiceSpec* find_service(std::string_view name);
+const CommandSpec* find_command(std::string_view key);
+
+// Every key with its description.
+CommandCatalogue command_catalogue();
+
+}  // namespace platform::core

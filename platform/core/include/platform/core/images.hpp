@@ -1,0 +1,51 @@
+#pragma once
+
+// Images that pages make and read: 4 bytes a pixel (red, green, blue, alpha, straight alpha),
+// rows from the top, within fixed limits; and which files a page may have an image read from.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/resources.hpp"
+#include "platform/error.hpp"
+
+namespace platform::core {
+
+inline constexpr std::int64_t max_image_side = 16384;
+inline constexpr std::int64_t max_image_pixels = std::int64_t{4096} * 4096;
+// Encoded images and image files; a page message cannot carry more anyway.
+inline constexpr std::size_t max_encoded_image_bytes = std::size_t{16} * 1024 * 1024;
+
+struct ImagePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// An image resource.
+class Image final : public HostObject {
+  public:
+    explicit Image(ImagePixels decoded) : pixels(std::move(decoded)) {}
+    ImagePixels pixels;
+};
+
+// Fails, saying why, when an image of that size may not be made.
+Result<void> check_image_size(std::int64_t width, std::int64_t height);
+
+// The file a page names for an image, when it may be read: an absolute path without "..",
+// naming (after every link is followed) a regular file that the player chose in a file dialog
+// during this run or that lies inside one of the program's own folders. The error tells the page
+// why not.
+Result<std::filesystem::path> page_readable_file(
+    std::string_view path, std::span<const std::filesystem::path> chosen,
+    std::span<const std::filesystem::path> own_folders);
+
+// A path from UTF-8 text, whatever the system's code page.
+std::filesystem::path utf8_path(std::string_view text);
+
+}  // namespace platform::core

@@ -1,0 +1,59 @@
+#pragma once
+
+// Host objects that pages hold by handle (images, menus, tray icons). Each belongs to the
+// document that made it: only that page may use or release it, and it goes when the document
+// goes, so a navigation leaves nothing behind. A document holds a bounded number.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/command_authority.hpp"
+#include "platform/error.hpp"
+
+namespace platform::core {
+
+class Deliveries;
+
+// What a handle stands for; the backend's object goes with it.
+class HostObject {
+  public:
+    virtual ~HostObject() = default;
+};
+
+class ResourceTable {
+  public:
+    static constexpr std::size_t per_document = 1000;
+
+    // A new handle for the object, held by the page's document `frame`; fails when the document
+    // holds `per_document` already (after the resources of gone documents have been released).
+    Result<std::int64_t> add(const std::string& frame, const Caller& page,
+                             std::unique_ptr<HostObject> object, Deliveries& deliveries);
+    // The object of the handle when the page holds it and it is a T; nullptr otherwise.
+    template <class T>
+    T* find(std::int64_t rid, const Caller& page) const {
+        HostObject* object = held(rid, page);
+        return object != nullptr ? dynamic_cast<T*>(object) : nullptr;
+    }
+    // Releases the handle when the page holds it; false when it does not.
+    bool release(std::int64_t rid, const Caller& page);
+    // Releases every resource of documents that have gone.
+    void drop_gone(Deliveries& deliveries);
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    struct Entry {
+        std::string frame;
+        Caller page;
+        std::unique_ptr<HostObject> object;
+    };
+
+    HostObject* held(std::int64_t rid, const Caller& page) const;
+
+    std::map<std::int64_t, Entry> entries_;
+    std::int64_t last_ = 0;
+};
+
+}  // namespace platform::core

@@ -1,0 +1,56 @@
+#include "platform/core/resources.hpp"
+
+#include <algorithm>
+
+#include "platform/core/services.hpp"
+
+namespace platform::core {
+
+namespace {
+
+bool same_page(const Caller& a, const Caller& b) {
+    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
+}
+
+}  // namespace
+
+Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& page,
+                                        std::unique_ptr<HostObject> object,
+                                        Deliveries& deliveries) {
+    const auto held_by_document = [&] {
+        return std::ranges::count_if(
+            entries_, [&](const auto& entry) { return entry.second.frame == frame; });
+    };
+    if (static_cast<std::size_t>(held_by_document()) >= per_document) {
+        drop_gone(deliveries);
+        if (static_cast<std::size_t>(held_by_document()) >= per_document) {
+            return fail("this page holds " + std::to_string(per_document) +
+                        " resources already; release some with resource:release first");
+        }
+    }
+    entries_.emplace(++last_, Entry{frame, page, std::move(object)});
+    return last_;
+}
+
+HostObject* ResourceTable::held(std::int64_t rid, const Caller& page) const {
+    const auto found = entries_.find(rid);
+    if (found == entries_.end() || !same_page(found->second.page, page)) {
+        return nullptr;
+    }
+    return found->second.object.get();
+}
+
+bool ResourceTable::release(std::int64_t rid, const Caller& page) {
+    if (held(rid, page) == nullptr) {
+        return false;
+    }
+    entries_.erase(rid);
+    return true;
+}
+
+void ResourceTable::drop_gone(Deliveries& deliveries) {
+    std::erase_if(entries_,
+                  [&](const auto& entry) { return !deliveries.knows(entry.second.frame); });
+}
+
+}  // namespace platform::core

@@ -1,0 +1,83 @@
+#pragma once
+
+// The command table's handlers, each service's in its own file (services_<service>.cpp).
+
+#include "platform/core/services.hpp"
+
+namespace platform::core {
+
+#define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
+
+// Application information
+VELMORIA_HANDLER(app_name);
+VELMORIA_HANDLER(app_version);
+VELMORIA_HANDLER(app_platform_version);
+
+// Events
+VELMORIA_HANDLER(event_emit);
+VELMORIA_HANDLER(event_emit_to);
+VELMORIA_HANDLER(event_listen);
+VELMORIA_HANDLER(event_unlisten);
+
+// Images
+VELMORIA_HANDLER(image_from_encoded);
+VELMORIA_HANDLER(image_from_file);
+VELMORIA_HANDLER(image_from_pixels);
+VELMORIA_HANDLER(image_pixels);
+VELMORIA_HANDLER(image_size);
+
+// Paths
+VELMORIA_HANDLER(path_base_name);
+VELMORIA_HANDLER(path_dir_name);
+VELMORIA_HANDLER(path_extension);
+VELMORIA_HANDLER(path_is_absolute);
+VELMORIA_HANDLER(path_join);
+VELMORIA_HANDLER(path_normalize);
+VELMORIA_HANDLER(path_resolve);
+VELMORIA_HANDLER(path_resolve_directory);
+
+// Resources
+VELMORIA_HANDLER(resource_release);
+
+// Windows
+VELMORIA_HANDLER(window_title);
+VELMORIA_HANDLER(window_set_title);
+VELMORIA_HANDLER(window_theme);
+VELMORIA_HANDLER(window_scale_factor);
+VELMORIA_HANDLER(window_inner_position);
+VELMORIA_HANDLER(window_inner_size);
+VELMORIA_HANDLER(window_outer_position);
+VELMORIA_HANDLER(window_outer_size);
+VELMORIA_HANDLER(window_cursor_position);
+VELMORIA_HANDLER(window_monitors);
+VELMORIA_HANDLER(window_current_monitor);
+VELMORIA_HANDLER(window_primary_monitor);
+VELMORIA_HANDLER(window_monitor_at_point);
+VELMORIA_HANDLER(window_is_closable);
+VELMORIA_HANDLER(window_is_decorated);
+VELMORIA_HANDLER(window_is_focused);
+VELMORIA_HANDLER(window_is_fullscreen);
+VELMORIA_HANDLER(window_is_maximizable);
+VELMORIA_HANDLER(window_is_maximized);
+VELMORIA_HANDLER(window_is_minimizable);
+VELMORIA_HANDLER(window_is_minimized);
+VELMORIA_HANDLER(window_is_resizable);
+VELMORIA_HANDLER(window_is_visible);
+VELMORIA_HANDLER(window_toggle_maximize);
+
+// Dialog service
+VELMORIA_HANDLER(dialog_ask);
+VELMORIA_HANDLER(dialog_confirm);
+VELMORIA_HANDLER(dialog_message);
+VELMORIA_HANDLER(dialog_open);
+VELMORIA_HANDLER(dialog_save);
+
+// Window-positioning service
+VELMORIA_HANDLER(placement_move_to);
+
+// Shell service
+VELMORIA_HANDLER(shell_open);
+
+#undef VELMORIA_HANDLER
+
+}  // namespace platform::core

@@ -1,0 +1,135 @@
+#include "platform/fake/fake_services.hpp"
+
+#include <utility>
+
+namespace platform::fake {
+
+namespace {
+
+FakeWindow& fake(Window& window) {
+    return static_cast<FakeWindow&>(window);
+}
+
+bool holds(const core::Rect& area, double x, double y) {
+    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+}  // namespace
+
+FakeServiceHost::FakeServiceHost(FakeApp& app, core::Deliveries& deliveries)
+    : screen{{"Primary", {0, 0, 2560, 1440}, {0, 0, 2560, 1400}, 2},
+             {std::nullopt, {2560, 0, 1920, 1080}, {2560, 0, 1920, 1080}, 1}},
+      keys(deliveries),
+      notes(display, deliveries),
+      app_(app) {}
+
+Result<void> FakeServiceHost::outcome() const {
+    if (refusal) {
+        return fail(*refusal);
+    }
+    return {};
+}
+
+Result<void> FakeServiceHost::open_address(std::string_view address) {
+    opened.emplace_back(address);
+    return outcome();
+}
+
+Result<core::WindowGeometry> FakeServiceHost::geometry(Window& window) {
+    if (!fake(window).visible()) {
+        return fail("the window has no surface yet");
+    }
+    return core::WindowGeometry{{100, 80, 1200, 860}, {96, 50, 1208, 894}};
+}
+
+core::WindowFlags FakeServiceHost::flags(Window& window) {
+    const FakeWindow& shown = fake(window);
+    return {
+        .closable = true,
+        .decorated = true,
+        .focused = shown.focused(),
+        .maximized = shown.visible() && shown.maximized(),
+        .minimizable = true,
+        .minimized = shown.minimized(),
+        .visible = shown.visible(),
+    };
+}
+
+Result<void> FakeServiceHost::unmaximize(Window& window) {
+    fake(window).unmaximize();
+    return {};
+}
+
+Result<void> FakeServiceHost::move_to(Window& window, Position position) {
+    if (auto refused = outcome(); !refused) {
+        return refused;
+    }
+    fake(window).place(position);
+    return {};
+}
+
+std::optional<core::MonitorFacts> FakeServiceHost::current_monitor(Window&) {
+    return primary_monitor();
+}
+
+std::optional<core::MonitorFacts> FakeServiceHost::primary_monitor() {
+    return screen.empty() ? std::nullopt : std::optional(screen.front());
+}
+
+std::optional<core::MonitorFacts> FakeServiceHost::monitor_at(Window&, double x, double y) {
+    for (const auto& monitor : screen) {
+        if (holds(monitor.area, x, y)) {
+            return monitor;
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeServiceHost::show_box(std::string_view window_label, const core::MessageBoxRequest& box,
+                               BoxDone done) {
+    boxes.emplace_back(window_label, box);
+    bool accept = true;
+    if (!box_answers.empty()) {
+        accept = box_answers.front();
+        box_answers.pop_front();
+    }
+    done(accept);
+}
+
+void FakeServiceHost::show_file_dialog(std::string_view window_label,
+                                       const core::FileDialogRequest& request, FilesDone done) {
+    file_dialogs.emplace_back(window_label, request);
+    Result<std::optional<std::vector<std::string>>> answer = std::nullopt;
+    if (!file_answers.empty()) {
+        answer = std::move(file_answers.front());
+        file_answers.pop_front();
+    }
+    done(std::move(answer));
+}
+
+Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) {
+        return fail("the image cannot be decoded");
+    }
+    const int width = bytes[0] << 8 | bytes[1];
+    const int height = bytes[2] << 8 | bytes[3];
+    if (auto size = core::check_image_size(width, height); !size) {
+        return std::unexpected(size.error());
+    }
+    if (bytes.size() - 4 != static_cast<std::size_t>(width) * height * 4) {
+        return fail("the image cannot be decoded");
+    }
+    return core::ImagePixels{width, height, {bytes.begin() + 4, bytes.end()}};
+}
+
+std::optional<std::string> FakeServiceHost::system_directory(core::SystemDirectory which) {
+    const auto found = folders.find(which);
+    return found == folders.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string FakeServiceHost::current_directory(std::string_view device) {
+    const auto found = current_directories.find(device);
+    return found == current_directories.end() ? std::string() : found->second;
+}
+
+}  // namespace platform::fake

@@ -1,0 +1,107 @@
+#pragma once
+
+// The fake backend's primitives for the page commands: windows of a FakeApp, a fixed screen, and
+// dialogs, folders and a current directory that a test sets up and reads back.
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/notifications.hpp"
+#include "platform/core/page_hotkeys.hpp"
+#include "platform/core/service_requests.hpp"
+#include "platform/core/services.hpp"
+#include "platform/fake/fake.hpp"
+
+namespace platform::fake {
+
+// Keys and notifications that are always had: every grab is held, every notification shown with
+// the next id.
+class FakeKeys final : public core::PageHotkeys {
+  public:
+    using core::PageHotkeys::PageHotkeys;
+
+  private:
+    Result<void> grab(const core::HotkeyRequest&) override { return {}; }
+    void release(const Shortcut&) override {}
+};
+
+class FakeNotificationDisplay final : public core::NotificationDisplay {
+  public:
+    void show(const std::string&, const std::string&, Shown done) override { done(++last_, {}); }
+    void close(std::uint32_t) override {}
+
+  private:
+    std::uint32_t last_ = 0;
+};
+
+class FakeServiceHost final : public core::ServiceHost {
+  public:
+    FakeServiceHost(FakeApp& app, core::Deliveries& deliveries);
+
+    const Config& config() const override { return app_.context().config; }
+    bool has_plugin(PluginKind kind) const override { return plugins.contains(kind); }
+    std::string engine_version() const override { return "2.44.3"; }
+    Result<void> open_address(std::string_view address) override;
+
+    Window* window(std::string_view label) override { return app_.fake_window(label); }
+    std::string theme(Window&) override { return "dark"; }
+    double scale_factor(Window&) override { return 2; }
+    Result<core::WindowGeometry> geometry(Window& window) override;
+    core::WindowFlags flags(Window& window) override;
+    Result<void> unmaximize(Window& window) override;
+    Result<void> move_to(Window& window, Position position) override;
+    Result<core::Point> cursor_position(Window&) override { return core::Point{640, 360}; }
+    std::vector<core::MonitorFacts> monitors() override { return screen; }
+    std::optional<core::MonitorFacts> current_monitor(Window&) override;
+    std::optional<core::MonitorFacts> primary_monitor() override;
+    std::optional<core::MonitorFacts> monitor_at(Window&, double x, double y) override;
+
+    void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
+                  BoxDone done) override;
+    void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
+                          FilesDone done) override;
+
+    core::PageHotkeys& hotkeys() override { return *hotkey_service; }
+    core::NotificationService& notifications() override { return *notification_service; }
+
+    // The fake's own format: width and height, two bytes each (big-endian), then the pixels.
+    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+
+    std::optional<std::string> system_directory(core::SystemDirectory which) override;
+    std::string current_directory(std::string_view device) override;
+
+    std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
+                                 PluginKind::dialog, PluginKind::shell};
+    // When set, opening an address and moving a window fail with this text.
+    std::optional<std::string> refusal;
+    std::vector<std::string> opened;
+    // Two monitors side by side, the first the primary one.
+    std::vector<core::MonitorFacts> screen;
+    // What the player answers to the next boxes and file dialogs (accept, and cancel, when none is
+    // queued), and what was shown, with the label of the window it was shown over.
+    std::deque<bool> box_answers;
+    std::deque<Result<std::optional<std::vector<std::string>>>> file_answers;
+    std::vector<std::pair<std::string, core::MessageBoxRequest>> boxes;
+    std::vector<std::pair<std::string, core::FileDialogRequest>> file_dialogs;
+    // The system's folders; one that is not here does not exist.
+    std::map<core::SystemDirectory, std::string> folders;
+    std::map<std::string, std::string, std::less<>> current_directories;  // by device
+
+    FakeKeys keys;
+    FakeNotificationDisplay display;
+    core::NotificationService notes;
+    // The services the commands reach; a test may put its own in.
+    core::PageHotkeys* hotkey_service = &keys;
+    core::NotificationService* notification_service = &notes;
+
+  private:
+    Result<void> outcome() const;
+
+    FakeApp& app_;
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,66 @@
+// Images decoded by GdkPixbuf's loaders.
+#include "services.hpp"
+
+namespace platform::gtk {
+
+namespace {
+
+struct Loading {
+    std::string refusal;  // why the image's size is not taken
+};
+
+// Before any pixel is decoded: an image beyond the limits is refused, and decoded at one pixel so
+// that the loader allocates nothing large on the way.
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+    if (auto size = core::check_image_size(width, height); !size) {
+        static_cast<Loading*>(data)->refusal = size.error().message;
+        gdk_pixbuf_loader_set_size(loader, 1, 1);
+    }
+}
+
+core::ImagePixels rgba_of(GdkPixbuf* decoded) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);  // a copy with alpha
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guint8* rows = gdk_pixbuf_read_pixels(pixbuf);
+    core::ImagePixels pixels{width, height, {}};
+    pixels.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const guint8* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
+        pixels.rgba.insert(pixels.rgba.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
+    }
+    g_object_unref(pixbuf);
+    return pixels;
+}
+
+}  // namespace
+
+Result<core::ImagePixels> GtkServices::decode_image(std::span<const std::uint8_t> bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    Loading loading;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &loading);
+    GError* error = nullptr;
+    const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
+                         gdk_pixbuf_loader_close(loader, &error);
+    if (!written) {
+        gdk_pixbuf_loader_close(loader, nullptr);  // a no-op once closed
+    }
+    GdkPixbuf* decoded = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    Result<core::ImagePixels> result = fail("the image cannot be decoded");
+    if (!loading.refusal.empty()) {
+        result = fail(loading.refusal);
+    } else if (decoded == nullptr) {
+        result = fail("the image cannot be decoded" +
+                      (error != nullptr ? ": " + std::string(error->message) : std::string()));
+    } else {
+        result = rgba_of(decoded);
+    }
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    g_object_unref(loader);
+    return result;
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,73 @@
+// Images decoded by the Windows Imaging Component.
+#include <wincodec.h>
+
+#include "com.hpp"
+#include "services.hpp"
+#include "text.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+Result<core::ImagePixels> decode(IWICImagingFactory* factory, std::span<const std::uint8_t> bytes) {
+    const auto damaged = [](HRESULT hr) {
+        return fail("the image cannot be decoded: " + hresult_code(hr));
+    };
+    ComPtr<IWICStream> stream;
+    HRESULT hr = factory->CreateStream(stream.GetAddressOf());
+    if (SUCCEEDED(hr)) {
+        hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()));
+    }
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (SUCCEEDED(hr)) {
+        hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                              decoder.GetAddressOf());
+    }
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (SUCCEEDED(hr)) {
+        hr = decoder->GetFrame(0, frame.GetAddressOf());
+    }
+    UINT width = 0;
+    UINT height = 0;
+    if (SUCCEEDED(hr)) {
+        hr = frame->GetSize(&width, &height);
+    }
+    if (FAILED(hr)) {
+        return damaged(hr);
+    }
+    // Before any pixel is decoded.
+    if (auto size = core::check_image_size(width, height); !size) {
+        return std::unexpected(size.error());
+    }
+    ComPtr<IWICFormatConverter> converter;
+    hr = factory->CreateFormatConverter(converter.GetAddressOf());
+    if (SUCCEEDED(hr)) {
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppRGBA,
+                                   WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom);
+    }
+    core::ImagePixels pixels{static_cast<int>(width), static_cast<int>(height), {}};
+    pixels.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    if (SUCCEEDED(hr)) {
+        hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.rgba.size()),
+                                   pixels.rgba.data());
+    }
+    if (FAILED(hr)) {
+        return damaged(hr);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+Result<core::ImagePixels> WinServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
+    ComPtr<IWICImagingFactory> factory;
+    const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_PPV_ARGS(factory.GetAddressOf()));
+    if (FAILED(hr)) {
+        return fail("no image decoder: " + hresult_code(hr));
+    }
+    return decode(factory.Get(), bytes);
+}
+
+}  // namespace platform::win32
