@@ -258,11 +258,15 @@ constexpr std::string_view service_of(std::string_view key) {
     return key.substr(0, key.find(':'));
 }
 
+// GCC cannot compare a function's address with null in a constant expression of a sanitized
+// build; there the unit test CommandTable.GrantedCommandsAndOnlyThoseHaveHandlers checks it.
+#ifndef VELMORIA_SANITIZED
 static_assert(std::ranges::all_of(commands,
                                   [](const CommandSpec& command) {
                                       return (command.handler != nullptr) == command.granted;
                                   }),
               "a granted command needs a handler, and a refused one has none");
+#endif
 static_assert(std::ranges::all_of(commands,
                                   [](const CommandSpec& command) {
                                       return std::ranges::any_of(

@@ -288,3 +288,9 @@ TEST(Grant, WebViewPatternsAlsoPlaceACaller) {
 }
 
 }  // namespace
+
+TEST(CommandTable, GrantedCommandsAndOnlyThoseHaveHandlers) {
+    for (const auto& command : platform::core::command_table()) {
+        EXPECT_EQ(command.handler != nullptr, command.granted) << command.key;
+    }
+}
