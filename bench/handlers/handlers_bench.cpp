@@ -6,6 +6,7 @@
 
 #include "page_load.hpp"
 #include "platform/fake/fake.hpp"
+#include "platform/page_message.hpp"
 #include "tray.hpp"
 #include "velmoria/config.hpp"
 
@@ -75,6 +76,19 @@ void tray_menu_entry(benchmark::State& state) {
     }
 }
 BENCHMARK(tray_menu_entry);
+
+// The largest call a page with host commands may send, parsed as the host parses each call
+// before routing it, on the UI thread: how long one such call holds the window.
+void parse_largest_call(benchmark::State& state) {
+    const std::string message =
+        R"({"id":1,"cmd":"greet","args":{"name":")" +
+        std::string(platform::max_page_message_bytes - 64, 'y') + R"("}})";
+    for (auto _ : state) {
+        auto parsed = platform::parse_page_message(message);
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(parse_largest_call)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

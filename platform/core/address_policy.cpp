@@ -1,6 +1,7 @@
 #include "platform/address_policy.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace platform {
@@ -43,17 +44,94 @@ bool is_web_address(std::string_view scheme, std::string_view address) {
            rest[2] != '#';
 }
 
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A field name as a mail program reads it: percent escapes decoded, in lower case.
+std::string field_name(std::string_view encoded) {
+    std::string name;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        char c = encoded[i];
+        if (c == '%' && i + 2 < encoded.size() && hex_value(encoded[i + 1]) >= 0 &&
+            hex_value(encoded[i + 2]) >= 0) {
+            c = static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2]));
+            i += 2;
+        }
+        name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    return name;
+}
+
+// The recipients and the subject, body, cc and bcc fields; every other field (attachments,
+// headers a mail program may honour) goes, and so does a fragment.
+std::optional<std::string> reduce_mail(std::string_view rest) {
+    rest = rest.substr(0, rest.find('#'));
+    const auto question = rest.find('?');
+    std::string reduced = "mailto:" + std::string(rest.substr(0, question));
+    constexpr std::array<std::string_view, 4> kept{"subject", "body", "cc", "bcc"};
+    char separator = '?';
+    std::string_view query =
+        question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view field = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        const auto equals = field.find('=');
+        const std::string name = field_name(field.substr(0, equals));
+        if (equals == std::string_view::npos || std::ranges::find(kept, name) == kept.end()) {
+            continue;
+        }
+        reduced += separator + name + std::string(field.substr(equals));
+        separator = '&';
+    }
+    if (reduced.size() == std::string_view("mailto:").size() && separator == '?') {
+        return std::nullopt;  // neither a recipient nor anything to write
+    }
+    return reduced;
+}
+
+// The number alone: digits and the signs a number is written with, no parameters.
+std::optional<std::string> reduce_phone(std::string_view rest) {
+    const std::string_view number = rest.substr(0, rest.find_first_of(";?#"));
+    const bool plain = std::ranges::all_of(number, [](char c) {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '(' ||
+               c == ')' || c == '*' || c == '#';
+    });
+    if (!plain || std::ranges::none_of(number, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return "tel:" + std::string(number);
+}
+
 }  // namespace
 
-bool shell_may_open(std::string_view address) {
+std::optional<std::string> address_to_open(std::string_view address) {
     if (has_control_characters(address)) {
-        return false;
+        return std::nullopt;
     }
     const std::string scheme = scheme_of(address);
-    if (scheme == "mailto" || scheme == "tel") {
-        return address.size() > scheme.size() + 1;
+    const std::string_view rest =
+        scheme.empty() ? std::string_view{} : address.substr(scheme.size() + 1);
+    if (scheme == "mailto") {
+        return reduce_mail(rest);
     }
-    return is_web_address(scheme, address);
+    if (scheme == "tel") {
+        return reduce_phone(rest);
+    }
+    if (!is_web_address(scheme, address)) {
+        return std::nullopt;
+    }
+    return std::string(address);
 }
 
 bool opens_as_browser_tab(std::string_view address) {

@@ -231,4 +231,11 @@ Verdict CommandAuthority::check(std::string_view key, const Caller& caller) cons
     return permissions_.catalogue.contains(key) ? Verdict::not_allowed : Verdict::unknown;
 }
 
+bool CommandAuthority::grants_any(const Caller& caller) const {
+    return std::ranges::any_of(permissions_.table, [&](const auto& entry) {
+        return std::ranges::any_of(entry.second,
+                                   [&](const Grant& grant) { return grant_matches(grant, caller); });
+    });
+}
+
 }  // namespace platform

@@ -65,7 +65,11 @@ CommandRouter::CommandRouter(CommandHandlerFn handler, CommandAuthority authorit
 
 void CommandRouter::handle_message(std::string_view message, const Caller& caller,
                                    ReplyFn reply) const noexcept {
-    ParsedPageMessage parsed = parse_page_message(message);
+    route(parse_page_message(message), caller, std::move(reply));
+}
+
+void CommandRouter::route(ParsedPageMessage parsed, const Caller& caller,
+                          ReplyFn reply) const noexcept {
     if (!parsed.request) {
         try {
             if (reply) {
@@ -76,6 +80,20 @@ void CommandRouter::handle_message(std::string_view message, const Caller& calle
         return;
     }
     dispatch(std::move(*parsed.request), caller, std::move(reply));
+}
+
+void CommandRouter::refuse_message(std::string_view message, ReplyFn reply) noexcept {
+    try {
+        if (!reply) {
+            return;
+        }
+        ParsedPageMessage parsed = parse_page_message(message);
+        reply(parsed.request ? page_error_reply(parsed.request->id,
+                                                command_not_allowed(parsed.request->command))
+                             : page_error_reply(parsed.id, parsed.error));
+    } catch (...) {
+        // The channel to the page failed; the engine reports that on its side.
+    }
 }
 
 void CommandRouter::dispatch(PageRequest request, const Caller& caller,

@@ -24,6 +24,37 @@ std::optional<std::vector<HotkeyRequest>> read_requests(const Args& args,
     return requests;
 }
 
+bool is_function_key(Key key) {
+    return static_cast<int>(key) >= static_cast<int>(Key::f1) &&
+           static_cast<int>(key) <= static_cast<int>(Key::f24);
+}
+
+}  // namespace
+
+bool page_may_take(const Shortcut& shortcut) {
+    constexpr std::uint8_t chord = modifier::control | modifier::alt | modifier::super;
+    return (shortcut.modifiers & chord) != 0 || is_function_key(shortcut.key);
+}
+
+namespace {
+
+// A page must not take keys that are typed into other programs: only chords and function keys.
+std::optional<std::vector<HotkeyRequest>> read_page_keys(const Args& args,
+                                                         const std::vector<std::string>& texts) {
+    auto requests = read_requests(args, texts, "shortcuts");
+    if (!requests) {
+        return std::nullopt;
+    }
+    for (const HotkeyRequest& request : *requests) {
+        if (!page_may_take(request.shortcut)) {
+            return args.invalid("shortcuts", "the shortcut " + request.text +
+                                                 " needs Ctrl, Alt or Super, or must be one of "
+                                                 "F1 to F24");
+        }
+    }
+    return requests;
+}
+
 }  // namespace
 
 void PageHotkeys::is_registered(const Call& call) {
@@ -38,7 +69,7 @@ void PageHotkeys::is_registered(const Call& call) {
 void PageHotkeys::register_keys(const Call& call) {
     const Args args(call);
     const auto texts = args.texts("shortcuts");
-    const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
+    const auto requests = texts ? read_page_keys(args, *texts) : std::nullopt;
     const auto callback = requests ? read_callback(call, deliveries_) : std::nullopt;
     if (callback) {
         answer(call, add(*requests, *callback));
@@ -49,8 +80,19 @@ void PageHotkeys::unregister(const Call& call) {
     const Args args(call);
     const auto texts = args.texts("shortcuts");
     const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
-    if (!requests) {
+    const auto frame = requests ? read_document(call, deliveries_) : std::nullopt;
+    if (!frame) {
         return;
+    }
+    // A document lets go of its own keys only; nothing is let go when one is another's.
+    for (const auto& request : *requests) {
+        const auto holder = std::ranges::find_if(holders_, [&](const Holder& candidate) {
+            return candidate.request.shortcut == request.shortcut;
+        });
+        if (holder != holders_.end() && holder->callback.frame != *frame) {
+            call->reject("the shortcut " + request.text + " is held by another document");
+            return;
+        }
     }
     for (const auto& request : *requests) {
         remove(request.shortcut);

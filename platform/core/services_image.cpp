@@ -92,7 +92,10 @@ const Image* read_image(ServiceState& state, const Call& call) {
 void image_from_pixels(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto width = args.integer("width");
-    const auto height = width ? args.integer("height") : std::nullopt;
+    if (!width) {
+        return;
+    }
+    const auto height = args.integer("height");
     if (!height) {
         return;
     }

@@ -11,11 +11,12 @@ void shell_open(ServiceState& state, const Call& call) {
         return;
     }
     // A page must never start a local file or program through the default handler.
-    if (!shell_may_open(*path)) {
+    const auto address = address_to_open(*path);
+    if (!address) {
         args.invalid("path", "only http, https, mailto and tel addresses can be opened");
         return;
     }
-    answer(call, state.host.open_address(*path));
+    answer(call, state.host.open_address(*address));
 }
 
 }  // namespace platform::core

@@ -12,10 +12,17 @@ namespace platform::gtk {
 
 namespace {
 
+// The engine's data and cache (cookies, storage, cached pages) are the player's alone: the
+// folders are made, or made private again, before the engine writes anything in them, so that
+// nothing the engine writes there is readable by other users whatever its own modes.
+void make_private_folder(const std::string& path) {
+    g_mkdir_with_parents(path.c_str(), 0700);
+    g_chmod(path.c_str(), 0700);
+}
+
 // The engine keeps cookies only in memory unless told otherwise; players expect to stay
 // logged in between runs, as in a browser.
 void keep_cookies(WebKitWebsiteDataManager* manager, const std::string& data_dir) {
-    g_mkdir_with_parents(data_dir.c_str(), 0700);
     const std::string cookies = data_dir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
@@ -47,6 +54,8 @@ WebKitWebContext* AppImpl::make_web_context() const {
     const std::string& id = context_.config.identifier;
     const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + id;
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id;
+    make_private_folder(data_dir);
+    make_private_folder(cache_dir);
     WebKitWebsiteDataManager* manager =
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr);

@@ -9,6 +9,8 @@
 
 #include "platform/address_policy.hpp"
 #include "platform/content.hpp"
+#include "platform/core/calling_document.hpp"
+#include "platform/core/page_hotkeys.hpp"
 #include "platform/core/page_scripts.hpp"
 #include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
@@ -64,14 +66,29 @@ const char* request_header(WebKitURISchemeRequest* request, const char* name) {
     return headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
 }
 
-// The engine's Origin header for a request from a remote page; empty for the application's own
-// pages (which send none on a same-origin fetch, and their own origin on a blocking request).
-std::string remote_origin(WebKitURISchemeRequest* request) {
+// The Origin header the engine set for the request; none when it set none.
+std::optional<std::string_view> engine_origin(WebKitURISchemeRequest* request) {
     const char* origin = request_header(request, "Origin");
-    if (origin == nullptr || std::string_view(origin) == app_origin) {
-        return {};
+    return origin != nullptr ? std::optional<std::string_view>(origin) : std::nullopt;
+}
+
+// The calling document's origin as the engine reports it. The engine sets Origin on a call from
+// another origin; on a call from the scheme's own pages it sets none, and the Referer it sets
+// then names the calling document. Neither: nothing vouches for the caller.
+std::optional<std::string> calling_origin(WebKitURISchemeRequest* request) {
+    if (const auto origin = engine_origin(request)) {
+        return std::string(*origin);
     }
-    return origin;
+    const char* referrer = request_header(request, "Referer");
+    if (referrer == nullptr || core::origin_of(referrer) != app_origin) {
+        return std::nullopt;
+    }
+    return std::string(app_origin);
+}
+
+// Only the calling origin may read an answer on the channel.
+std::string reply_origin(WebKitURISchemeRequest* request) {
+    return std::string(engine_origin(request).value_or(""));
 }
 
 bool is_text(std::string_view content_type) {
@@ -80,11 +97,14 @@ bool is_text(std::string_view content_type) {
 }
 
 constexpr std::size_t body_chunk = std::size_t{256} * 1024;
-// Call data read at one time, all pages together: a page (any page: the body is read before the
-// command in it is known) cannot make the host hold more than a few of the largest calls.
+// Call data read at one time for one document: it cannot make the host hold more than a few of
+// the largest calls, and what one document sends never holds up another's calls.
 constexpr std::size_t max_bytes_in_flight = 4 * (max_page_message_bytes + 1);
 // A poll or features request carries a document token at most.
 constexpr std::size_t max_small_request = 1024;
+// A call from a page that may call no command of the table (the program's own greeting at
+// most) is read no further than this: its refusal costs the host next to nothing.
+constexpr std::size_t max_ungranted_call = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -133,21 +153,39 @@ ReplyFn SchemeReply::as_reply_fn() {
 
 // --- the bridge --------------------------------------------------------------------------------
 
+// Call data of one call held against its document's budget until the call has been parsed.
+struct Bridge::Held {
+    Bridge* bridge;
+    std::weak_ptr<bool> alive;
+    std::string budget;
+    std::size_t bytes = 0;
+
+    ~Held() {
+        if (alive.expired() || !*alive.lock()) {
+            return;
+        }
+        auto& in_flight = bridge->bytes_in_flight_;
+        if (const auto found = in_flight.find(budget); found != in_flight.end()) {
+            found->second -= bytes;
+            if (found->second == 0) {
+                in_flight.erase(found);
+            }
+        }
+    }
+};
+
 struct Bridge::BodyRead {
     Bridge* bridge;
     std::weak_ptr<bool> alive;
     GRef<WebKitURISchemeRequest> request;
     std::string endpoint;
+    // The caller as classified when the request came; none for a document that may call nothing.
+    std::optional<Caller> caller;
     GRef<GInputStream> body;
     std::string text;
     std::vector<char> chunk = std::vector<char>(body_chunk);
     std::size_t limit = max_page_message_bytes;
-
-    ~BodyRead() {
-        if (!alive.expired() && *alive.lock()) {
-            bridge->bytes_in_flight_ -= text.size();
-        }
-    }
+    std::unique_ptr<Held> held;
 };
 
 Bridge::Bridge(AppImpl& app, WebKitWebContext* web_context)
@@ -190,6 +228,24 @@ void Bridge::attach(WindowImpl& window) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     signals_.push_back(connect(view, "create", on_create, this));
+    signals_.push_back(connect(view, "load-changed", on_load_changed, this));
+}
+
+// A new top-level document: the old one and its frames have gone, and so do their keys,
+// callbacks and resources.
+void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer self) {
+    auto& bridge = *static_cast<Bridge*>(self);
+    WindowImpl* window = bridge.app_.window_of(view);
+    if (load != WEBKIT_LOAD_COMMITTED || window == nullptr) {
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    TopDocument& document = bridge.documents_[std::string(window->label())];
+    document.address = uri != nullptr ? uri : "";
+    ++document.generation;
+    bridge.deliveries_->forget_window(window->label());
+    bridge.host_->hotkeys().drop_gone_documents();
+    bridge.services_->documents_gone();
 }
 
 // A link or script that opens a new browsing context. The window opens no second web view: a
@@ -207,15 +263,26 @@ GtkWidget* Bridge::on_create(WebKitWebView*, WebKitNavigationAction* action, gpo
     return nullptr;
 }
 
-Caller Bridge::caller_of(WebKitURISchemeRequest* request) const {
-    Caller caller;
-    if (WindowImpl* window = app_.window_of(webkit_uri_scheme_request_get_web_view(request))) {
-        caller.window = std::string(window->label());
-        caller.webview = caller.window;  // each window has one web view, named after it
+std::optional<Caller> Bridge::caller_of(WebKitURISchemeRequest* request) const {
+    WindowImpl* window = app_.window_of(webkit_uri_scheme_request_get_web_view(request));
+    if (window == nullptr) {
+        return std::nullopt;
     }
-    caller.url = remote_origin(request);
-    caller.origin = caller.url.empty() ? PageOrigin::local : PageOrigin::remote;
-    return caller;
+    const auto document = documents_.find(window->label());
+    if (document == documents_.end()) {
+        return std::nullopt;
+    }
+    const auto origin = calling_origin(request);
+    return core::classify_caller(app_origin, window->label(),
+                                 {origin, document->second.address});
+}
+
+std::string Bridge::budget_of(const std::optional<Caller>& caller) const {
+    if (!caller) {
+        return {};  // documents that may call nothing share the smallest reads
+    }
+    const auto document = documents_.find(caller->window);
+    return caller->window + "#" + std::to_string(document->second.generation);
 }
 
 void Bridge::on_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -227,7 +294,7 @@ void Bridge::on_request(WebKitURISchemeRequest* request, gpointer self) {
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* marker = request_header(request, std::string(call_header).c_str());
-    const std::string allow = remote_origin(request);
+    const std::string allow = reply_origin(request);
     if (method == nullptr || std::string_view(method) != "POST") {
         finish_text(request, SOUP_STATUS_METHOD_NOT_ALLOWED, "calls are POST requests", allow);
         return;
@@ -275,13 +342,22 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
 }
 
 // Reads the request's body without blocking the UI thread (the engine may stream it), up to one
-// byte more than a page message may hold.
+// byte more than the caller may send: the caller, and so its rights, is known before the body is
+// read.
 void Bridge::receive(WebKitURISchemeRequest* request, std::string endpoint) {
+    auto caller = caller_of(request);
     auto* read = new BodyRead{
-        this, alive_, GRef<WebKitURISchemeRequest>::share(request), std::move(endpoint),
+        this,
+        alive_,
+        GRef<WebKitURISchemeRequest>::share(request),
+        std::move(endpoint),
+        caller,
         GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))};
+    read->held = std::make_unique<Held>(Held{this, alive_, budget_of(caller)});
     if (read->endpoint != "invoke") {
         read->limit = max_small_request;
+    } else if (!caller || !router_.authority().grants_any(*caller)) {
+        read->limit = max_ungranted_call;
     }
     if (!read->body) {
         handle(*read);
@@ -304,7 +380,7 @@ void Bridge::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data)
     if (count < 0) {
         const std::string reason = std::string("the call could not be read: ") + error->message;
         g_error_free(error);
-        SchemeReply(read->request.get(), remote_origin(read->request.get()))
+        SchemeReply(read->request.get(), reply_origin(read->request.get()))
             .send(page_error_reply(std::nullopt, reason));
         delete read;
         return;
@@ -312,13 +388,15 @@ void Bridge::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data)
     Bridge& bridge = *read->bridge;
     const auto taken =
         std::min(static_cast<std::size_t>(count), read->limit + 1 - read->text.size());
-    if (bridge.bytes_in_flight_ + taken > max_bytes_in_flight) {
-        SchemeReply(read->request.get(), remote_origin(read->request.get()))
+    std::size_t& in_flight = bridge.bytes_in_flight_[read->held->budget];
+    if (in_flight + taken > max_bytes_in_flight) {
+        SchemeReply(read->request.get(), reply_origin(read->request.get()))
             .send(page_error_reply(std::nullopt, "the host is busy: too many large calls at once"));
         delete read;
         return;
     }
-    bridge.bytes_in_flight_ += taken;
+    in_flight += taken;
+    read->held->bytes += taken;
     read->text.append(read->chunk.data(), taken);
     if (count == 0 || read->text.size() > read->limit) {
         read->bridge->handle(*read);
@@ -329,16 +407,66 @@ void Bridge::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data)
                               G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
 }
 
+// A large call is parsed on a worker thread, so that it never holds the window (see
+// bench/handlers: parse_largest_call); it is routed on the UI thread.
+void Bridge::route(std::string text, const Caller& caller, SchemeReply reply,
+                   std::unique_ptr<Held> held) {
+    if (text.size() <= max_ungranted_call) {
+        router_.handle_message(text, caller, reply.as_reply_fn());
+        return;
+    }
+    struct Parse {
+        Bridge* bridge;
+        std::weak_ptr<bool> alive;
+        std::string text;
+        Caller caller;
+        SchemeReply reply;
+        std::unique_ptr<Held> held;
+        ParsedPageMessage parsed;
+    };
+    auto* parse =
+        new Parse{this, alive_, std::move(text), caller, std::move(reply), std::move(held), {}};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+            std::unique_ptr<Parse> done(static_cast<Parse*>(data));
+            if (!done->alive.expired() && *done->alive.lock()) {
+                done->bridge->router_.route(std::move(done->parsed), done->caller,
+                                            done->reply.as_reply_fn());
+            }
+        },
+        parse);
+    g_task_set_task_data(task, parse, nullptr);
+    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        auto* work = static_cast<Parse*>(data);
+        work->parsed = parse_page_message(work->text);
+        work->text = {};
+    });
+    g_object_unref(task);
+}
+
 void Bridge::handle(BodyRead& read) {
     WebKitURISchemeRequest* request = read.request.get();
-    const Caller caller = caller_of(request);
-    SchemeReply reply(request, caller.origin == PageOrigin::remote ? caller.url : std::string{});
-    if (read.endpoint == "invoke") {
-        router_.handle_message(read.text, caller, reply.as_reply_fn());
+    SchemeReply reply(request, reply_origin(request));
+    const bool cut = read.text.size() > read.limit;
+    if (read.endpoint == "invoke" && !read.caller) {
+        if (cut) {
+            reply.send(page_error_reply(std::nullopt, command_not_allowed("from this document")));
+        } else {
+            CommandRouter::refuse_message(read.text, reply.as_reply_fn());
+        }
+    } else if (read.endpoint == "invoke") {
+        if (cut && read.limit < max_page_message_bytes) {
+            reply.send(page_error_reply(
+                std::nullopt, "invalid page message: larger than 64 KiB, the most a page "
+                              "without host commands may send"));
+        } else {
+            route(std::move(read.text), *read.caller, std::move(reply), std::move(read.held));
+        }
     } else if (read.endpoint == "features") {
-        reply.send(services_->features(router_.authority(), caller).dump());
-    } else if (services_->may_poll(router_.authority(), caller)) {
-        deliveries_->poll(caller, read.text, std::move(reply));
+        reply.send(services_->features(router_.authority(), read.caller.value_or(Caller{})).dump());
+    } else if (read.caller && services_->may_poll(router_.authority(), *read.caller)) {
+        deliveries_->poll(*read.caller, read.text, std::move(reply));
     } else {
         // Only a page that may listen for something has anything to wait for.
         reply.send(R"({"items":[],"error":"nothing to wait for"})");

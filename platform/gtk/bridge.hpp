@@ -10,9 +10,16 @@
 // origin inside a permitted page is that other origin, whatever it writes. A navigation or a form
 // cannot add the call header the channel requires, so only scripts reach the channel, and the
 // engine's Origin comes with them.
+//
+// Only a window's top-level document calls host commands: a call counts when its Origin is that
+// of the document the window last committed. A frame of another origin (or an opaque one, or
+// none) is refused before its body is read; a frame of the top-level document's own origin is
+// that document's to script anyway, so it speaks for it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,21 +63,33 @@ class Bridge {
     // in a new browsing context go where the page may send them.
     void attach(WindowImpl& window);
 
-    // The calling frame as the engine reports it, for a request from the view.
-    Caller caller_of(WebKitURISchemeRequest* request) const;
+    // The calling document as the engine reports it, for a request from the view; none unless it
+    // is the window's current top-level document.
+    std::optional<Caller> caller_of(WebKitURISchemeRequest* request) const;
 
     const CommandRouter& router() const { return router_; }
     core::Services& services() { return *services_; }
 
   private:
     struct BodyRead;
+    struct Held;
+    // A window's committed top-level document.
+    struct TopDocument {
+        std::string address;
+        std::uint64_t generation = 0;
+    };
 
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer self);
+    // The key of the document's budget of call data being read.
+    std::string budget_of(const std::optional<Caller>& caller) const;
     static void on_request(WebKitURISchemeRequest* request, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_body_chunk(GObject* stream, GAsyncResult* result, gpointer read);
     void serve_content(WebKitURISchemeRequest* request);
     void receive(WebKitURISchemeRequest* request, std::string endpoint);
     void handle(BodyRead& read);
+    void route(std::string text, const Caller& caller, SchemeReply reply,
+               std::unique_ptr<Held> held);
 
     AppImpl& app_;
     // The shared services over the GTK host; each holds on to the ones before it.
@@ -81,7 +100,10 @@ class Bridge {
     std::string script_;
     // Checked by a body read that finishes after the bridge has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::size_t bytes_in_flight_ = 0;
+    // Window label -> its top-level document now.
+    std::map<std::string, TopDocument, std::less<>> documents_;
+    // Call data being read or parsed, per document (see budget_of).
+    std::map<std::string, std::size_t> bytes_in_flight_;
     std::vector<SignalConnection> signals_;
 };
 

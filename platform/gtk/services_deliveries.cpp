@@ -24,9 +24,27 @@ bool same_page(const Caller& a, const Caller& b) {
 
 PolledDeliveries::~PolledDeliveries() {
     for (auto& [token, frame] : frames_) {
-        if (frame.timer != 0) {
-            g_source_remove(frame.timer);
+        stop_timer(frame);
+    }
+}
+
+void PolledDeliveries::stop_timer(Frame& frame) {
+    if (frame.timer != 0) {
+        g_source_remove(frame.timer);
+        frame.timer = 0;
+    }
+}
+
+void PolledDeliveries::forget_window(std::string_view window) {
+    for (auto entry = frames_.begin(); entry != frames_.end();) {
+        Frame& frame = entry->second;
+        if (frame.caller.window != window) {
+            ++entry;
+            continue;
         }
+        frame.items.clear();
+        answer(frame);  // a wait still open gets nothing more
+        entry = frames_.erase(entry);
     }
 }
 
@@ -80,10 +98,7 @@ void PolledDeliveries::answer(Frame& frame) {
         items.push_back(std::move(item));
     }
     frame.items.clear();
-    if (frame.timer != 0) {
-        g_source_remove(frame.timer);
-        frame.timer = 0;
-    }
+    stop_timer(frame);
     SchemeReply reply = std::move(*frame.waiting);
     frame.waiting.reset();
     frame.last_seen = g_get_monotonic_time();

@@ -31,6 +31,8 @@ class PolledDeliveries final : public core::Deliveries {
     void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
     // The document's wait: answered at once when items wait, else when one comes or it is time.
     void poll(const Caller& caller, std::string_view body, SchemeReply reply);
+    // The window's web view has a new top-level document: the documents it showed have gone.
+    void forget_window(std::string_view window);
 
   private:
     struct Frame {
@@ -42,6 +44,7 @@ class PolledDeliveries final : public core::Deliveries {
     };
 
     void answer(Frame& frame);
+    static void stop_timer(Frame& frame);
     void forget_stale();
 
     std::map<std::string, Frame, std::less<>> frames_;

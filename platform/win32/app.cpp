@@ -256,7 +256,7 @@ TrayIcon* AppImpl::tray_icon(std::string_view id) {
 }
 
 Result<void> AppImpl::open_address(std::string_view address) {
-    return open_in_explorer(address);
+    return open_with_default_handler(address);
 }
 
 WindowImpl* AppImpl::win_window(std::string_view label) {

@@ -8,9 +8,9 @@
 #include "com.hpp"
 #include "platform/address_policy.hpp"
 #include "platform/content.hpp"
+#include "platform/core/calling_document.hpp"
 #include "platform/core/page_scripts.hpp"
 #include "platform/page_message.hpp"
-#include "platform/url.hpp"
 #include "services.hpp"
 #include "text.hpp"
 
@@ -95,10 +95,7 @@ Caller caller_from(std::string_view window, std::string source) {
 }
 
 bool is_app_page(std::string_view address) {
-    const auto parts = parse_url(address);
-    return parts && parts->scheme == "https" && parts->host == "velmoria.localhost" &&
-           !parts->port && address.starts_with(app_origin) &&
-           address.substr(app_origin.size()).starts_with('/');
+    return core::is_app_document(app_origin, address);
 }
 
 // --- deliveries --------------------------------------------------------------------------------
@@ -207,6 +204,7 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
 // where the dialog service shows them instead.
 void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
+    ++documents_[std::string(view.window().label())];
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
     services_.documents_gone();
@@ -234,20 +232,24 @@ void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEven
         return;
     }
     const std::string window(view.window().label());
-    app_.post([this, window, caller = caller_from(window, address), utf8 = narrow(message)] {
-        handle(window, caller, utf8);
-    });
+    app_.post([this, window, caller = caller_from(window, address), utf8 = narrow(message),
+               document = documents_[window]] { handle(window, document, caller, utf8); });
 }
 
-void Bridge::handle(const std::string& window, const Caller& caller, std::string_view message) {
+void Bridge::handle(const std::string& window, std::uint64_t document, const Caller& caller,
+                    std::string_view message) {
     const auto envelope = read_envelope(message);
     if (!envelope) {
         return;  // nothing names the document to answer
     }
-    AppImpl& app = app_;
-    auto reply = [&app, window, envelope = *envelope](std::string body) {
-        app.post([&app, window, text = answer(envelope, std::move(body))]() mutable {
-            post_to_page(app, window, std::move(text));
+    // Whatever document is top-level gets what is posted to the web view: an answer for a
+    // document that has gone (a dialog's answer after a navigation) is dropped, not handed to
+    // the page that came next.
+    auto reply = [this, window, document, envelope = *envelope](std::string body) {
+        app_.post([this, window, document, text = answer(envelope, std::move(body))]() mutable {
+            if (documents_[window] == document) {
+                post_to_page(app_, window, std::move(text));
+            }
         });
     };
     if (envelope->path == "invoke") {

@@ -11,6 +11,7 @@
 // which route the answer back.
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,7 +73,8 @@ class Bridge {
 
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
-    void handle(const std::string& window, const Caller& caller, std::string_view message);
+    void handle(const std::string& window, std::uint64_t document, const Caller& caller,
+                std::string_view message);
     void open_new_window(wv2::ICoreWebView2NewWindowRequestedEventArgs* args);
     // Whether the page's alert and confirm are the dialog service's boxes.
     bool shows_page_boxes(const Caller& caller) const;
@@ -87,6 +89,9 @@ class Bridge {
     core::Services services_;
     CommandRouter router_;
     std::wstring script_;
+    // Window label -> how many top-level documents its web view has started: names the document
+    // a call came from.
+    std::map<std::string, std::uint64_t, std::less<>> documents_;
 };
 
 // Sends a message to the page in the window's web view, if the window is still there.

@@ -266,9 +266,19 @@ TEST_F(PageHotkeysTest, BadArgumentsRejectTheCallWithTheirReasonAndGrabNothing) 
          invalid("hotkey:register", "frame", "not a document of this page")},
         {"unregister without shortcuts", "unregister", json::object(),
          invalid("hotkey:unregister", "shortcuts", "missing required key shortcuts")},
+        {"unregister without a frame",
+         "unregister",
+         {{"shortcuts", {"F5"}}},
+         invalid("hotkey:unregister", "frame", "missing required key frame")},
+        {"register of a plain letter", "register", register_args({"F5", "a"}),
+         invalid("hotkey:register", "shortcuts",
+                 "the shortcut a needs Ctrl, Alt or Super, or must be one of F1 to F24")},
+        {"register of Shift and a letter", "register", register_args({"shift+S"}),
+         invalid("hotkey:register", "shortcuts",
+                 "the shortcut shift+S needs Ctrl, Alt or Super, or must be one of F1 to F24")},
         {"unregister of no key",
          "unregister",
-         {{"shortcuts", {"F5", "F99"}}},
+         {{"shortcuts", {"F5", "F99"}}, {"frame", frame_a}},
          invalid("hotkey:unregister", "shortcuts", R"(invalid shortcut "F99": unknown key "f99")")},
         {"a command the service lacks", "bind", json::object(), "Command hotkey:bind not found"},
     };
@@ -316,10 +326,36 @@ TEST_F(PageHotkeysTest, PressesReachTheHoldingDocumentOnceUntilReleased) {
     EXPECT_EQ(deliveries.pushed, (std::vector{press("F5", true), press("ctrl+B", true, frame_b, 9),
                                               press("F5", false)}));
 
-    ASSERT_EQ(call("unregister", {{"shortcuts", {"f5", "F6"}}}), ok(nullptr));
+    ASSERT_EQ(call("unregister", {{"shortcuts", {"f5", "F6"}}, {"frame", frame_a}}), ok(nullptr));
     EXPECT_EQ(keys.held, std::vector<std::string>{"ctrl+B"});
     EXPECT_FALSE(keys.report(shortcut("F5"), true));
     EXPECT_EQ(is_registered("F5"), ok(false));
+}
+
+// Keys that are typed into other programs are never a page's: a page's shortcut needs Ctrl, Alt
+// or Super, or is a function key.
+TEST(PageShortcutRule, OnlyChordsAndFunctionKeysArePagesToTake) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"a", false},          {"S", false},          {"enter", false},     {"space", false},
+        {"tab", false},        {"escape", false},     {"backspace", false}, {"up", false},
+        {"5", false},          {"shift+a", false},    {"shift+enter", false}, {"ctrl+a", true},
+        {"Ctrl+Shift+K", true}, {"alt+tab", true},    {"super+l", true},    {"cmd+q", true},
+        {"F1", true},          {"f12", true},         {"F13", true},        {"F24", true},
+        {"shift+F5", true},    {"alt+F4", true},
+    };
+    for (const auto& [text, allowed] : cases) {
+        EXPECT_EQ(core::page_may_take(shortcut(text)), allowed) << text;
+    }
+}
+
+TEST_F(PageHotkeysTest, ADocumentLetsGoOfItsOwnKeysOnly) {
+    ASSERT_EQ(register_keys({"F5"}, frame_a), ok(nullptr));
+    ASSERT_EQ(register_keys({"F6"}, frame_b), ok(nullptr));
+    EXPECT_EQ(call("unregister", {{"shortcuts", {"F6", "F5"}}, {"frame", frame_b}}),
+              error("the shortcut F5 is held by another document"));
+    EXPECT_EQ(keys.held, (std::vector<std::string>{"F5", "F6"}));
+    EXPECT_EQ(call("unregister", {{"shortcuts", {"F6", "F7"}}, {"frame", frame_b}}), ok(nullptr));
+    EXPECT_EQ(keys.held, std::vector<std::string>{"F5"});
 }
 
 TEST_F(PageHotkeysTest, GoneDocumentsLetTheirKeysGo) {

@@ -62,6 +62,11 @@ CASES = [
     (OWN, OWN_FRAME, 10, "invoke", "not a call", "ERROR"),
     (OWN, OWN_FRAME, 11, "invoke", call(11, "placement:move_to", {"position": "top_left"}),
      {"ok": None}),
+    # What reaches the mail program is checked by the test (the address alone, with the subject).
+    (OWN, OWN_FRAME, 12, "invoke",
+     call(12, "shell:open", {"path": "mailto:player@example.org?attach=C:\\Windows\\win.ini"
+                                     "&subject=Hi&%61ttach=/etc/passwd"}),
+     {"ok": None}),
 ] + [
     (source, GAME_FRAME, 10 + i, "invoke", call(10 + i, "app:version"), not_allowed("app:version"))
     for i, source in enumerate(LOOKALIKES)

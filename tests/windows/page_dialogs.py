@@ -91,7 +91,7 @@ STEPS = [
              'invalid shortcut "hyper+F6": unknown modifier "hyper"')),
     (20, "hotkey:is_registered", {"shortcut": "F9"}, {"ok": True}),  # the test presses F9 now
     f"wait {KEY_GAP}",
-    (21, "hotkey:unregister", {"shortcuts": ["F9"]}, {"ok": None}),
+    (21, "hotkey:unregister", {"shortcuts": ["F9"], "frame": FRAME}, {"ok": None}),
     (22, "hotkey:is_registered", {"shortcut": "F9"}, {"ok": False}),  # and presses it again
     # The test reloads the page, and the document that registered F6 is gone.
     (23, "hotkey:register", register(["F6"], handler=10), {"ok": None}),
@@ -119,6 +119,9 @@ STEPS = [
     (37, "notification:cancel", {"ids": "all"},
      invalid("ids", "notification:cancel", "expected a list of ids")),
     (38, "notification:add_listener", {"handler": 11, "frame": FRAME}, {"ok": 1}),
+    # The test reloads the page while this box is open: its answer has no document to go to,
+    # and none reaches the page that came next.
+    (39, "dialog:message", {"title": "Left behind", "message": "Nobody reads this."}, None),
 ]
 
 # What the press of F9 (held a while, so that it repeats) delivers to the registering document.
@@ -167,6 +170,9 @@ def check(log_path, saves):
         sequence, command, args, expected = with_saves(step, saves)
         got = answers.pop(sequence, [])
         label = f"{command} {json.dumps(args)}"
+        if expected is None:
+            report(not got, f"{label}: no answer once its document has gone (got {got})")
+            continue
         if len(got) != 1 or got[0].get("frame") != FRAME:
             report(False, f"{label}: one answer expected, got {got}")
             continue

@@ -4,7 +4,8 @@
 #
 #   program_install EXE FAKE_RUNTIME   the program in a folder of its own, the stand-in engine
 #                                      registered as the installed runtime, and the host's
-#                                      xdg-open recording what the shell opens ($WORK/opened)
+#                                      xdg-open recording what the shell opens ($WORK/opened),
+#                                      xdg-email the mail addresses ($WORK/mailed)
 #   start_program [SETTING=VALUE...]   starts it in the background (PROGRAM: its pid)
 #   engine_log                         what the program asked of the engine, "engine: " dropped
 
@@ -17,7 +18,8 @@ program_install() {
     # instead of opening a browser.
     mkdir -p "$WORK/bin"
     printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened"\n' "$WORK" >"$WORK/bin/xdg-open"
-    chmod +x "$WORK/bin/xdg-open"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/mailed"\n' "$WORK" >"$WORK/bin/xdg-email"
+    chmod +x "$WORK/bin/xdg-open" "$WORK/bin/xdg-email"
     export PATH=$WORK/bin:$PATH
 }
 

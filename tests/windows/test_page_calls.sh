@@ -93,6 +93,8 @@ check "no page opens a second window of the engine" \
     test "$(engine_log | grep -c '^new window .* handled$')" = 3
 check "a web address the player clicked opens in the default browser, nothing else does" \
     poll 20 "[[ \$(cat $WORK/opened 2>/dev/null) == https://game.velmoria.example/qelt/pay.php ]]"
+check "a page's mail address reaches the mail program without its attachments" \
+    poll 20 "[[ \$(cat $WORK/mailed 2>/dev/null) == 'mailto:player@example.org?subject=Hi' ]]"
 
 # Whether the window's outer frame is at the top left of the screen, within the 2 pixels by which
 # Wine's idea of the frame and openbox's differ.

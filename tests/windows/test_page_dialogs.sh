@@ -175,6 +175,17 @@ check "a notification puts an icon of its own into the notification area, beside
 check "...and a second one shows on it" poll 120 "answered 28"
 check "...and the service's other commands answer" poll 120 "answered 38"
 
+log "a document that has gone"
+reloads() { engine_count '^script window.location.reload();$'; }
+check "a page's box is open" poll 60 'shows "Left behind" "Nobody reads this."'
+before=$(reloads)
+reload
+check "(the page is reloaded from the tray menu while the box is open)" poll 10 '(($(reloads) > before))'
+answer "Left behind" Return
+check "...the box closes when answered" poll 10 '[[ -z $(window "Left behind") ]]'
+sleep 2
+check "...and its answer is not posted to the page that came next" eval '! answered 39'
+
 tr -d "\r" <"$WORK/stderr" >"$WORK/engine.log"
 "$python" "$here/page_dialogs.py" check "$WORK/engine.log" "$saves"
 check "every call is answered as above, and F9 delivered exactly as above" test $? -eq 0

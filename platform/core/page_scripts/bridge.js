@@ -201,7 +201,10 @@
         });
       },
       unregister(shortcuts) {
-        return invoke("hotkey:unregister", { shortcuts: [].concat(shortcuts) });
+        return invoke("hotkey:unregister", {
+          shortcuts: [].concat(shortcuts),
+          frame: frameToken,
+        });
       },
       isRegistered(shortcut) {
         return invoke("hotkey:is_registered", { shortcut: shortcut });

@@ -85,6 +85,8 @@ class CommandAuthority {
     explicit CommandAuthority(Permissions permissions);
 
     Verdict check(std::string_view key, const Caller& caller) const;
+    // Whether the caller may call any command of the table at all.
+    bool grants_any(const Caller& caller) const;
     const Permissions& permissions() const { return permissions_; }
 
   private:

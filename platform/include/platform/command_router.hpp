@@ -68,6 +68,11 @@ class CommandRouter {
     // engine reports it. Never throws.
     void handle_message(std::string_view message, const Caller& caller,
                         ReplyFn reply) const noexcept;
+    // Routes a message parsed already (parse_page_message), away from the UI thread say.
+    void route(ParsedPageMessage parsed, const Caller& caller, ReplyFn reply) const noexcept;
+    // Answers a call from a document that may call nothing (not a window's top-level document):
+    // every command, the program's own included, is refused as not allowed. Never throws.
+    static void refuse_message(std::string_view message, ReplyFn reply) noexcept;
     // Routes a request that arrived already split (an id, a key and arguments or bytes).
     void dispatch(PageRequest request, const Caller& caller, ReplyFn reply) const noexcept;
 

@@ -4,9 +4,9 @@
 #  - who may call what: every command key called from the program's own page, a page of the
 #    maker's site, another site on the maker's port and a page on the game service's origin;
 #    the first two pass the authority for exactly the 104 granted keys, the others for none
-#  - the calling frame counts, not the page around it: a frame of another origin (or an opaque
-#    one) inside the maker's page gets nothing, a maker frame inside another page gets the
-#    maker's grants
+#  - only the top-level document calls: a frame of another origin (or an opaque one) inside the
+#    maker's page gets nothing, nor does a maker frame inside a game page; a frame of the
+#    top-level page's own origin speaks for that page
 #  - the program's own command greet answers every page; names nobody knows are "not found"
 #  - bad input on the channel (malformed JSON, wrong types, odd and repeated ids, no call header,
 #    10 MB and 17 MB arguments, thousands of calls at once): every call answered, no crash
@@ -101,10 +101,10 @@ frame_case "a frame of another site inside the maker's page is refused" \
     "$MAKER/frames.html?child=$OTHER/frame.html%3F$q" "Command window:is_fullscreen not allowed"
 frame_case "a sandboxed maker frame (opaque origin) inside the maker's page is refused" \
     "$MAKER/frames.html?sandbox=1&child=$MAKER/frame.html%3F$q" "Command window:is_fullscreen not allowed"
-frame_case "a maker frame inside the maker's page is granted" \
+frame_case "a maker frame inside the maker's page speaks for that page" \
     "$MAKER/frames.html?child=$MAKER/frame.html%3F$q" false
-frame_case "a maker frame inside a game page is granted: the frame's own origin counts" \
-    "$GAME/frames.html?child=$MAKER/frame.html%3F$q" false
+frame_case "a maker frame inside a game page is refused" \
+    "$GAME/frames.html?child=$MAKER/frame.html%3F$q" "Command window:is_fullscreen not allowed"
 
 IT_CASE="bad input"
 # Raw requests on the channel, as a page could send them; each gives [status, reply text].

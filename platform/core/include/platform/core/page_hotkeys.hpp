@@ -23,6 +23,10 @@ struct HotkeyRequest {
     friend bool operator==(const HotkeyRequest&, const HotkeyRequest&) = default;
 };
 
+// Whether a page may register the shortcut: it needs Ctrl, Alt or Super, or is one of F1 to F24,
+// so that no page takes the keys that are typed into other programs.
+bool page_may_take(const Shortcut& shortcut);
+
 class PageHotkeys {
   public:
     explicit PageHotkeys(Deliveries& deliveries) : deliveries_(deliveries) {}

@@ -1,0 +1,47 @@
+#include "platform/core/calling_document.hpp"
+
+namespace platform::core {
+
+std::string origin_of(std::string_view address) {
+    const auto colon = address.find(':');
+    if (colon == std::string_view::npos || address.substr(colon + 1, 2) != "//") {
+        return {};
+    }
+    std::string_view authority = address.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (authority.empty()) {
+        return {};
+    }
+    return std::string(address.substr(0, colon + 3)) + std::string(authority);
+}
+
+bool is_app_document(std::string_view app_origin, std::string_view address) {
+    return address.starts_with(app_origin) && address.substr(app_origin.size()).starts_with('/');
+}
+
+std::optional<Caller> classify_caller(std::string_view app_origin, std::string_view window,
+                                      const CallingDocument& document) {
+    if (!document.origin || document.origin->empty() || *document.origin == "null") {
+        return std::nullopt;
+    }
+    const bool own = is_app_document(app_origin, document.top_level);
+    const std::string top_origin = own ? std::string(app_origin) : origin_of(document.top_level);
+    if (top_origin.empty() || *document.origin != top_origin) {
+        return std::nullopt;
+    }
+    Caller caller;
+    caller.window = std::string(window);
+    caller.webview = caller.window;  // each window has one web view, named after it
+    if (own) {
+        caller.origin = PageOrigin::local;
+    } else {
+        caller.origin = PageOrigin::remote;
+        caller.url = std::string(document.top_level);
+    }
+    return caller;
+}
+
+}  // namespace platform::core
