@@ -34,6 +34,13 @@ start_program() {
 ended_with() { [[ -f $WORK/status && $(cat "$WORK/status") == "$1" ]]; }
 engine_log() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^engine: //p'; }
 engine_count() { engine_log | grep -c -- "$1"; }
+# engine_has GREP-OPTIONS... PATTERN: whether a line of the engine's log matches. The log is read
+# whole first: with pipefail, a grep -q that stops at its match would fail the writer behind it.
+engine_has() {
+    local log
+    log=$(engine_log)
+    grep -q "$@" <<<"$log"
+}
 last_bounds() { engine_log | sed -n 's/^bounds //p' | tail -1; }
 
 # window TITLE: the visible top-level window with exactly this title.

@@ -87,7 +87,7 @@ check "its outer frame is centred on the screen" centred "$main"
 check "it can be neither resized nor maximized yet" \
     bash -c "! xprop -id $main _NET_WM_ALLOWED_ACTIONS | grep -qE 'RESIZE|MAXIMIZE'"
 check "its web view loads the login page" \
-    poll 10 "engine_log | grep -qxF 'navigate $login_page'"
+    poll 10 "engine_has -xF 'navigate $login_page'"
 check "...and fills the client area" test "$(last_bounds)" = "0 0 600 430"
 check "the page-load hook blocks the context menu at the start and at the end of the load" \
     poll 10 '[[ $(engine_count "script .*contextmenu") == 2 ]]'
@@ -112,7 +112,7 @@ check "静音模式 mutes the page, and again unmutes it" \
     poll 10 '[[ $(engine_log | grep "^muted" | tr "\n" " ") == "muted 1 muted 0 " ]]'
 choose 4
 check "刷新 reloads the page by script" \
-    poll 10 "engine_log | grep -qxF 'script window.location.reload();'"
+    poll 10 "engine_has -xF 'script window.location.reload();'"
 check "...and the reloaded page gets the hook again" \
     poll 10 '[[ $(engine_count "script .*contextmenu") == 4 ]]'
 

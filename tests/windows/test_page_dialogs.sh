@@ -34,7 +34,7 @@ holder=$!
 poll 30 "grep -q held $WORK/holder" || { log "probe.exe could not hold F8"; exit 1; }
 
 # answered SEQUENCE: the program has posted its answer to the call.
-answered() { engine_log | grep '^post ' | grep -qE "\"sequence\":$1[,}]"; }
+answered() { engine_has -E "^post .*\"sequence\":$1[,}]"; }
 deliveries() { engine_log | grep '^post ' | grep -c '"items"'; }
 free_key() { "$WINE" "$probe" free "$1"; }
 held_key() { ! free_key "$1"; }
@@ -93,7 +93,7 @@ reload() {
     xdotool mousemove $((x + w / 2)) $((y + 3 + entry * 3 + entry / 2))
     sleep 0.3
     xdotool click 1
-    poll 10 "engine_log | grep -qxF 'script window.location.reload();'"
+    poll 10 "engine_has -xF 'script window.location.reload();'"
 }
 
 start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages"
@@ -168,12 +168,10 @@ sleep 2
 check "...and F6 delivers nothing" test "$(deliveries)" = 2
 
 log "notifications"
-# Wine's tray now and then takes the second balloon only after half a minute or more, holding the
-# program's call to it that long; the answers are waited for accordingly.
 check "a notification puts an icon of its own into the notification area, beside the program's" \
     poll 30 'answered 27 && second_icon'
-check "...and a second one shows on it" poll 120 "answered 28"
-check "...and the service's other commands answer" poll 120 "answered 38"
+check "...and a second one shows on it" poll 30 "answered 28"
+check "...and the service's other commands answer" poll 30 "answered 38"
 
 log "a document that has gone"
 reloads() { engine_count '^script window.location.reload();$'; }

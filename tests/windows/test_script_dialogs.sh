@@ -56,12 +56,12 @@ poll 60 '[[ -n $(window Velmoria) ]]'
 main=$(window Velmoria)
 check "the program's window is shown" test -n "$main"
 check "the game service's login page keeps the engine's own boxes" \
-    poll 10 "engine_log | grep -qx 'default script dialogs 1'"
+    poll 10 "engine_has -x 'default script dialogs 1'"
 check "the application's own page gets the host's boxes instead" \
-    poll 20 "engine_log | grep -qx 'default script dialogs 0'"
+    poll 20 "engine_has -x 'default script dialogs 0'"
 
 check "its confirm comes to the host" \
-    poll 20 "engine_log | grep -qxF 'dialog confirm $own_page Keep the new look?'"
+    poll 20 "engine_has -xF 'dialog confirm $own_page Keep the new look?'"
 check "...as the dialog service's box: the product's title, the page's text, OK and Cancel" \
     poll 20 'shows Velmoria "Keep the new look?" OK Cancel'
 answer Velmoria Return
@@ -83,10 +83,10 @@ answer Velmoria End
 xdotool type Ayla
 xdotool key Return
 check "...and answers the page with what was typed" \
-    poll 20 'engine_log | grep -qx "dialog accepted Ayla"'
+    poll 20 'engine_has -x "dialog accepted Ayla"'
 
 check "the game page's confirm is the engine's own" \
-    poll 20 "engine_log | grep -qxF 'dialog shown by the engine confirm $game_page Leave the battle?'"
+    poll 20 "engine_has -xF 'dialog shown by the engine confirm $game_page Leave the battle?'"
 check "...with the engine's boxes switched back on for it" \
     test "$(engine_log | grep '^default script dialogs' | tail -1)" = "default script dialogs 1"
 check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
