@@ -88,7 +88,7 @@ desktop_start() {
     openbox --sm-disable --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
     STARTED+=("$!")
     poll 20 "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-        { log "openbox did not start"; exit 1; }
+        { log "openbox did not start: $(tail -5 "$WORK/openbox.log")"; exit 1; }
 }
 
 # The WebView2 Runtime's client id at EdgeUpdate, and those of the browser's Beta, Dev and Canary
