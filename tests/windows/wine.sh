@@ -9,7 +9,8 @@
 #   check DESCRIPTION COMMAND... runs a check, counts failures
 #   finish                       exit status from the checks
 #
-# Inputs (environment): WINEPREFIX, the prefix made with "wine.sh prefix".
+# Inputs (environment): WINEPREFIX, the prefix made with "wine.sh prefix"; a sourcing test works
+# in a copy of it.
 
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -73,6 +74,13 @@ teardown() {
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmoria-wine.XXXXXX")
 trap teardown EXIT
 trap 'exit 130' INT TERM
+
+# A test works in a copy of the run's prefix, with a Wine server of its own, so that tests can
+# run side by side.
+if [[ ${BASH_SOURCE[0]} != "$0" && -d ${WINEPREFIX:-} ]]; then
+    cp -a "$WINEPREFIX" "$WORK/prefix"
+    export WINEPREFIX=$WORK/prefix
+fi
 
 desktop_start() {
     command -v Xvfb >/dev/null && command -v openbox >/dev/null ||
