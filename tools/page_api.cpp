@@ -25,6 +25,14 @@ constexpr std::string_view who_may =
     "built-in pages and pages of the maker's web site, from the top-level document of window "
     "`main`";
 
+// Text as inline code, which may itself hold backticks (the argument errors do).
+std::string code(std::string_view text) {
+    if (text.find('`') == std::string_view::npos) {
+        return "`" + std::string(text) + "`";
+    }
+    return "`` " + std::string(text) + " ``";
+}
+
 std::string plugin_note(const core::ServiceSpec& service) {
     if (!service.plugin) {
         return {};
@@ -75,7 +83,7 @@ void markdown_command(std::ostream& out, const core::CommandSpec& command,
     } else {
         out << "- **Errors**, beyond those every command can answer:\n";
         for (const auto& error : doc.errors) {
-            out << "  - `" << error << "`\n";
+            out << "  - " << code(error) << "\n";
         }
     }
     out << "- **Example:** `" << example_call(doc) << "`\n\n";
@@ -96,16 +104,18 @@ std::string markdown() {
            "Base64 text) and returns a promise: it resolves with the command's answer, or "
            "rejects with an error text.\n\n"
         << "## Who may call what\n\n"
-        << "The commands marked granted below may be called by " << who_may
+        << "The commands described below may be called by " << who_may
         << ". Every other page, the game service's pages among them, and every frame inside a "
-           "page are refused every command. The commands listed as refused are refused to "
-           "every page. Which page calls is decided from what the web view reports about the "
-           "caller, never from anything the page sends.\n\n"
+           "page are refused every command. The commands listed under \"Refused to every "
+           "page\" are refused to all. Which page calls is decided from what the web view "
+           "reports about the caller, never from anything the page sends.\n\n"
         << "## Errors every command can answer\n\n"
+        << "Errors are shown as the page receives them; capitals (KEY, RID, N, TEXT) stand for "
+           "the call's values, and \"...\" for the start of an argument error.\n\n"
         << "- `Command KEY not allowed`: the calling page may not call it.\n"
         << "- `Command KEY not found`: no command has that key.\n"
-        << "- `invalid args `NAME` for command `KEY`: REASON`: an argument is missing or has "
-           "the wrong type or value.\n"
+        << "- " << code("invalid args `NAME` for command `KEY`: REASON")
+        << ": an argument is missing or has the wrong type or value.\n"
         << "- `invalid page message: REASON`: the call itself is malformed (more than 16 MiB, "
            "say).\n\n"
         << "## Resources\n\n"
@@ -148,9 +158,12 @@ std::string markdown() {
     return out.str();
 }
 
-// Text for a documentation comment.
+// Text for a documentation comment, as a sentence.
 std::string comment_text(std::string_view text) {
     std::string out(text);
+    if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') {
+        out.front() = static_cast<char>(out.front() - 'a' + 'A');
+    }
     for (auto at = out.find("*/"); at != std::string::npos; at = out.find("*/", at)) {
         out.replace(at, 2, "* /");
     }
@@ -164,17 +177,20 @@ void typescript_command(std::ostream& out, const core::CommandSpec& command,
     for (const auto& error : doc.errors) {
         out << "   * @throws " << comment_text(error) << "\n";
     }
-    out << "   */\n  \"" << command.key << "\": {\n    args: {";
-    if (!doc.arguments.empty()) {
-        out << "\n";
+    out << "   */\n  \"" << command.key << "\": {\n    args: ";
+    if (doc.arguments.empty()) {
+        // Not {}, which would take any object.
+        out << "Record<string, never>";
+    } else {
+        out << "{\n";
         for (const auto& argument : doc.arguments) {
             out << "      /** " << comment_text(argument.meaning) << " */\n      "
                 << argument.name << (argument.required ? "" : "?") << ": " << argument.type
                 << ";\n";
         }
-        out << "    ";
+        out << "    }";
     }
-    out << "};\n    answer: " << doc.answer_type << ";\n  };\n";
+    out << ";\n    answer: " << doc.answer_type << ";\n  };\n";
 }
 
 // The helpers below velmoriaHost, grouped by the object they are on.

@@ -402,15 +402,18 @@ std::vector<HelperDoc> common_helpers() {
          "`hotkey:unregister`"},
         {"hotkey.isRegistered", "(shortcut: string) => Promise<boolean>", "`hotkey:is_registered`"},
         {"dialog.message",
-         "(message: string, options?: VelmoriaCommands[\"dialog:message\"][\"args\"]) => "
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:message\"][\"args\"], "
+         "\"message\">) => "
          "Promise<null>",
          "`dialog:message`; where the page may use dialogs, `alert` shows this box too"},
         {"dialog.ask",
-         "(message: string, options?: VelmoriaCommands[\"dialog:ask\"][\"args\"]) => "
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:ask\"][\"args\"], "
+         "\"message\">) => "
          "Promise<boolean>",
          "`dialog:ask`"},
         {"dialog.confirm",
-         "(message: string, options?: VelmoriaCommands[\"dialog:confirm\"][\"args\"]) => "
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:confirm\"][\"args\"], "
+         "\"message\">) => "
          "Promise<boolean>",
          "`dialog:confirm`; where the page may use dialogs, `confirm` shows this box too"},
         {"dialog.open",

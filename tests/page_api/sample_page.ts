@@ -1,5 +1,5 @@
-// A page's code against docs/velmoria-host.d.ts: the right uses compile, and every line marked
-// @ts-expect-error must be a type error (tsc fails when one is not).
+// A page's code against docs/velmoria-host.d.ts: the right uses compile, and each wrong use
+// below is marked as an expected type error, so tsc fails when one is not.
 
 async function samplePage(): Promise<void> {
   const title: string = await velmoriaHost.invoke("window:title");
@@ -14,6 +14,7 @@ async function samplePage(): Promise<void> {
   });
   const size: VelmoriaSize = await velmoriaHost.invoke("image:size", { rid });
   const chosen: string | string[] | null = await velmoriaHost.dialog.open({ multiple: true });
+  const leave: boolean = await velmoriaHost.dialog.ask("Leave?", { kind: "warning" });
   const stop = await velmoriaHost.event.listen("score/changed", (item) => {
     const payload: unknown = item.payload;
     void payload;
@@ -21,7 +22,7 @@ async function samplePage(): Promise<void> {
   await stop();
   await velmoriaHost.hotkey.register("Ctrl+Shift+K", (item) => void item.state);
   await velmoriaHost.placement.moveTo("top_right");
-  void [title, full, scale, size, chosen];
+  void [title, full, scale, size, chosen, leave];
 
   // @ts-expect-error: a required argument is missing
   await velmoriaHost.invoke("window:set_title", {});
@@ -33,6 +34,8 @@ async function samplePage(): Promise<void> {
   await velmoriaHost.invoke("window:set_fullscreen", { fullscreen: true });
   // @ts-expect-error: the answer's type is the command's
   const wrong: string = await velmoriaHost.invoke("window:is_fullscreen");
+  // @ts-expect-error: a box kind that is not one
+  await velmoriaHost.dialog.message("Saved.", { kind: "success" });
   // @ts-expect-error: a place that is not a position
   await velmoriaHost.placement.moveTo("middle");
   // @ts-expect-error: the page API is read-only
