@@ -209,7 +209,7 @@ interface VelmoriaCommands {
    * Make a menu or menu entry.
    * Answer: The new menu's or entry's handle, held by the calling document; a click then reaches the nearest handler as a `VelmoriaMenuClick`, a check entry's mark already flipped.
    * @throws Invalid args `kind` ...: expected one of "menu", "submenu", "entry", "check", "separator", "icon"
-   * @throws Invalid args `checked` ...: only check entries have a mark (the same for text, enabled, accelerator, icon and entries on kinds that take none)
+   * @throws Invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or disabled / has no mark / takes no accelerator / has no icon / holds no entries
    * @throws Invalid args `accelerator` ...: why the text names no key
    * @throws Invalid args `icon` ...: no image with id N
    * @throws Menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at most 16 deep (nothing is added when any entry fails)

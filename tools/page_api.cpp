@@ -40,8 +40,7 @@ std::string plugin_note(const core::ServiceSpec& service) {
     return "Its commands work while the program has registered the " +
            std::string(platform::plugin_name(*service.plugin)) +
            " service (it does); otherwise they answer `the " +
-           std::string(platform::plugin_name(*service.plugin)) +
-           " service is not registered`.\n\n";
+           std::string(platform::plugin_name(*service.plugin)) + " service is not registered`.\n\n";
 }
 
 // The example call: the required arguments, the document's token as the page has it.
@@ -132,8 +131,7 @@ std::string markdown() {
     }
     out << "\n## Shapes\n\n";
     for (const auto& type : docs.types) {
-        out << "- `" << type.name << "`: " << type.meaning << ".\n  `" << type.definition
-            << "`\n";
+        out << "- `" << type.name << "`: " << type.meaning << ".\n  `" << type.definition << "`\n";
     }
     out << "\n";
     for (const auto& service : core::service_table()) {
@@ -147,8 +145,8 @@ std::string markdown() {
             if (command.granted) {
                 markdown_command(out, command, *core::find_command_doc(command.key));
             } else {
-                refused += "- `" + std::string(command.key) + "`: " +
-                           std::string(command.description) + ".\n";
+                refused += "- `" + std::string(command.key) +
+                           "`: " + std::string(command.description) + ".\n";
             }
         }
         if (!refused.empty()) {
@@ -172,8 +170,8 @@ std::string comment_text(std::string_view text) {
 
 void typescript_command(std::ostream& out, const core::CommandSpec& command,
                         const core::CommandDoc& doc) {
-    out << "  /**\n   * " << comment_text(command.description) << ".\n   * Answer: "
-        << comment_text(doc.answer) << ".\n";
+    out << "  /**\n   * " << comment_text(command.description)
+        << ".\n   * Answer: " << comment_text(doc.answer) << ".\n";
     for (const auto& error : doc.errors) {
         out << "   * @throws " << comment_text(error) << "\n";
     }
@@ -184,9 +182,8 @@ void typescript_command(std::ostream& out, const core::CommandSpec& command,
     } else {
         out << "{\n";
         for (const auto& argument : doc.arguments) {
-            out << "      /** " << comment_text(argument.meaning) << " */\n      "
-                << argument.name << (argument.required ? "" : "?") << ": " << argument.type
-                << ";\n";
+            out << "      /** " << comment_text(argument.meaning) << " */\n      " << argument.name
+                << (argument.required ? "" : "?") << ": " << argument.type << ";\n";
         }
         out << "    }";
     }
@@ -297,8 +294,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (read_text(path) != text) {
-            std::fprintf(stderr, "page_api: %s is not what the command table says\n",
-                         path.c_str());
+            std::fprintf(stderr, "page_api: %s is not what the command table says\n", path.c_str());
             current = false;
         }
     }

@@ -26,8 +26,7 @@ constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in
 constexpr ArgumentDoc event_name{"event", "string", true,
                                  "the event's name: letters, digits, -, /, : and _, at most 256",
                                  R"("score/changed")"};
-constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box",
-                                  R"("Saved.")"};
+constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
 constexpr ArgumentDoc box_title{"title", "string", false,
                                 "the box's title; the application's name when absent",
                                 R"("Velmoria")"};
@@ -35,18 +34,23 @@ constexpr ArgumentDoc box_kind{"kind", R"("info" | "warning" | "error")", false,
                                "the box's icon; \"info\" when absent", R"("warning")"};
 constexpr ArgumentDoc notification_title{"title", "string", true, "the notification's title",
                                          R"("Ready")"};
-constexpr ArgumentDoc notification_body{"body", "string", false,
-                                        "its text; empty when absent", R"("Your turn.")"};
+constexpr ArgumentDoc notification_body{"body", "string", false, "its text; empty when absent",
+                                        R"("Your turn.")"};
 constexpr ArgumentDoc dialog_title{"title", "string", false,
                                    "the dialog's title; \"Open\" or \"Save\" when absent",
                                    R"("Pick a file")"};
 constexpr ArgumentDoc dialog_default{"default_path", "string", false,
-                                     "the folder or file the dialog starts at",
-                                     R"("/home")"};
+                                     "the folder or file the dialog starts at", R"("/home")"};
 constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
                                      "the kinds of file offered; every file when absent",
                                      R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
 
+constexpr std::string_view not_readable =
+    "invalid args `path` for command `image:from_file`: a page may read only a file the player "
+    "chose in a file dialog, or one in the application's data folder";
+constexpr std::string_view bad_file_path =
+    R"(invalid args `path` ...: expected an absolute path / the path may not contain ".." / )"
+    R"(no file at PATH / PATH is not a regular file)";
 constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view window_facts = "the window has no surface yet";
 
@@ -73,13 +77,17 @@ std::vector<CommandDoc> common_commands() {
         // Application information
         {"app:name", {}, "string", "the application's name", {}},
         {"app:version", {}, "string", "the application's version, such as \"1.2.5\"", {}},
-        {"app:platform_version", {}, "string", "the version of the web engine the pages run in",
+        {"app:platform_version",
+         {},
+         "string",
+         "the version of the web engine the pages run in",
          {}},
 
         // Events
         {"event:emit",
-         {event_name, {"payload", "unknown", false, "any JSON value, handed to the listeners",
-                       R"({"score": 3})"}},
+         {event_name,
+          {"payload", "unknown", false, "any JSON value, handed to the listeners",
+           R"({"score": 3})"}},
          "null",
          "once the event is handed to every listener of it, in every page",
          {}},
@@ -122,12 +130,8 @@ std::vector<CommandDoc> common_commands() {
           frame},
          "number",
          "the new image's handle, held by the calling document",
-         {"invalid args `path` for command `image:from_file`: a page may read only a file the "
-          "player chose in a file dialog, or one in the application's data folder",
-          "invalid args `path` ...: expected an absolute path / the path may not contain \"..\" / "
-          "no file at PATH / PATH is not a regular file",
-          "the file is larger than 16777216 bytes", "the image cannot be decoded (and why)",
-          "this page holds 1000 resources already"}},
+         {not_readable, bad_file_path, "the file is larger than 16777216 bytes",
+          "the image cannot be decoded (and why)", "this page holds 1000 resources already"}},
         {"image:from_pixels",
          {{"width", "number", true, "whole pixels, 1 to 16384", "2"},
           {"height", "number", true, "whole pixels, 1 to 16384", "1"},
@@ -147,7 +151,10 @@ std::vector<CommandDoc> common_commands() {
          "string",
          "the image's pixels in standard Base64, as `image:from_pixels` takes them",
          {"no image with id RID"}},
-        {"image:size", {image_rid}, "VelmoriaSize", "the image's size in pixels",
+        {"image:size",
+         {image_rid},
+         "VelmoriaSize",
+         "the image's size in pixels",
          {"no image with id RID"}},
 
         // Notification service
@@ -162,8 +169,8 @@ std::vector<CommandDoc> common_commands() {
          "the same as `notification:show`",
          {"why the desktop could not show it"}},
         {"notification:post_batch",
-         {{"notifications", "{ title: string; body?: string }[]", true,
-           "at most 64 notifications", R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
+         {{"notifications", "{ title: string; body?: string }[]", true, "at most 64 notifications",
+           R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
          "number[]",
          "their ids, in the order the desktop showed them",
          {"the first reason the desktop could not show one"}},
@@ -189,8 +196,7 @@ std::vector<CommandDoc> common_commands() {
         permission_read("notification:request_permission",
                         "always \"granted\", without asking the player"),
         {"notification:register_action_types",
-         {{"types", "unknown[]", true, "the action types, kept as given",
-           R"([{"id": "reply"}])"}},
+         {{"types", "unknown[]", true, "the action types, kept as given", R"([{"id": "reply"}])"}},
          "null",
          "once they are kept",
          {}},
@@ -227,8 +233,11 @@ std::vector<CommandDoc> common_commands() {
         {"path:join", {paths}, "string", "the paths joined with this system's separator", {}},
         about_path("path:normalize", "string",
                    "the path with \".\", \"..\" and repeated separators resolved"),
-        {"path:resolve", {paths}, "string",
-         "an absolute path: the paths joined from the current folder and normalized", {}},
+        {"path:resolve",
+         {paths},
+         "string",
+         "an absolute path: the paths joined from the current folder and normalized",
+         {}},
         {"path:resolve_directory",
          {{"directory", "string", true,
            "home, config, data, local_data, cache, runtime, temp, app_config, app_data, "
@@ -243,8 +252,7 @@ std::vector<CommandDoc> common_commands() {
 
         // Resources
         {"resource:release",
-         {{"rid", "number", true, "a handle this page holds (an image, a menu, a tray icon)",
-           "1"}},
+         {{"rid", "number", true, "a handle this page holds (an image, a menu, a tray icon)", "1"}},
          "null",
          "once the resource is gone; a document's resources also go when the document does",
          {"no resource with id RID"}},
@@ -278,7 +286,8 @@ std::vector<CommandDoc> common_commands() {
                     "the monitor that holds the window"),
         window_read("window:primary_monitor", "VelmoriaMonitor | null", "the primary monitor"),
         {"window:monitor_at_point",
-         {window_label, {"x", "number", true, "physical pixels across the screen", "10"},
+         {window_label,
+          {"x", "number", true, "physical pixels across the screen", "10"},
           {"y", "number", true, "physical pixels down the screen", "10"}},
          "VelmoriaMonitor | null",
          "the monitor that holds the point; null when none does",
@@ -301,20 +310,26 @@ std::vector<CommandDoc> common_commands() {
 
         // Dialog service
         {"dialog:message",
-         {box_message, box_title, box_kind,
+         {box_message,
+          box_title,
+          box_kind,
           {"ok_label", "string", false, "the button's label; \"OK\" when absent", R"("Fine")"}},
          "null",
          "once the player closes the box",
          {}},
         {"dialog:ask",
-         {box_message, box_title, box_kind,
+         {box_message,
+          box_title,
+          box_kind,
           {"yes_label", "string", false, "\"Yes\" when absent", R"("Go")"},
           {"no_label", "string", false, "\"No\" when absent", R"("Stay")"}},
          "boolean",
          "whether the player chose yes",
          {}},
         {"dialog:confirm",
-         {box_message, box_title, box_kind,
+         {box_message,
+          box_title,
+          box_kind,
           {"ok_label", "string", false, "\"OK\" when absent", R"("Leave")"},
           {"cancel_label", "string", false, "\"Cancel\" when absent", R"("Stay")"}},
          "boolean",
@@ -324,7 +339,8 @@ std::vector<CommandDoc> common_commands() {
          {dialog_title,
           {"directory", "boolean", false, "choose folders instead of files", "false"},
           {"multiple", "boolean", false, "let the player choose several", "false"},
-          dialog_default, dialog_filters},
+          dialog_default,
+          dialog_filters},
          "string | string[] | null",
          "the path chosen (a list of them with `multiple`), or null when the player cancels; a "
          "file chosen here may be read with `image:from_file` during this run",
@@ -347,18 +363,17 @@ std::vector<CommandDoc> common_commands() {
            "shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while other programs "
            "have the focus",
            R"(["Ctrl+Shift+K"])"},
-          handler, frame},
+          handler,
+          frame},
          "null",
          "once every shortcut is held; each press and release then reaches the handler as a "
          "`VelmoriaShortcutItem`, until the document goes",
-         {"the shortcut TEXT is already registered",
-          "the shortcut TEXT is held by another program",
+         {"the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
           "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be "
           "one of F1 to F24",
           "system-wide shortcuts need an X11 display"}},
         {"hotkey:unregister",
-         {{"shortcuts", "string[]", true, "shortcuts this document holds",
-           R"(["Ctrl+Shift+K"])"},
+         {{"shortcuts", "string[]", true, "shortcuts this document holds", R"(["Ctrl+Shift+K"])"},
           frame},
          "null",
          "once the shortcuts are let go",
@@ -370,8 +385,8 @@ std::vector<CommandDoc> common_commands() {
            R"("top_right")"}},
          "null",
          "once the window's frame is at that place on its monitor",
-         {"invalid args `position` ...: no position called \"NAME\"",
-          "the calling window has gone", "no monitor holds the window"}},
+         {"invalid args `position` ...: no position called \"NAME\"", "the calling window has gone",
+          "no monitor holds the window"}},
 
         // Shell service
         {"shell:open",

@@ -12,8 +12,7 @@ constexpr ArgumentDoc entries{"entries", "number[]", true,
                               "[2, 3]"};
 constexpr ArgumentDoc position{"position", "number", true, "0 for the first place", "0"};
 constexpr ArgumentDoc installed{"rid", "number | null", true,
-                                "a menu of kind \"menu\" this page holds; null takes it away",
-                                "1"};
+                                "a menu of kind \"menu\" this page holds; null takes it away", "1"};
 
 constexpr std::string_view unknown = "no menu or menu entry with id RID";
 constexpr std::string_view no_entries = "menu entry RID holds no entries";
@@ -21,6 +20,9 @@ constexpr std::string_view adding =
     "menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; "
     "make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at "
     "most 16 deep (nothing is added when any entry fails)";
+constexpr std::string_view kind_refusal =
+    R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
+    R"(disabled / has no mark / takes no accelerator / has no icon / holds no entries)";
 constexpr std::string_view installing = R"(only a menu of kind "menu" can be a menu bar)";
 
 CommandDoc entry_read(std::string_view key, std::string_view type, std::string_view answer,
@@ -63,10 +65,9 @@ std::vector<CommandDoc> commands() {
            "a key with modifiers, such as \"Ctrl+Shift+S\", working while the window has the "
            "focus and the menu is its menu bar (entries, check and icon entries)",
            R"("Ctrl+Shift+S")"},
-          {"icon", "number | null", false,
-           "an image this page holds, copied (icon entries only)", "null"},
-          {"entries", "number[]", false,
-           "the first entries of a menu or submenu, in order", "[]"},
+          {"icon", "number | null", false, "an image this page holds, copied (icon entries only)",
+           "null"},
+          {"entries", "number[]", false, "the first entries of a menu or submenu, in order", "[]"},
           {"handler", "number", false,
            "the page's callback id for clicks on it or on entries below it that have none; "
            "`velmoriaHost.menu.create` fills it in",
@@ -75,16 +76,13 @@ std::vector<CommandDoc> commands() {
          "the new menu's or entry's handle, held by the calling document; a click then reaches "
          "the nearest handler as a `VelmoriaMenuClick`, a check entry's mark already flipped",
          {R"(invalid args `kind` ...: expected one of "menu", "submenu", "entry", "check", "separator", "icon")",
-          "invalid args `checked` ...: only check entries have a mark (the same for text, "
-          "enabled, accelerator, icon and entries on kinds that take none)",
-          "invalid args `accelerator` ...: why the text names no key",
+          kind_refusal, "invalid args `accelerator` ...: why the text names no key",
           "invalid args `icon` ...: no image with id N", adding,
           "this page holds 1000 resources already; release some with resource:release first"}},
         {"menu:create_default",
          {{"frame", "string", true, "the calling document's token, `velmoriaHost.frame`",
            R"("0123456789abcdef0123456789abcdef")"},
-          {"handler", "number", false, "the page's callback id for clicks on its entries",
-           "1"}},
+          {"handler", "number", false, "the page's callback id for clicks on its entries", "1"}},
          "number",
          "a new menu holding the submenu \"Edit\" (id edit) with Undo, Redo, a separator, Cut, "
          "Copy, Paste and Select All (ids undo, redo, cut, copy, paste, select_all); its "
@@ -96,9 +94,15 @@ std::vector<CommandDoc> commands() {
          "number | null",
          "the first entry below the menu with that id (depth first, in order), or null",
          {unknown, no_entries}},
-        {"menu:append", {menu_rid, entries}, "null", "once the entries are at the end",
+        {"menu:append",
+         {menu_rid, entries},
+         "null",
+         "once the entries are at the end",
          {unknown, no_entries, adding}},
-        {"menu:prepend", {menu_rid, entries}, "null", "once the entries are at the start",
+        {"menu:prepend",
+         {menu_rid, entries},
+         "null",
+         "once the entries are at the start",
          {unknown, no_entries, adding}},
         {"menu:insert",
          {menu_rid, entries, position},
@@ -127,29 +131,29 @@ std::vector<CommandDoc> commands() {
                   "once the text is set", {"menu entry RID has no text"}),
         entry_read("menu:is_enabled", "boolean", "whether the entry can be chosen",
                    "menu entry RID cannot be enabled or disabled"),
-        entry_set("menu:set_enabled",
-                  {"enabled", "boolean", true,
-                   "whether it can be chosen: a disabled entry is grey and delivers nothing",
-                   "false"},
-                  "once it is set", {"menu entry RID cannot be enabled or disabled"}),
+        entry_set(
+            "menu:set_enabled",
+            {"enabled", "boolean", true,
+             "whether it can be chosen: a disabled entry is grey and delivers nothing", "false"},
+            "once it is set", {"menu entry RID cannot be enabled or disabled"}),
         entry_read("menu:is_checked", "boolean", "whether the check entry is marked",
                    "menu entry RID is not a check entry"),
         entry_set("menu:set_checked",
                   {"checked", "boolean", true, "the mark; setting it delivers nothing", "true"},
                   "once it is set", {"menu entry RID is not a check entry"}),
-        entry_set("menu:set_accelerator",
-                  {"accelerator", "string | null", true,
-                   "a key with modifiers, such as \"Ctrl+Shift+S\"; null clears it",
-                   R"("Ctrl+Shift+S")"},
-                  "once it is set",
-                  {"menu entry RID takes no accelerator",
-                   "invalid args `accelerator` ...: why the text names no key"}),
-        entry_set("menu:set_icon",
-                  {"icon", "number | null", true,
-                   "an image this page holds, copied; null clears it", "null"},
-                  "once it is set",
-                  {"menu entry RID is not an icon entry",
-                   "invalid args `icon` ...: no image with id N"}),
+        entry_set(
+            "menu:set_accelerator",
+            {"accelerator", "string | null", true,
+             "a key with modifiers, such as \"Ctrl+Shift+S\"; null clears it", R"("Ctrl+Shift+S")"},
+            "once it is set",
+            {"menu entry RID takes no accelerator",
+             "invalid args `accelerator` ...: why the text names no key"}),
+        entry_set(
+            "menu:set_icon",
+            {"icon", "number | null", true, "an image this page holds, copied; null clears it",
+             "null"},
+            "once it is set",
+            {"menu entry RID is not an icon entry", "invalid args `icon` ...: no image with id N"}),
         {"menu:popup",
          {menu_rid},
          "null",

@@ -96,7 +96,8 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
                                       "` for command `" + std::string(doc.key) + "`";
             const auto about_it = [&](const json& reply) {
                 const std::string error = reply.value("error", "");
-                return error.starts_with(about) || (baseline.contains("error") && reply == baseline);
+                return error.starts_with(about) ||
+                       (baseline.contains("error") && reply == baseline);
             };
             if (argument.required) {
                 json without = all;
