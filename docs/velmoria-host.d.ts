@@ -129,6 +129,7 @@ interface VelmoriaCommands {
   /**
    * Make an image from encoded bytes.
    * Answer: The new image's handle, held by the calling document.
+   * @throws Invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64
    * @throws The image cannot be decoded (and why)
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws This page holds 1000 resources already
@@ -163,6 +164,7 @@ interface VelmoriaCommands {
   /**
    * Make an image from raw pixels.
    * Answer: The new image's handle, held by the calling document.
+   * @throws Invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64
    * @throws An image needs a width and a height of at least 1
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws Invalid args `rgba` ...: expected width x height x 4 = N bytes, got M
@@ -824,7 +826,7 @@ interface VelmoriaCommands {
   /**
    * Make a tray icon.
    * Answer: The new icon's handle, held by the calling document, and its id; its events then reach the handler as `VelmoriaTrayEvent`s.
-   * @throws Invalid args `id` ...: why the id is not one
+   * @throws Invalid args `id` ...: 1 to 128 letters, digits, -, _, . and :
    * @throws A tray icon with id ID already exists
    * @throws No image with id N
    * @throws No menu with id N
@@ -958,7 +960,7 @@ interface VelmoriaCommands {
    * Set a tray icon's title.
    * Answer: Once it is set.
    * @throws No tray icon with id RID
-   * @throws Invalid args `title` ...: too long
+   * @throws Invalid args `title` ...: longer than 4096 bytes
    */
   "tray:set_title": {
     args: {
@@ -973,7 +975,7 @@ interface VelmoriaCommands {
    * Set a tray icon's tooltip.
    * Answer: Once it is set.
    * @throws No tray icon with id RID
-   * @throws Invalid args `tooltip` ...: too long
+   * @throws Invalid args `tooltip` ...: longer than 4096 bytes
    */
   "tray:set_tooltip": {
     args: {

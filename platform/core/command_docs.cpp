@@ -51,6 +51,11 @@ constexpr std::string_view not_readable =
 constexpr std::string_view bad_file_path =
     R"(invalid args `path` ...: expected an absolute path / the path may not contain ".." / )"
     R"(no file at PATH / PATH is not a regular file)";
+// Bytes a page sends as Base64.
+constexpr std::string_view bad_bytes =
+    "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";
+constexpr std::string_view bad_rgba =
+    "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64";
 constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view window_facts = "the window has no surface yet";
 
@@ -119,7 +124,7 @@ std::vector<CommandDoc> common_commands() {
           frame},
          "number",
          "the new image's handle, held by the calling document",
-         {"the image cannot be decoded (and why)",
+         {bad_bytes, "the image cannot be decoded (and why)",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
           "this page holds 1000 resources already"}},
         {"image:from_file",
@@ -142,7 +147,7 @@ std::vector<CommandDoc> common_commands() {
           frame},
          "number",
          "the new image's handle, held by the calling document",
-         {"an image needs a width and a height of at least 1",
+         {bad_rgba, "an image needs a width and a height of at least 1",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
           "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
           "this page holds 1000 resources already"}},
