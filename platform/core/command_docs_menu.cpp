@@ -185,7 +185,9 @@ PageApiDocs menu_api_docs() {
         {{"menu.create",
           "(options: Omit<VelmoriaCommands[\"menu:create\"][\"args\"], \"frame\" | \"handler\">, "
           "onClick?: (click: VelmoriaMenuClick) => void) => Promise<number>",
-          "`menu:create`, with `onClick` for the clicks"}},
+          "`menu:create`, with `onClick` for the clicks"},
+         {"menu.createDefault", "(onClick?: (click: VelmoriaMenuClick) => void) => Promise<number>",
+          "`menu:create_default`, with `onClick` for the clicks on its entries"}},
         {{"VelmoriaMenuKind", R"("menu" | "submenu" | "entry" | "check" | "separator" | "icon")",
           "what a menu resource is: a menu (a menu bar or popup), a submenu (an entry that opens "
           "entries), a plain, check or icon entry, or a separator"},
