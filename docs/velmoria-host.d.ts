@@ -1510,6 +1510,8 @@ interface VelmoriaHost {
   readonly menu: {
     /** `menu:create`, with `onClick` for the clicks. */
     readonly create: (options: Omit<VelmoriaCommands["menu:create"]["args"], "frame" | "handler">, onClick?: (click: VelmoriaMenuClick) => void) => Promise<number>;
+    /** `menu:create_default`, with `onClick` for the clicks on its entries. */
+    readonly createDefault: (onClick?: (click: VelmoriaMenuClick) => void) => Promise<number>;
   };
   readonly notification: {
     /** `notification:show`; where the page may use notifications, `Notification` shows them too. */
