@@ -37,10 +37,13 @@ std::string plugin_note(const core::ServiceSpec& service) {
     if (!service.plugin) {
         return {};
     }
-    return "Its commands work while the program has registered the " +
-           std::string(platform::plugin_name(*service.plugin)) +
-           " service (it does); otherwise they answer `the " +
-           std::string(platform::plugin_name(*service.plugin)) + " service is not registered`.\n\n";
+    const std::string name(platform::plugin_name(*service.plugin));
+    const std::string_view when = *service.plugin == platform::PluginKind::global_shortcut
+                                      ? "when the first game page loads"
+                                      : "at start";
+    return "Its commands work once the program has registered the " + name +
+           " service, which it does " + std::string(when) + "; before that they answer `the " +
+           name + " service is not registered`.\n\n";
 }
 
 // The example call: the required arguments, the document's token as the page has it.
