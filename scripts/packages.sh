@@ -9,7 +9,8 @@ RUN_PACKAGES=(python3 fonts-wqy-microhei)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb openbox xdotool x11-utils x11-apps dbus dbus-x11
                python3 imagemagick clang libclang-rt-14-dev nodejs pulseaudio pulseaudio-utils
                iproute2 fonts-wqy-microhei openssl
-               dpkg-dev binutils lintian desktop-file-utils appstream git clang-tidy-16)
+               dpkg-dev binutils lintian desktop-file-utils appstream git clang-tidy-16
+               node-typescript)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 python3-pefile
                   icoutils nsis)
 # Only for bench/ (not installed by the two commands): curl, and a browser's app mode to compare.

@@ -107,6 +107,27 @@ host_invoke() {
     host_value "try { return {ok: await velmoriaHost.invoke($1, $2)}; } catch (e) { return {error: String(e)}; }"
 }
 
+# The program's command keys with whether its table grants each, into $IT_TMP/commands.json
+cmd_commands() {
+    grep -m1 '^@@commands ' "$IT_TMP/program.out" | cut -d' ' -f2- >"$IT_TMP/commands.json"
+}
+
+# cmd_sweep NAME : every command key (cmd_commands) called from the page now shown, into
+# $IT_TMP/sweep-NAME.json: per key "passed" when the authority let it through (whatever the
+# command then answered), else the error. The arguments are ones no command can act on (a number
+# where a window label or a dialog title goes), so that nothing that passes opens a box or
+# changes the window.
+cmd_sweep() {
+    local keys
+    keys=$(it_json "$IT_TMP/commands.json" 'json.dumps([c["key"] for c in d])')
+    host_value "const out = {};
+        for (const key of $keys) {
+            try { await velmoriaHost.invoke(key, {label: 0, title: 0}); out[key] = 'passed'; }
+            catch (error) { out[key] = String(error); }
+        }
+        return out;" 120 >"$IT_TMP/sweep-$1.json"
+}
+
 # Window ids the program maps from now on (message boxes, file dialogs): new_windows FILE
 cmd_program_windows() {
     "$XWATCH" find --pid "$IT_PROG_PID" | it_json - '" ".join(sorted(d))'

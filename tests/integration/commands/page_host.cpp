@@ -10,7 +10,7 @@
 // error it throws, is printed as "@@host {"id": 1, "ok": ...}" or "@@host {"id": 1, "error":
 // ...}"), or loads an address. Everything a body does goes through the page's own API, exactly as
 // the page's scripts would. "@@commands [...]" lists every command key with whether the program's
-// table grants it.
+// table grants it; "@@helpers [...]" the functions the page-API reference declares beside invoke.
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -21,6 +21,7 @@
 #include "setup.hpp"
 #include "velmoria/builtin_content.hpp"
 #include "velmoria/config.hpp"
+#include "platform/core/command_docs.hpp"
 #include "platform/core/command_table.hpp"
 #include "velmoria/permissions.hpp"
 
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
         commands.push_back({{"key", command.key}, {"granted", command.granted}});
     }
     print("@@commands", commands);
+    nlohmann::json helpers = nlohmann::json::array();
+    for (const auto& helper : platform::core::page_api_docs().helpers) {
+        helpers.push_back(helper.path);
+    }
+    print("@@helpers", helpers);
 
     auto builder = lib::assemble();
     builder.setup(host_setup);

@@ -23,31 +23,16 @@ T=$IT_TMP
 cmd_start_sites game
 cmd_start_host "$APP/index.html"
 
-grep -m1 '^@@commands ' "$T/program.out" | cut -d' ' -f2- >"$T/commands.json"
+cmd_commands
 it_bind commands "$T/commands.json"
-
-# Every command key, called from the page now shown; its outcome per key ("passed" when the
-# authority let it through, whatever the command then answered).
-sweep() {
-    local keys
-    keys=$(it_json "$T/commands.json" 'json.dumps([c["key"] for c in d])')
-    # Arguments that no command can act on (a number where a window label or a dialog title
-    # goes), so that nothing that passes opens a box or changes the window.
-    host_value "const out = {};
-        for (const key of $keys) {
-            try { await velmoriaHost.invoke(key, {label: 0, title: 0}); out[key] = 'passed'; }
-            catch (error) { out[key] = String(error); }
-        }
-        return out;" 120 >"$T/sweep-$1.json"
-}
 
 IT_CASE=authority
 it_expect "the program's own page is on the program's own origin" \
     test "$(host_value 'return location.origin')" = "\"$APP\""
-sweep local
-host_open "$MAKER/calls.html" && sweep maker
-host_open "$OTHER/calls.html" && sweep other
-host_open "$GAME/calls.html" && sweep game
+cmd_sweep local
+host_open "$MAKER/calls.html" && cmd_sweep maker
+host_open "$OTHER/calls.html" && cmd_sweep other
+host_open "$GAME/calls.html" && cmd_sweep game
 for s in local maker other game; do it_bind "$s" "$T/sweep-$s.json"; done
 it_check "the table grants 104 keys" 'sum(c["granted"] for c in commands) == 104'
 it_check "the program's own page passes for exactly the granted keys" \

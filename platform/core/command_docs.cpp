@@ -1,0 +1,516 @@
+// The page API's documents for every service but menus and tray icons (command_docs_menu.cpp,
+// command_docs_tray.cpp), and the parts put together.
+#include "platform/core/command_docs.hpp"
+
+#include <algorithm>
+
+namespace platform::core {
+
+namespace {
+
+// Arguments many commands share.
+constexpr ArgumentDoc window_label{"label", "string", false,
+                                   "the window asked about; the calling page's window when absent",
+                                   R"("main")"};
+constexpr ArgumentDoc frame{"frame", "string", true,
+                            "the calling document's token, `velmoriaHost.frame`: the document "
+                            "that holds what the command makes",
+                            R"("0123456789abcdef0123456789abcdef")"};
+constexpr ArgumentDoc handler{"handler", "number", true,
+                              "the page's callback id; the helpers of `velmoriaHost` fill it in",
+                              "1"};
+constexpr ArgumentDoc image_rid{"rid", "number", true, "an image handle this page holds", "1"};
+constexpr ArgumentDoc one_path{"path", "string", true, "a path of this system", R"("/a/b.txt")"};
+constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in order",
+                            R"(["/a", "b"])"};
+constexpr ArgumentDoc event_name{"event", "string", true,
+                                 "the event's name: letters, digits, -, /, : and _, at most 256",
+                                 R"("score/changed")"};
+constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
+constexpr ArgumentDoc box_title{"title", "string", false,
+                                "the box's title; the application's name when absent",
+                                R"("Velmoria")"};
+constexpr ArgumentDoc box_kind{"kind", R"("info" | "warning" | "error")", false,
+                               "the box's icon; \"info\" when absent", R"("warning")"};
+constexpr ArgumentDoc notification_title{"title", "string", true, "the notification's title",
+                                         R"("Ready")"};
+constexpr ArgumentDoc notification_body{"body", "string", false, "its text; empty when absent",
+                                        R"("Your turn.")"};
+constexpr ArgumentDoc dialog_title{"title", "string", false,
+                                   "the dialog's title; \"Open\" or \"Save\" when absent",
+                                   R"("Pick a file")"};
+constexpr ArgumentDoc dialog_default{"default_path", "string", false,
+                                     "the folder or file the dialog starts at", R"("/home")"};
+constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
+                                     "the kinds of file offered; every file when absent",
+                                     R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
+
+constexpr std::string_view not_readable =
+    "invalid args `path` for command `image:from_file`: a page may read only a file the player "
+    "chose in a file dialog, or one in the application's data folder";
+constexpr std::string_view bad_file_path =
+    R"(invalid args `path` ...: expected an absolute path / the path may not contain ".." / )"
+    R"(no file at PATH / PATH is not a regular file)";
+// Bytes a page sends as Base64.
+constexpr std::string_view bad_bytes =
+    "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";
+constexpr std::string_view bad_rgba =
+    "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64";
+constexpr std::string_view no_window = R"(no window labelled "LABEL")";
+constexpr std::string_view window_facts = "the window has no surface yet";
+
+// A window command that answers with a fact of the window.
+CommandDoc window_read(std::string_view key, std::string_view type, std::string_view answer,
+                       std::vector<std::string_view> errors = {no_window}) {
+    return {key, {window_label}, type, answer, std::move(errors)};
+}
+
+CommandDoc window_flag(std::string_view key, std::string_view answer) {
+    return window_read(key, "boolean", answer);
+}
+
+CommandDoc about_path(std::string_view key, std::string_view type, std::string_view answer) {
+    return {key, {one_path}, type, answer, {}};
+}
+
+CommandDoc permission_read(std::string_view key, std::string_view answer) {
+    return {key, {}, R"("granted")", answer, {}};
+}
+
+std::vector<CommandDoc> common_commands() {
+    return {
+        // Application information
+        {"app:name", {}, "string", "the application's name", {}},
+        {"app:version", {}, "string", "the application's version, such as \"1.2.5\"", {}},
+        {"app:platform_version",
+         {},
+         "string",
+         "the version of the web engine the pages run in",
+         {}},
+
+        // Events
+        {"event:emit",
+         {event_name,
+          {"payload", "unknown", false, "any JSON value, handed to the listeners",
+           R"({"score": 3})"}},
+         "null",
+         "once the event is handed to every listener of it, in every page",
+         {}},
+        {"event:emit_to",
+         {event_name,
+          {"target", "string", true, "the label of the window or web view whose listeners hear it",
+           R"("main")"},
+          {"payload", "unknown", false, "any JSON value, handed to the listeners",
+           R"({"score": 3})"}},
+         "null",
+         "once the event is handed to the target's listeners",
+         {}},
+        {"event:listen",
+         {event_name, handler, frame},
+         "number",
+         "the listener's id; each event then reaches the handler as a `VelmoriaEventItem`, until "
+         "the document goes",
+         {"too many event listeners"}},
+        {"event:unlisten",
+         {event_name, {"id", "number", true, "the listener's id, as `event:listen` answered", "1"}},
+         "null",
+         "the listener stops; an id the page does not hold changes nothing",
+         {}},
+
+        // Images
+        {"image:from_encoded",
+         {{"bytes", "string", true, "a PNG, JPEG or ICO file in standard Base64, at most 16 MiB",
+           R"("iVBORw0KGgo=")"},
+          frame},
+         "number",
+         "the new image's handle, held by the calling document",
+         {bad_bytes, "the image cannot be decoded (and why)",
+          "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
+          "this page holds 1000 resources already"}},
+        {"image:from_file",
+         {{"path", "string", true,
+           "an absolute path to a file the player chose in a file-open dialog of the dialog "
+           "service during this run, or to one in the application's own data folder",
+           R"("/home/player/picture.png")"},
+          frame},
+         "number",
+         "the new image's handle, held by the calling document",
+         {not_readable, bad_file_path, "the file is larger than 16777216 bytes",
+          "the image cannot be decoded (and why)", "this page holds 1000 resources already"}},
+        {"image:from_pixels",
+         {{"width", "number", true, "whole pixels, 1 to 16384", "2"},
+          {"height", "number", true, "whole pixels, 1 to 16384", "1"},
+          {"rgba", "string", true,
+           "width x height x 4 bytes in standard Base64: red, green, blue and alpha (not "
+           "premultiplied) of each pixel, rows from the top",
+           R"("/wAA/wD/AP8=")"},
+          frame},
+         "number",
+         "the new image's handle, held by the calling document",
+         {bad_rgba, "an image needs a width and a height of at least 1",
+          "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
+          "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
+          "this page holds 1000 resources already"}},
+        {"image:pixels",
+         {image_rid},
+         "string",
+         "the image's pixels in standard Base64, as `image:from_pixels` takes them",
+         {"no image with id RID"}},
+        {"image:size",
+         {image_rid},
+         "VelmoriaSize",
+         "the image's size in pixels",
+         {"no image with id RID"}},
+
+        // Notification service
+        {"notification:show",
+         {notification_title, notification_body},
+         "number",
+         "the notification's id, once the desktop shows it",
+         {"why the desktop could not show it"}},
+        {"notification:post",
+         {notification_title, notification_body},
+         "number",
+         "the same as `notification:show`",
+         {"why the desktop could not show it"}},
+        {"notification:post_batch",
+         {{"notifications", "{ title: string; body?: string }[]", true, "at most 64 notifications",
+           R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
+         "number[]",
+         "their ids, in the order the desktop showed them",
+         {"the first reason the desktop could not show one"}},
+        {"notification:cancel",
+         {{"ids", "number[]", false, "scheduled notifications to cancel", "[1]"}},
+         "null",
+         "nothing is ever scheduled, so nothing is cancelled",
+         {}},
+        {"notification:pending", {}, "[]", "none: nothing is ever scheduled", {}},
+        {"notification:active",
+         {},
+         "VelmoriaNotification[]",
+         "the notifications shown and not yet closed",
+         {}},
+        {"notification:remove_active",
+         {{"ids", "number[]", true, "ids of shown notifications", "[1]"}},
+         "null",
+         "those of them still shown are closed",
+         {}},
+        {"notification:is_permission_granted", {}, "true", "always true", {}},
+        permission_read("notification:check_permissions", "always \"granted\""),
+        permission_read("notification:permission_state", "always \"granted\""),
+        permission_read("notification:request_permission",
+                        "always \"granted\", without asking the player"),
+        {"notification:register_action_types",
+         {{"types", "unknown[]", true, "the action types, kept as given", R"([{"id": "reply"}])"}},
+         "null",
+         "once they are kept",
+         {}},
+        {"notification:add_listener",
+         {handler, frame},
+         "number",
+         "the listener's id; the handler then gets a `VelmoriaNotificationItem` when a "
+         "notification is closed or one of its actions chosen",
+         {}},
+        {"notification:create_channel",
+         {{"id", "string", true, "the channel's id", R"("news")"},
+          {"name", "string", true, "its name", R"("News")"}},
+         "null",
+         "once the channel is kept (replacing one of the same id)",
+         {}},
+        {"notification:delete_channel",
+         {{"id", "string", true, "the channel's id", R"("news")"}},
+         "null",
+         "once the channel is gone",
+         {}},
+        {"notification:channels", {}, "VelmoriaChannel[]", "the channels kept", {}},
+
+        // Paths
+        {"path:base_name",
+         {one_path,
+          {"ext", "string", false, "an ending to take off the name, such as \".txt\"",
+           R"(".txt")"}},
+         "string",
+         "the last part of the path",
+         {}},
+        about_path("path:dir_name", "string", "the path without its last part"),
+        about_path("path:extension", "string", "the last part's extension, without the dot"),
+        about_path("path:is_absolute", "boolean", "whether the path starts at a root"),
+        {"path:join", {paths}, "string", "the paths joined with this system's separator", {}},
+        about_path("path:normalize", "string",
+                   "the path with \".\", \"..\" and repeated separators resolved"),
+        {"path:resolve",
+         {paths},
+         "string",
+         "an absolute path: the paths joined from the current folder and normalized",
+         {}},
+        {"path:resolve_directory",
+         {{"directory", "string", true,
+           "home, config, data, local_data, cache, runtime, temp, app_config, app_data, "
+           "app_local_data, app_cache, app_log, desktop, document, download, audio, picture, "
+           "public, template or video",
+           R"("app_data")"},
+          {"path", "string", false, "a relative path below the folder", R"("saves/1.json")"}},
+         "string",
+         "the folder's path, the relative path joined to it",
+         {"invalid args `directory` ...: no directory called \"NAME\" on this system",
+          "invalid args `path` ...: expected a path relative to the directory"}},
+
+        // Resources
+        {"resource:release",
+         {{"rid", "number", true, "a handle this page holds (an image, a menu, a tray icon)", "1"}},
+         "null",
+         "once the resource is gone; a document's resources also go when the document does",
+         {"no resource with id RID"}},
+
+        // Windows
+        window_read("window:title", "string", "the window's title"),
+        {"window:set_title",
+         {window_label, {"title", "string", true, "the new title", R"("Velmoria")"}},
+         "null",
+         "once the title is set",
+         {no_window}},
+        window_read("window:theme", R"("dark" | "light")", "the window's theme"),
+        window_read("window:scale_factor", "number",
+                    "physical pixels per logical pixel on the window's monitor"),
+        window_read("window:inner_position", "VelmoriaPoint",
+                    "where the window's client area is, in physical pixels",
+                    {no_window, window_facts}),
+        window_read("window:inner_size", "VelmoriaSize",
+                    "the size of the window's client area, in physical pixels",
+                    {no_window, window_facts}),
+        window_read("window:outer_position", "VelmoriaPoint",
+                    "where the window's frame is, in physical pixels", {no_window, window_facts}),
+        window_read("window:outer_size", "VelmoriaSize",
+                    "the size of the window's frame, in physical pixels",
+                    {no_window, window_facts}),
+        window_read("window:cursor_position", "VelmoriaPoint",
+                    "where the pointer is, in the screen's physical pixels",
+                    {no_window, window_facts}),
+        window_read("window:monitors", "VelmoriaMonitor[]", "every monitor"),
+        window_read("window:current_monitor", "VelmoriaMonitor | null",
+                    "the monitor that holds the window"),
+        window_read("window:primary_monitor", "VelmoriaMonitor | null", "the primary monitor"),
+        {"window:monitor_at_point",
+         {window_label,
+          {"x", "number", true, "physical pixels across the screen", "10"},
+          {"y", "number", true, "physical pixels down the screen", "10"}},
+         "VelmoriaMonitor | null",
+         "the monitor that holds the point; null when none does",
+         {no_window}},
+        window_flag("window:is_closable", "whether the window has a working close button"),
+        window_flag("window:is_decorated", "whether the window has a frame and title bar"),
+        window_flag("window:is_focused", "whether the window has the keyboard focus"),
+        window_flag("window:is_fullscreen", "whether the window is full screen"),
+        window_flag("window:is_maximizable", "whether the player may maximize the window"),
+        window_flag("window:is_maximized", "whether the window is maximized (a hidden one is not)"),
+        window_flag("window:is_minimizable", "whether the player may minimize the window"),
+        window_flag("window:is_minimized", "whether the window is minimized"),
+        window_flag("window:is_resizable", "whether the player may resize the window"),
+        window_flag("window:is_visible", "whether the window is shown"),
+        window_read("window:toggle_maximize", "null",
+                    "once the window is back from maximized, or maximized where it may be (as a "
+                    "double click on the title bar does)",
+                    {no_window, "the window may not be maximized",
+                     "the window manager did not maximize the window"}),
+
+        // Dialog service
+        {"dialog:message",
+         {box_message,
+          box_title,
+          box_kind,
+          {"ok_label", "string", false, "the button's label; \"OK\" when absent", R"("Fine")"}},
+         "null",
+         "once the player closes the box",
+         {}},
+        {"dialog:ask",
+         {box_message,
+          box_title,
+          box_kind,
+          {"yes_label", "string", false, "\"Yes\" when absent", R"("Go")"},
+          {"no_label", "string", false, "\"No\" when absent", R"("Stay")"}},
+         "boolean",
+         "whether the player chose yes",
+         {}},
+        {"dialog:confirm",
+         {box_message,
+          box_title,
+          box_kind,
+          {"ok_label", "string", false, "\"OK\" when absent", R"("Leave")"},
+          {"cancel_label", "string", false, "\"Cancel\" when absent", R"("Stay")"}},
+         "boolean",
+         "whether the player chose OK",
+         {}},
+        {"dialog:open",
+         {dialog_title,
+          {"directory", "boolean", false, "choose folders instead of files", "false"},
+          {"multiple", "boolean", false, "let the player choose several", "false"},
+          dialog_default,
+          dialog_filters},
+         "string | string[] | null",
+         "the path chosen (a list of them with `multiple`), or null when the player cancels; a "
+         "file chosen here may be read with `image:from_file` during this run",
+         {"why the dialog could not be shown"}},
+        {"dialog:save",
+         {dialog_title, dialog_default, dialog_filters},
+         "string | null",
+         "the path chosen, or null when the player cancels",
+         {"why the dialog could not be shown"}},
+
+        // Keyboard-shortcut service
+        {"hotkey:is_registered",
+         {{"shortcut", "string", true, "a shortcut such as \"Ctrl+Shift+K\" or \"F5\"",
+           R"("Ctrl+Shift+K")"}},
+         "boolean",
+         "whether a page of this program holds the shortcut",
+         {"invalid args `shortcut` ...: why the text names no shortcut"}},
+        {"hotkey:register",
+         {{"shortcuts", "string[]", true,
+           "shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while other programs "
+           "have the focus",
+           R"(["Ctrl+Shift+K"])"},
+          handler,
+          frame},
+         "null",
+         "once every shortcut is held; each press and release then reaches the handler as a "
+         "`VelmoriaShortcutItem`, until the document goes",
+         {"the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
+          "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be "
+          "one of F1 to F24",
+          "system-wide shortcuts need an X11 display"}},
+        {"hotkey:unregister",
+         {{"shortcuts", "string[]", true, "shortcuts this document holds", R"(["Ctrl+Shift+K"])"},
+          frame},
+         "null",
+         "once the shortcuts are let go",
+         {"the shortcut TEXT is held by another document"}},
+
+        // Window-positioning service
+        {"placement:move_to",
+         {{"position", "VelmoriaPosition", true, "where on its monitor the window goes",
+           R"("top_right")"}},
+         "null",
+         "once the window's frame is at that place on its monitor",
+         {"invalid args `position` ...: no position called \"NAME\"", "the calling window has gone",
+          "no monitor holds the window"}},
+
+        // Shell service
+        {"shell:open",
+         {{"path", "string", true,
+           "an http, https, mailto or tel address (a mail address keeps only its address, "
+           "subject, body, cc and bcc)",
+           R"("https://example.com/")"}},
+         "null",
+         "once the system's default handler has the address",
+         {"invalid args `path` ...: only http, https, mailto and tel addresses can be opened"}},
+    };
+}
+
+std::vector<HelperDoc> common_helpers() {
+    return {
+        {"event.listen",
+         "(event: string, handler: (item: VelmoriaEventItem) => void) => Promise<() => "
+         "Promise<null>>",
+         "`event:listen`; resolves to a function that stops listening"},
+        {"event.emit", "(event: string, payload?: unknown) => Promise<null>", "`event:emit`"},
+        {"event.emitTo", "(target: string, event: string, payload?: unknown) => Promise<null>",
+         "`event:emit_to`"},
+        {"hotkey.register",
+         "(shortcuts: string | string[], handler: (item: VelmoriaShortcutItem) => void) => "
+         "Promise<null>",
+         "`hotkey:register`"},
+        {"hotkey.unregister", "(shortcuts: string | string[]) => Promise<null>",
+         "`hotkey:unregister`"},
+        {"hotkey.isRegistered", "(shortcut: string) => Promise<boolean>", "`hotkey:is_registered`"},
+        {"dialog.message",
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:message\"][\"args\"], "
+         "\"message\">) => "
+         "Promise<null>",
+         "`dialog:message`; where the page may use dialogs, `alert` shows this box too"},
+        {"dialog.ask",
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:ask\"][\"args\"], "
+         "\"message\">) => "
+         "Promise<boolean>",
+         "`dialog:ask`"},
+        {"dialog.confirm",
+         "(message: string, options?: Omit<VelmoriaCommands[\"dialog:confirm\"][\"args\"], "
+         "\"message\">) => "
+         "Promise<boolean>",
+         "`dialog:confirm`; where the page may use dialogs, `confirm` shows this box too"},
+        {"dialog.open",
+         "(options?: VelmoriaCommands[\"dialog:open\"][\"args\"]) => Promise<string | string[] | "
+         "null>",
+         "`dialog:open`"},
+        {"dialog.save",
+         "(options?: VelmoriaCommands[\"dialog:save\"][\"args\"]) => Promise<string | null>",
+         "`dialog:save`"},
+        {"notification.show",
+         "(options: VelmoriaCommands[\"notification:show\"][\"args\"]) => Promise<number>",
+         "`notification:show`; where the page may use notifications, `Notification` shows them "
+         "too"},
+        {"notification.isPermissionGranted", "() => Promise<true>",
+         "`notification:is_permission_granted`"},
+        {"notification.requestPermission", "() => Promise<\"granted\">",
+         "`notification:request_permission`"},
+        {"placement.moveTo", "(position: VelmoriaPosition) => Promise<null>",
+         "`placement:move_to`"},
+        {"shell.open", "(path: string) => Promise<null>",
+         "`shell:open`; where the page may use the shell, links with target \"_blank\" open "
+         "there too"},
+    };
+}
+
+std::vector<TypeDoc> common_types() {
+    return {
+        {"VelmoriaPoint", "{ x: number; y: number }", "a place in physical pixels"},
+        {"VelmoriaSize", "{ width: number; height: number }", "a size in pixels"},
+        {"VelmoriaMonitor",
+         "{ name: string | null; position: VelmoriaPoint; size: VelmoriaSize; work_area: { "
+         "position: VelmoriaPoint; size: VelmoriaSize }; scale_factor: number }",
+         "a monitor: its whole area and the part not taken by panels, in physical pixels"},
+        {"VelmoriaPosition",
+         R"("center" | "top_left" | "top_right" | "bottom_left" | "bottom_right" | "top_center" | "bottom_center" | "left_center" | "right_center")",
+         "a place on a monitor"},
+        {"VelmoriaFileFilter", "{ name: string; extensions: string[] }",
+         "a kind of file a dialog offers; extensions without the dot"},
+        {"VelmoriaNotification", "{ id: number; title: string; body: string }",
+         "a notification shown"},
+        {"VelmoriaChannel", "{ id: string; name: string }", "a notification channel"},
+        {"VelmoriaEventItem", "{ event: string; id: number; payload: unknown }",
+         "an event as a listener gets it (id: the listener's)"},
+        {"VelmoriaShortcutItem",
+         R"({ shortcut: string; id: number; state: "Pressed" | "Released" })",
+         "a press or release of a page's shortcut"},
+        {"VelmoriaNotificationItem",
+         R"({ type: "closed"; id: number } | { type: "action"; id: number; action: string })",
+         "what a notification listener gets"},
+    };
+}
+
+PageApiDocs all_docs() {
+    PageApiDocs all = common_api_docs();
+    for (PageApiDocs part : {menu_api_docs(), tray_api_docs()}) {
+        std::ranges::move(part.commands, std::back_inserter(all.commands));
+        std::ranges::move(part.helpers, std::back_inserter(all.helpers));
+        std::ranges::move(part.types, std::back_inserter(all.types));
+    }
+    return all;
+}
+
+}  // namespace
+
+PageApiDocs common_api_docs() {
+    return {common_commands(), common_helpers(), common_types()};
+}
+
+const PageApiDocs& page_api_docs() {
+    static const PageApiDocs docs = all_docs();
+    return docs;
+}
+
+const CommandDoc* find_command_doc(std::string_view key) {
+    const auto& commands = page_api_docs().commands;
+    const auto found = std::ranges::find(commands, key, &CommandDoc::key);
+    return found == commands.end() ? nullptr : &*found;
+}
+
+}  // namespace platform::core

@@ -1,0 +1,122 @@
+#include "platform/core/command_docs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/core/command_table.hpp"
+#include "platform/fake/fake_services.hpp"
+#include "service_calls.hpp"
+
+namespace {
+
+using namespace service_calls;
+namespace core = platform::core;
+
+TEST(CommandDocs, EveryGrantedCommandAndOnlyThoseIsDocumentedOnce) {
+    std::set<std::string_view> granted;
+    for (const auto& command : core::command_table()) {
+        if (command.granted) {
+            granted.insert(command.key);
+        }
+    }
+    std::multiset<std::string_view> documented;
+    for (const auto& doc : core::page_api_docs().commands) {
+        documented.insert(doc.key);
+        EXPECT_FALSE(doc.answer_type.empty()) << doc.key;
+        EXPECT_FALSE(doc.answer.empty()) << doc.key;
+        for (const auto& argument : doc.arguments) {
+            EXPECT_FALSE(argument.type.empty() || argument.meaning.empty())
+                << doc.key << " " << argument.name;
+            EXPECT_FALSE(json::parse(argument.example, nullptr, false).is_discarded())
+                << doc.key << " " << argument.name << ": " << argument.example;
+        }
+    }
+    for (const auto key : granted) {
+        EXPECT_EQ(documented.count(key), 1U) << key << " needs one document in command_docs*.cpp";
+    }
+    for (const auto key : documented) {
+        EXPECT_TRUE(granted.contains(key)) << key << " is documented but not granted";
+    }
+}
+
+TEST(CommandDocs, HelpersAndShapesHaveOneNameEach) {
+    std::map<std::string_view, int> names;
+    for (const auto& helper : core::page_api_docs().helpers) {
+        ++names[helper.path];
+    }
+    for (const auto& type : core::page_api_docs().types) {
+        ++names[type.name];
+    }
+    for (const auto& [name, count] : names) {
+        EXPECT_EQ(count, 1) << name;
+    }
+}
+
+// A command called as a page would, over the fake backend, each call on a fresh host.
+json call_fresh(std::string_view key, json args) {
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    app.add_window({.label = "main", .title = "Velmoria"});
+    TestDeliveries deliveries;
+    platform::fake::FakeServiceHost host{app, deliveries};
+    for (const auto which : {core::SystemDirectory::data, core::SystemDirectory::local_data}) {
+        host.folders[which] = "/home/player/.local/share";
+    }
+    core::Services services{host, deliveries};
+    auto sent = make_call(std::string(key), std::move(args));
+    services.dispatch(sent->call);
+    return reply_of(std::move(sent));
+}
+
+json examples(const core::CommandDoc& doc) {
+    json args = json::object();
+    for (const auto& argument : doc.arguments) {
+        args[std::string(argument.name)] = json::parse(argument.example);
+    }
+    return args;
+}
+
+// The documents say what the handlers read: taking a required argument away, or giving any
+// documented argument a value of another type, is an error about that argument. A command that
+// answers from its state before it reads everything (an image that does not exist) may give
+// that answer instead.
+TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
+    for (const auto& doc : core::page_api_docs().commands) {
+        const json all = examples(doc);
+        const json baseline = call_fresh(doc.key, all);
+        if (baseline.value("error", "") ==
+            "Command " + std::string(doc.key) + " is not available yet") {
+            continue;  // nothing to compare with until the command is built
+        }
+        for (const auto& argument : doc.arguments) {
+            const std::string about = "invalid args `" + std::string(argument.name) +
+                                      "` for command `" + std::string(doc.key) + "`";
+            const auto about_it = [&](const json& reply) {
+                const std::string error = reply.value("error", "");
+                return error.starts_with(about) ||
+                       (baseline.contains("error") && reply == baseline);
+            };
+            if (argument.required) {
+                json without = all;
+                without.erase(std::string(argument.name));
+                EXPECT_TRUE(about_it(call_fresh(doc.key, without)))
+                    << doc.key << " without " << argument.name << ": "
+                    << call_fresh(doc.key, without);
+            }
+            if (argument.type == "unknown" || argument.type == "unknown[]") {
+                continue;  // anything goes
+            }
+            json wrong = all;
+            wrong[std::string(argument.name)] =
+                all[std::string(argument.name)].is_string() ? json(12345) : json("wrong");
+            EXPECT_TRUE(about_it(call_fresh(doc.key, wrong)))
+                << doc.key << " with a wrong " << argument.name << ": "
+                << call_fresh(doc.key, wrong);
+        }
+    }
+}
+
+}  // namespace
