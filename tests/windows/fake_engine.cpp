@@ -54,7 +54,8 @@
 //                                 "alert|confirm|prompt|beforeunload TEXT" each, or "go URI" (the
 //                                 page navigates there), "reload" (the page reloads itself, as
 //                                 location.reload() does) or "await TEXT" (the next line waits
-//                                 until the page's address holds TEXT); they start once the
+//                                 until a page whose address holds TEXT has finished loading,
+//                                 as a player waits to see it); they start once the
 //                                 first navigation has ended, loaded or not. A document loaded
 //                                 with default script
 //                                 dialogs on logs "engine: dialog shown by the engine KIND URI
@@ -615,6 +616,7 @@ struct WebView : Object {
     IUnknown* on_resource = nullptr;
     IUnknown* on_new_window = nullptr;
     std::vector<std::pair<std::wstring, int>> filters;
+    bool loading = false;  // a navigation has started and not ended
     bool loaded_once = false;
     bool ended_once = false;
     bool closed = false;
@@ -674,6 +676,7 @@ void finish_navigation(WebView* view, std::uint64_t id, Ending ending) {
     if (view->closed || id != view->navigation_id) {
         return;  // replaced by a later navigation
     }
+    view->loading = false;
     const bool failed = ending.status >= 0 && !ending.http;
     if (!failed) {
         raise(view, view->on_dom_content_loaded, "DOMContentLoaded", view->source,
@@ -734,7 +737,8 @@ void navigation(WebView* view, std::wstring uri) {
     if (view->closed) {
         return;
     }
-    const std::uint64_t id = ++view->navigation_id;
+    static std::uint64_t navigations = 0;
+    const std::uint64_t id = ++navigations;
     auto* args = new StartingArgs{{starting_args_vtable.slots}, {}};
     args->destroy = &destroy<StartingArgs>;
     args->uri = uri;
@@ -747,6 +751,8 @@ void navigation(WebView* view, std::wstring uri) {
         cancel_navigation(view, uri, id);
         return;
     }
+    view->navigation_id = id;
+    view->loading = true;
     const Ending ending = ending_of(view, uri);
     const bool failed = ending.status >= 0 && !ending.http;
     view->source = uri;
@@ -1474,7 +1480,7 @@ void play_dialogs(WebView* view, std::shared_ptr<const std::vector<std::wstring>
         return;
     }
     if (word == L"await") {
-        if (view->source.find(rest) == std::wstring::npos) {
+        if (view->loading || view->source.find(rest) == std::wstring::npos) {
             after(100, [view, lines, next] { play_dialogs(view, lines, next); });
         } else {
             later(go_on);
