@@ -46,7 +46,8 @@ void PageRecovery::completed(std::string_view address, const core::NavigationRep
         return;
     }
     // The program's own pages never fail for the network's sake.
-    const bool may_fail = core::is_web_address(address) && !core::is_app_document(app_origin, address);
+    const bool may_fail =
+        core::is_web_address(address) && !core::is_app_document(app_origin, address);
     core::NavigationReport on_page = report;
     on_page.start_page = recovery_.is_start_page(address);
     const core::NavigationOutcome outcome = core::navigation_outcome(on_page);

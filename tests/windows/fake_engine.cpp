@@ -688,9 +688,8 @@ void finish_navigation(WebView* view, std::uint64_t id, Ending ending) {
     completed->answers[1] = &idl::ICoreWebView2NavigationCompletedEventArgs2::iid;
     completed->success = ending.status < 0 ? TRUE : FALSE;
     completed->status = failed ? ending.status : 0;
-    completed->http_status = ending.http                    ? ending.status
-                             : !failed && is_web_address(view->source) ? 200
-                                                                        : 0;
+    const bool web_page = !failed && is_web_address(view->source);
+    completed->http_status = ending.http ? ending.status : web_page ? 200 : 0;
     completed->id = id;
     log(ending.status < 0 ? "loaded" : "failed",
         view->source + (ending.status < 0 ? L""

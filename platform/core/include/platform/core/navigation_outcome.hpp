@@ -5,8 +5,6 @@
 // (COREWEBVIEW2_WEB_ERROR_STATUS) and the HTTP status of the answer when there was one. A pure
 // decision, so that it is checked anywhere.
 
-#include <optional>
-
 #include "platform/core/recovery.hpp"
 
 namespace platform::core {
@@ -14,8 +12,8 @@ namespace platform::core {
 struct NavigationReport {
     bool success = false;
     int web_error_status = 0;
-    int http_status = 0;       // 0: no answer, or a runtime that does not tell
-    bool start_page = false;   // the window's login page
+    int http_status = 0;      // 0: no answer, or a runtime that does not tell
+    bool start_page = false;  // the window's login page
 };
 
 enum class NavigationEnd {
@@ -27,7 +25,6 @@ enum class NavigationEnd {
 struct NavigationOutcome {
     NavigationEnd end = NavigationEnd::neither;
     LoadFailure cause = LoadFailure::other;  // when failed
-    bool operator==(const NavigationOutcome&) const = default;
 };
 
 NavigationOutcome navigation_outcome(const NavigationReport& report);
