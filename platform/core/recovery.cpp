@@ -134,6 +134,25 @@ ContentResponse serve_error_page(std::string_view query) {
     return response;
 }
 
+ContentResponse serve_app_page(const ContentTable& table, std::string_view path_and_query) {
+    const std::string_view path = path_and_query.substr(0, path_and_query.find_first_of("?#"));
+    if (path != error_page_path) {
+        return serve_content(table, path);
+    }
+    std::string_view query = path_and_query.substr(path.size());
+    query = query.starts_with('?') ? query.substr(1, query.find('#') - 1) : std::string_view{};
+    return serve_error_page(query);
+}
+
+bool is_web_address(std::string_view address) {
+    return address.starts_with("http://") || address.starts_with("https://");
+}
+
+bool LoadRecovery::is_start_page(std::string_view address) const {
+    const auto page = [](std::string_view a) { return a.substr(0, a.find_first_of("?#")); };
+    return page(address) == page(start_address_);
+}
+
 void LoadRecovery::committed(std::string_view address) {
     address_ = address;
     if (retry_armed_) {

@@ -318,17 +318,13 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
         finish_text(request, SOUP_STATUS_METHOD_NOT_ALLOWED, "method not allowed");
         return;
     }
-    const std::string_view path = webkit_uri_scheme_request_get_path(request);
-    ContentResponse response;
-    if (path == core::error_page_path) {
-        const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-        const auto query = uri.find('?');
-        response = core::serve_error_page(query == std::string_view::npos
-                                              ? std::string_view{}
-                                              : uri.substr(query + 1, uri.find('#') - query - 1));
-    } else {
-        response = platform::serve_content(app_.context().content, path);
+    // The path with the request's query: the error page reads its cause there.
+    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    if (const auto query = uri.find('?'); query != std::string_view::npos) {
+        path += uri.substr(query);
     }
+    ContentResponse response = core::serve_app_page(app_.context().content, path);
     std::string content_type(response.content_type);
     if (is_text(content_type)) {
         content_type += "; charset=utf-8";

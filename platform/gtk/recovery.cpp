@@ -12,14 +12,6 @@ namespace {
 
 using core::LoadFailure;
 
-bool is_web_address(std::string_view address) {
-    return address.starts_with("http://") || address.starts_with("https://");
-}
-
-std::string_view without_query(std::string_view address) {
-    return address.substr(0, address.find_first_of("?#"));
-}
-
 // What the engine's error means to the player; nothing for loads that were stopped on purpose
 // (a new navigation, a download, a policy decision).
 std::optional<LoadFailure> failure_of(const GError& error) {
@@ -118,9 +110,7 @@ void zoom(WebKitWebView* view, BrowserKey key) {
 }
 
 PageRecovery::PageRecovery(WebKitWebView* view, std::string start_address)
-    : view_(view),
-      start_address_(start_address),
-      recovery_(*this, std::move(start_address)) {
+    : view_(view), recovery_(*this, std::move(start_address)) {
     signals_.push_back(connect(view, "load-failed", on_load_failed, this));
     signals_.push_back(connect(view, "load-failed-with-tls-errors", on_tls_errors, this));
     signals_.push_back(connect(view, "decide-policy", on_decide_policy, this));
@@ -191,13 +181,9 @@ void PageRecovery::cancel_retry() {
     }
 }
 
-bool PageRecovery::is_login_page(std::string_view address) const {
-    return without_query(address) == without_query(start_address_);
-}
-
 gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
                                       GError* error, gpointer self) {
-    if (uri == nullptr || error == nullptr || !is_web_address(uri)) {
+    if (uri == nullptr || error == nullptr || !core::is_web_address(uri)) {
         return FALSE;
     }
     const auto cause = failure_of(*error);
@@ -244,7 +230,7 @@ gboolean PageRecovery::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) == FALSE ||
         uri == nullptr ||
         !core::is_server_error(static_cast<int>(webkit_uri_response_get_status_code(response))) ||
-        !page.is_login_page(uri)) {
+        !page.recovery_.is_start_page(uri)) {
         return FALSE;
     }
     webkit_policy_decision_ignore(decision);

@@ -38,7 +38,6 @@ class PageRecovery final : public core::RecoveryHost {
     void cancel_retry() override;
 
   private:
-    bool is_login_page(std::string_view address) const;
     void watch_network();
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
@@ -55,7 +54,6 @@ class PageRecovery final : public core::RecoveryHost {
     static gboolean on_pending_load(gpointer self);
 
     WebKitWebView* view_;  // the window's; this goes first
-    std::string start_address_;
     core::LoadRecovery recovery_;
     guint timer_ = 0;
     guint pending_load_ = 0;

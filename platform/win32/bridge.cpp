@@ -10,6 +10,7 @@
 #include "platform/content.hpp"
 #include "platform/core/calling_document.hpp"
 #include "platform/core/page_scripts.hpp"
+#include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
 #include "services.hpp"
 #include "text.hpp"
@@ -297,7 +298,7 @@ void Bridge::serve(wv2::ICoreWebView2Environment* environment,
     }
     ContentResponse response;
     if (verb == "GET" || verb == "HEAD") {
-        response = serve_content(app_.context().content, address.substr(app_origin.size()));
+        response = core::serve_app_page(app_.context().content, address.substr(app_origin.size()));
     } else {
         const std::string_view text = "method not allowed";
         response = ContentResponse{405, "text/plain", {text.begin(), text.end()}};

@@ -75,6 +75,9 @@ Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
 
 void WebViewImpl::start(std::wstring user_data_folder, std::string url, Started started) {
     user_data_folder_ = std::move(user_data_folder);
+    if (!recovery_) {
+        recovery_ = std::make_unique<PageRecovery>(*this, url);
+    }
     url_ = std::move(url);
     started_ = std::move(started);
     attempts_ = 0;
@@ -154,12 +157,7 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     fit();
     auto starting = make_handler<wv2::ICoreWebView2NavigationStartingEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-            LPWSTR uri = nullptr;
-            args->get_Uri(&uri);
-            std::wstring address = take_co_string(uri);
-            url_ = narrow(address);
-            window_.win_app().bridge()->document_changed(*this, url_);
-            report_load(PageLoadKind::started, std::move(address));
+            navigation_starting(args);
             return S_OK;
         });
     auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
@@ -171,10 +169,8 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             return S_OK;
         });
     auto completed = make_handler<wv2::ICoreWebView2NavigationCompletedEventHandler>(
-        [this](wv2::ICoreWebView2* sender, wv2::ICoreWebView2NavigationCompletedEventArgs*) {
-            LPWSTR uri = nullptr;
-            sender->get_Source(&uri);
-            report_load(PageLoadKind::finished, take_co_string(uri));
+        [this](wv2::ICoreWebView2* sender, wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
+            navigation_completed(sender, args);
             return S_OK;
         });
     wv2::EventToken token{};
@@ -200,21 +196,76 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
         });
 }
 
-// A page whose render process ended or hangs is loaded again. When the browser process has
-// ended, the web view and its environment are gone: a new one is made, from the message loop,
-// and goes back to the last address. Other processes' failures the runtime recovers from itself.
+// A reload of the error page is the player's retry: the recovery loads the failed address
+// instead, and the error page stays until that one starts.
+void WebViewImpl::navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    if (FAILED(args->get_Uri(&uri))) {
+        return;
+    }
+    std::wstring address = take_co_string(uri);
+    if (!recovery_->starting(narrow(address))) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    url_ = narrow(address);
+    window_.win_app().bridge()->document_changed(*this, url_);
+    report_load(PageLoadKind::started, std::move(address));
+}
+
+// The HTTP status comes with newer runtimes only; without it a server error is the server's page.
+void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
+                                       wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    if (FAILED(sender->get_Source(&uri))) {
+        return;
+    }
+    std::wstring address = take_co_string(uri);
+    core::NavigationReport report;
+    BOOL success = FALSE;
+    report.success = SUCCEEDED(args->get_IsSuccess(&success)) && success != FALSE;
+    args->get_WebErrorStatus(&report.web_error_status);
+    ComPtr<wv2::ICoreWebView2NavigationCompletedEventArgs2> with_status;
+    if (SUCCEEDED(args->QueryInterface(wv2::ICoreWebView2NavigationCompletedEventArgs2::iid,
+                                       reinterpret_cast<void**>(with_status.GetAddressOf())))) {
+        with_status->get_HttpStatusCode(&report.http_status);
+    }
+    recovery_->completed(narrow(address), report);
+    report_load(PageLoadKind::finished, std::move(address));
+}
+
+// A page whose render process ended or hangs is loaded again, at most three times a minute, then
+// the error page shows. When the browser process has ended, the web view and its environment are
+// gone: they are closed, from the message loop, and the recovery's next load makes them anew.
+// Other processes' failures the runtime recovers from itself.
 void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
     if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive) {
-        core_->Reload();
+        recovery_->process_gone();
     } else if (kind == wv2::browser_process_exited) {
         std::weak_ptr<void> alive = alive_;
         window_.win_app().post([this, alive] {
             if (!alive.expired() && window_.open()) {
                 close();
-                start(user_data_folder_, url_, [](Result<void>) {});
+                recovery_->process_gone();
             }
         });
     }
+}
+
+void WebViewImpl::go_to(std::string address) {
+    std::weak_ptr<void> alive = alive_;
+    window_.win_app().post([this, alive, address = std::move(address)] {
+        if (alive.expired() || !window_.open()) {
+            return;
+        }
+        if (started_) {
+            url_ = address;  // being made: its first page
+        } else if (core_) {
+            core_->Navigate(widen(address).c_str());
+        } else {
+            start(user_data_folder_, address, [](Result<void>) {});
+        }
+    });
 }
 
 void WebViewImpl::report_load(PageLoadKind kind, std::wstring url) {

@@ -8,6 +8,7 @@
 
 #include "com.hpp"
 #include "platform/window.hpp"
+#include "recovery.hpp"
 #include "webview2.hpp"
 #include "win.hpp"
 
@@ -54,6 +55,9 @@ class WebViewImpl final : public WebView {
     // Whether the engine shows the next document's alert, confirm, prompt and beforeunload boxes
     // itself; otherwise they come to the bridge.
     void use_engine_script_dialogs(bool engine);
+    // Goes to `address` from the message loop, never inside the engine's callbacks; a web view
+    // whose browser process has ended is made anew there first.
+    void go_to(std::string address);
     void close();
 
   private:
@@ -64,6 +68,9 @@ class WebViewImpl final : public WebView {
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
     void report_load(PageLoadKind kind, std::wstring url);
+    void navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args);
+    void navigation_completed(wv2::ICoreWebView2* sender,
+                              wv2::ICoreWebView2NavigationCompletedEventArgs* args);
     void process_failed(wv2::ProcessFailedKind kind);
 
     WindowImpl& window_;
@@ -76,6 +83,8 @@ class WebViewImpl final : public WebView {
     int attempts_ = 0;
     ComPtr<wv2::ICoreWebView2Controller> controller_;
     ComPtr<wv2::ICoreWebView2> core_;
+    // Made with the first web view, kept when a new one replaces it.
+    std::unique_ptr<PageRecovery> recovery_;
 };
 
 }  // namespace platform::win32

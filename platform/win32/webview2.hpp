@@ -47,7 +47,6 @@ struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
-struct ICoreWebView2NavigationCompletedEventArgs;
 
 struct ICoreWebView2Deferral : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
@@ -79,6 +78,25 @@ struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnkno
 
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsRedirected(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;
+    // A COREWEBVIEW2_WEB_ERROR_STATUS.
+    virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(void*) = 0;
+};
+
+// Newer runtimes: the HTTP status of the navigation's answer (0 when there was none).
+struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompletedEventArgs {
+    static constexpr GUID iid{
+        0xfdf8b738, 0xee1e, 0x4db2, {0xa3, 0x29, 0x8d, 0x7d, 0x7b, 0x74, 0xd7, 0x92}};
+    virtual HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) = 0;
 };
 
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {

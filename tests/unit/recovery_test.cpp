@@ -1,5 +1,7 @@
 #include "platform/core/recovery.hpp"
 
+#include "platform/core/navigation_outcome.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +174,107 @@ TEST(ErrorPage, IsRecognisedOnItsOwnOriginOnly) {
     EXPECT_FALSE(is_error_page("velmoria://app/load-error.htmlx", "velmoria://app"));
     EXPECT_FALSE(is_error_page("velmoria://application/load-error.html", "velmoria://app"));
     EXPECT_FALSE(is_error_page("http://127.0.0.1/load-error.html", "velmoria://app"));
+}
+
+TEST(ErrorPage, IsServedOnTheOwnOriginWithItsCauseAndOtherPathsFromTheTable) {
+    struct Case {
+        std::string_view request;
+        int status;
+        std::string_view cause;  // of the error page; empty for anything else
+    };
+    const Case cases[] = {
+        {"/load-error.html?cause=tls", 200, "tls"},
+        {"/load-error.html?cause=timed_out#retry", 200, "timed_out"},
+        {"/load-error.html", 200, "other"},
+        {"/load-error.html#cause=tls", 200, "other"},
+        {"/load-error.htmlx?cause=tls", 404, ""},
+        {"/index.html?cause=tls", 404, ""},
+    };
+    const platform::ContentTable empty{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const auto response = platform::core::serve_app_page(empty, c.request);
+        EXPECT_EQ(response.status, c.status);
+        const std::string body(response.body.begin(), response.body.end());
+        EXPECT_EQ(body.find("data-cause=\"" + std::string(c.cause) + "\"") != std::string::npos,
+                  !c.cause.empty());
+    }
+}
+
+TEST(LoadRecovery, KnowsItsStartPageWhateverTheQuery) {
+    RecordingHost host;
+    const LoadRecovery recovery(host, std::string(login) + "?from=client");
+    const std::string_view same_pages[] = {login,
+                                           "https://game.example/qelt/client/login.php?x=1#top"};
+    for (std::string_view same : same_pages) {
+        EXPECT_TRUE(recovery.is_start_page(same)) << same;
+    }
+    const std::string_view other_pages[] = {game, "https://game.example/qelt/client/login.phpx",
+                                            "https://other.example/qelt/client/login.php"};
+    for (std::string_view other : other_pages) {
+        EXPECT_FALSE(recovery.is_start_page(other)) << other;
+    }
+}
+
+TEST(NavigationOutcome, FailuresOfTheNetworkShowTheErrorPageWhatIsNoFailureDoesNot) {
+    using platform::core::navigation_outcome;
+    using platform::core::NavigationEnd;
+    using platform::core::NavigationOutcome;
+    using platform::core::NavigationReport;
+    const NavigationOutcome loaded{NavigationEnd::loaded};
+    const NavigationOutcome neither{NavigationEnd::neither};
+    const auto failed = [](LoadFailure cause) {
+        return NavigationOutcome{NavigationEnd::failed, cause};
+    };
+    struct Case {
+        NavigationReport report;  // success, web error status, HTTP status, login page
+        NavigationOutcome outcome;
+    };
+    const Case cases[] = {
+        {{true, 0, 200, true}, loaded},
+        {{true, 0, 0, false}, loaded},
+        // The login page's server errors, however the engine words them; elsewhere the
+        // server's page is what shows.
+        {{true, 0, 503, true}, failed(LoadFailure::server_error)},
+        {{false, 0, 500, true}, failed(LoadFailure::server_error)},
+        {{false, 0, 599, true}, failed(LoadFailure::server_error)},
+        {{false, 0, 503, false}, loaded},
+        {{false, 0, 404, true}, loaded},
+        {{false, 0, 600, true}, loaded},
+        // Certificates: never bypassed, always the error page.
+        {{false, 1, 0, true}, failed(LoadFailure::tls)},
+        {{false, 2, 0, false}, failed(LoadFailure::tls)},
+        {{false, 3, 0, true}, failed(LoadFailure::tls)},
+        {{false, 4, 0, true}, failed(LoadFailure::tls)},
+        {{false, 5, 0, true}, failed(LoadFailure::tls)},
+        {{false, 6, 0, true}, failed(LoadFailure::no_connection)},
+        {{false, 7, 0, true}, failed(LoadFailure::timed_out)},
+        {{false, 8, 0, true}, failed(LoadFailure::other)},
+        {{false, 9, 0, true}, failed(LoadFailure::no_connection)},
+        {{false, 10, 0, true}, failed(LoadFailure::no_connection)},
+        {{false, 11, 0, true}, failed(LoadFailure::no_connection)},
+        {{false, 12, 0, false}, failed(LoadFailure::no_connection)},
+        {{false, 13, 0, true}, failed(LoadFailure::name_not_resolved)},
+        {{false, 15, 0, true}, failed(LoadFailure::other)},
+        {{false, 16, 0, true}, failed(LoadFailure::other)},
+        {{false, 99, 0, true}, failed(LoadFailure::other)},
+        // Replaced or stopped, a download, a sign-in: no failure.
+        {{false, 14, 0, true}, neither},
+        {{false, 17, 401, true}, neither},
+        {{false, 18, 407, true}, neither},
+        {{false, 0, 0, true}, neither},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.report.success << " " << c.report.web_error_status
+                                        << " " << c.report.http_status << " "
+                                        << c.report.start_page);
+        const auto outcome = navigation_outcome(c.report);
+        EXPECT_EQ(static_cast<int>(outcome.end), static_cast<int>(c.outcome.end));
+        if (c.outcome.end == NavigationEnd::failed) {
+            EXPECT_EQ(platform::core::failure_name(outcome.cause),
+                      platform::core::failure_name(c.outcome.cause));
+        }
+    }
 }
 
 }  // namespace

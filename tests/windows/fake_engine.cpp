@@ -2,7 +2,15 @@
 // hold a web view that "loads" pages without showing anything. It logs on stderr, one line
 // each, what the program asks of it ("engine: navigate URL", "engine: script TEXT", "engine:
 // bounds L T R B", "engine: focus", "engine: muted 0|1", "engine: closed"), and raises the
-// navigation events a real engine would, later, from the program's own message loop.
+// navigation events a real engine would, later, from the program's own message loop, in the
+// documented order, each logged "engine: event NAME URI": NavigationStarting (a handler may
+// cancel it: "engine: navigation cancelled URI", then NavigationCompleted unsuccessful with
+// OPERATION_CANCELED), SourceChanged, ContentLoading (IsErrorPage true for a failed navigation,
+// which shows the engine's error page), HistoryChanged, then on a later turn DOMContentLoaded
+// (through ICoreWebView2_2; not for a failed navigation) and NavigationCompleted (IsSuccess,
+// WebErrorStatus, and through ICoreWebView2NavigationCompletedEventArgs2 the HTTP status: 200
+// for a web page that loads). A document that a resource filter covers is asked of it first,
+// as a request of context 1, logged as the page's requests are (below).
 //
 // Page commands: "engine: document script N chars" for a script added to run at document
 // creation (N in UTF-16 units; its completion handler gets S_OK and an id later), "engine:
@@ -44,7 +52,12 @@
 //                                 and the program has shown its window (as a player meets them),
 //                                 one at a time, each once the one before is answered: a line
 //                                 "alert|confirm|prompt|beforeunload TEXT" each, or "go URI" (the
-//                                 page navigates there). A document loaded with default script
+//                                 page navigates there), "reload" (the page reloads itself, as
+//                                 location.reload() does) or "await TEXT" (the next line waits
+//                                 until a page whose address holds TEXT has finished loading,
+//                                 as a player waits to see it); they start once the
+//                                 first navigation has ended, loaded or not. A document loaded
+//                                 with default script
 //                                 dialogs on logs "engine: dialog shown by the engine KIND URI
 //                                 TEXT"; off, the box goes to ScriptDialogOpening, logged "engine:
 //                                 dialog KIND URI TEXT", and its answer, once the handler has
@@ -70,11 +83,14 @@
 //                                 (E_FAIL when not given), logged "engine: controller fails CODE"
 //   FAKE_WEBVIEW2_FAILURES=FILE   navigations that fail: a line "URI STATUS [TIMES]" each
 //                                 (STATUS a COREWEBVIEW2_WEB_ERROR_STATUS number, such as 12 for a
-//                                 refused connection or 5 for an invalid certificate; the first
-//                                 TIMES navigations to URI fail, every one when not given)
-//   FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS]
-//                                 MS milliseconds (0 when not given) after the first page has
-//                                 loaded, a process fails: KIND is a
+//                                 refused connection or 5 for an invalid certificate, or
+//                                 http=CODE for a server that answers with that HTTP status: the
+//                                 page loads, unsuccessfully, with the web error status 0; the
+//                                 first TIMES navigations to URI end so, every one when not given)
+//   FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS][xN]
+//                                 MS milliseconds (0 when not given) after a page has loaded, a
+//                                 process fails, N times in the run (1 when not given), each
+//                                 once a page has loaded after the one before: KIND is a
 //                                 COREWEBVIEW2_PROCESS_FAILED_KIND number (0 the browser process,
 //                                 1 the page's render process, 2 it hangs, ...). The engine logs
 //                                 "engine: process failed KIND", and after the browser process's
@@ -84,9 +100,10 @@
 // the page API": with it when a document script in effect speaks over the web view's message
 // channel. A page without it cannot post: its messages are logged "engine: no page API for
 // TEXT" and never reach the program. A navigation ends "engine: loaded URI" or "engine: failed
-// URI STATUS". Strings the engine hands to the program are watched through a malloc spy: after
-// each request, "engine: request URI left N strings" counts those the program has not freed; a
-// request line with the method "-" has get_Method fail.
+// URI STATUS" ("engine: failed URI http=CODE" for a server's error answer). Strings the engine
+// hands to the program are watched through a malloc spy: after each request, "engine: request
+// URI left N strings" counts those the program has not freed; a request line with the method
+// "-" has get_Method fail.
 
 #include "fake_engine.hpp"
 
@@ -462,6 +479,8 @@ std::string read_all(IStream* stream) {
 
 struct StartingArgs : Object {
     std::wstring uri;
+    BOOL cancel = FALSE;
+    std::uint64_t id = 0;
 };
 
 HRESULT STDMETHODCALLTYPE starting_uri(StartingArgs* self, LPWSTR* uri) {
@@ -469,8 +488,52 @@ HRESULT STDMETHODCALLTYPE starting_uri(StartingArgs* self, LPWSTR* uri) {
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE starting_cancel(StartingArgs* self, BOOL* cancel) {
+    *cancel = self->cancel;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_starting_cancel(StartingArgs* self, BOOL cancel) {
+    self->cancel = cancel;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE starting_id(StartingArgs* self, std::uint64_t* id) {
+    *id = self->id;
+    return S_OK;
+}
+
 const Vtable starting_args_vtable =
-    Vtable().set(idl::ICoreWebView2NavigationStartingEventArgs::get_Uri, &starting_uri);
+    Vtable()
+        .set(idl::ICoreWebView2NavigationStartingEventArgs::get_Uri, &starting_uri)
+        .set(idl::ICoreWebView2NavigationStartingEventArgs::get_Cancel, &starting_cancel)
+        .set(idl::ICoreWebView2NavigationStartingEventArgs::put_Cancel, &put_starting_cancel)
+        .set(idl::ICoreWebView2NavigationStartingEventArgs::get_NavigationId, &starting_id);
+
+// SourceChanged, ContentLoading and DOMContentLoaded: each answers one thing of its own.
+struct IntermediateArgs : Object {
+    BOOL flag = FALSE;  // IsNewDocument, IsErrorPage
+    std::uint64_t id = 0;
+};
+
+HRESULT STDMETHODCALLTYPE intermediate_flag(IntermediateArgs* self, BOOL* flag) {
+    *flag = self->flag;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE intermediate_id(IntermediateArgs* self, std::uint64_t* id) {
+    *id = self->id;
+    return S_OK;
+}
+
+const Vtable source_changed_args_vtable = Vtable().set(
+    idl::ICoreWebView2SourceChangedEventArgs::get_IsNewDocument, &intermediate_flag);
+const Vtable content_loading_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage, &intermediate_flag)
+        .set(idl::ICoreWebView2ContentLoadingEventArgs::get_NavigationId, &intermediate_id);
+const Vtable dom_content_loaded_args_vtable = Vtable().set(
+    idl::ICoreWebView2DOMContentLoadedEventArgs::get_NavigationId, &intermediate_id);
 
 struct Settings : Object {
     BOOL default_dialogs = TRUE;
@@ -480,6 +543,7 @@ struct CompletedArgs : Object {
     BOOL success = TRUE;
     int status = 0;
     std::uint64_t id = 0;
+    int http_status = 0;
 };
 
 HRESULT STDMETHODCALLTYPE completed_success(CompletedArgs* self, BOOL* success) {
@@ -497,17 +561,33 @@ HRESULT STDMETHODCALLTYPE completed_id(CompletedArgs* self, std::uint64_t* id) {
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE completed_http_status(CompletedArgs* self, int* status) {
+    *status = self->http_status;
+    return S_OK;
+}
+
 const Vtable completed_args_vtable =
     Vtable()
         .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess, &completed_success)
         .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus,
              &completed_status)
-        .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_NavigationId, &completed_id);
+        .set(idl::ICoreWebView2NavigationCompletedEventArgs::get_NavigationId, &completed_id)
+        .set(idl::ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode,
+             &completed_http_status);
 
-// Navigations that fail: URI, the web error status and how many more times (-1: always).
+// Navigations that fail: URI, the web error status or the HTTP status the server answers with,
+// and how many more times (-1: always).
 struct Failure {
     int status;
+    bool http;
     int times;
+};
+
+// How a navigation ends: loaded, failed with a web error status, or answered by the server with
+// an HTTP error status.
+struct Ending {
+    int status = -1;  // -1: loaded
+    bool http = false;
 };
 
 std::map<std::wstring, Failure> failing_navigations();
@@ -527,12 +607,18 @@ struct WebView : Object {
     IUnknown* on_process_failed = nullptr;
     std::wstring next_page;
     IUnknown* on_starting = nullptr;
+    IUnknown* on_source_changed = nullptr;
+    IUnknown* on_content_loading = nullptr;
+    IUnknown* on_history_changed = nullptr;
+    IUnknown* on_dom_content_loaded = nullptr;
     IUnknown* on_completed = nullptr;
     IUnknown* on_message = nullptr;
     IUnknown* on_resource = nullptr;
     IUnknown* on_new_window = nullptr;
     std::vector<std::pair<std::wstring, int>> filters;
+    bool loading = false;  // a navigation has started and not ended
     bool loaded_once = false;
+    bool ended_once = false;
     bool closed = false;
 };
 
@@ -541,66 +627,149 @@ void start_dialogs(WebView* view);
 void fail_process_later(WebView* view);
 void navigation(WebView* view, std::wstring uri);
 
-// A failure due for this navigation to `uri`, if any (-1 when it succeeds).
-int failure_status(WebView* view, const std::wstring& uri) {
+// How this navigation to `uri` ends, as FAKE_WEBVIEW2_FAILURES says.
+Ending ending_of(WebView* view, const std::wstring& uri) {
     const auto found = view->failures.find(uri);
     if (found == view->failures.end() || found->second.times == 0) {
-        return -1;
+        return {};
     }
     if (found->second.times > 0) {
         --found->second.times;
     }
-    return found->second.status;
+    return {found->second.status, found->second.http};
 }
 
-void finish_navigation(WebView* view, std::uint64_t id, int status) {
+bool is_web_address(const std::wstring& uri) {
+    return uri.starts_with(L"http://") || uri.starts_with(L"https://");
+}
+
+// Logs an event of the navigation to `uri` and raises it to the program's handler, if any, with
+// `args` (released after).
+void raise(WebView* view, IUnknown* handler, const char* name, const std::wstring& uri,
+           Object* args = nullptr) {
+    log("event", widen(name) + L" " + uri);
+    if (handler != nullptr) {
+        invoke(handler, static_cast<void*>(view), static_cast<void*>(args));
+    }
+    if (args != nullptr) {
+        release(args);
+    }
+}
+
+IntermediateArgs* intermediate_args(const Vtable& vtable, const GUID& iid, BOOL flag,
+                                    std::uint64_t id) {
+    auto* args = make<IntermediateArgs>(vtable, iid);
+    args->flag = flag;
+    args->id = id;
+    return args;
+}
+
+constexpr int web_resource_context_document = 1;  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT
+
+bool filtered(const WebView* view, const std::wstring& uri, int context);
+void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri,
+                      int context);
+
+// The rest of the navigation, on a later turn of the loop: DOMContentLoaded (not on an error
+// page), then NavigationCompleted.
+void finish_navigation(WebView* view, std::uint64_t id, Ending ending) {
     if (view->closed || id != view->navigation_id) {
         return;  // replaced by a later navigation
     }
+    view->loading = false;
+    const bool failed = ending.status >= 0 && !ending.http;
+    if (!failed) {
+        raise(view, view->on_dom_content_loaded, "DOMContentLoaded", view->source,
+              intermediate_args(dom_content_loaded_args_vtable,
+                                idl::ICoreWebView2DOMContentLoadedEventArgs::iid, FALSE, id));
+    }
     auto* completed = make<CompletedArgs>(completed_args_vtable,
                                           idl::ICoreWebView2NavigationCompletedEventArgs::iid);
-    completed->success = status < 0 ? TRUE : FALSE;
-    completed->status = status < 0 ? 0 : status;
+    completed->answers[1] = &idl::ICoreWebView2NavigationCompletedEventArgs2::iid;
+    completed->success = ending.status < 0 ? TRUE : FALSE;
+    completed->status = failed ? ending.status : 0;
+    const bool web_page = !failed && is_web_address(view->source);
+    completed->http_status = ending.http ? ending.status : web_page ? 200 : 0;
     completed->id = id;
-    log(status < 0 ? "loaded" : "failed",
-        view->source + (status < 0 ? L"" : L" " + std::to_wstring(status)));
+    log(ending.status < 0 ? "loaded" : "failed",
+        view->source + (ending.status < 0 ? L""
+                        : ending.http     ? L" http=" + std::to_wstring(ending.status)
+                                          : L" " + std::to_wstring(ending.status)));
     if (view->on_completed != nullptr) {
         invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
     }
     release(completed);
-    if (status >= 0) {
+    if (!std::exchange(view->ended_once, true)) {
+        start_dialogs(view);
+    }
+    if (failed) {
         return;
     }
+    fail_process_later(view);
     if (!std::exchange(view->loaded_once, true)) {
         start_traffic(view);
-        start_dialogs(view);
-        fail_process_later(view);
     }
     if (!view->next_page.empty()) {
         later([view, next = std::exchange(view->next_page, {})] { navigation(view, next); });
     }
 }
 
-// Starting, then the new document (which the document scripts in effect now apply to), then on
-// a later turn of the loop the navigation's end.
+// A cancelled navigation ends at once, unsuccessfully, and leaves the document as it was.
+void cancel_navigation(WebView* view, const std::wstring& uri, std::uint64_t id) {
+    log("navigation cancelled", uri);
+    auto* completed = make<CompletedArgs>(completed_args_vtable,
+                                          idl::ICoreWebView2NavigationCompletedEventArgs::iid);
+    completed->success = FALSE;
+    completed->status = 14;  // COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+    completed->id = id;
+    if (view->on_completed != nullptr) {
+        invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
+    }
+    release(completed);
+}
+
+// The events in the documented order: NavigationStarting (which may cancel), SourceChanged, the
+// document (asked of the resource filters when one matches; the document scripts in effect now
+// apply to it) and ContentLoading, HistoryChanged; then on a later turn of the loop the
+// navigation's end. A failed navigation shows the engine's error page.
 void navigation(WebView* view, std::wstring uri) {
     if (view->closed) {
         return;
     }
-    const std::uint64_t id = ++view->navigation_id;
+    static std::uint64_t navigations = 0;
+    const std::uint64_t id = ++navigations;
     auto* args = new StartingArgs{{starting_args_vtable.slots}, {}};
     args->destroy = &destroy<StartingArgs>;
     args->uri = uri;
-    if (view->on_starting != nullptr) {
-        invoke(view->on_starting, static_cast<void*>(view), static_cast<void*>(args));
-    }
+    args->id = id;
+    add_ref(args);
+    raise(view, view->on_starting, "NavigationStarting", uri, args);
+    const bool cancelled = args->cancel != FALSE;
     release(args);
+    if (cancelled) {
+        cancel_navigation(view, uri, id);
+        return;
+    }
+    view->navigation_id = id;
+    view->loading = true;
+    const Ending ending = ending_of(view, uri);
+    const bool failed = ending.status >= 0 && !ending.http;
     view->source = uri;
+    raise(view, view->on_source_changed, "SourceChanged", uri,
+          intermediate_args(source_changed_args_vtable,
+                            idl::ICoreWebView2SourceChangedEventArgs::iid, TRUE, id));
+    if (!failed && filtered(view, uri, web_resource_context_document)) {
+        request_resource(view, L"GET", uri, web_resource_context_document);
+    }
     view->document_default_dialogs = view->settings->default_dialogs;
     view->page_api = view->api_scripts > 0;
     log("document", uri + (view->page_api ? L" with the page API" : L" without the page API"));
-    const int status = failure_status(view, uri);
-    complete([view, id, status] { finish_navigation(view, id, status); });
+    raise(view, view->on_content_loading, "ContentLoading", uri,
+          intermediate_args(content_loading_args_vtable,
+                            idl::ICoreWebView2ContentLoadingEventArgs::iid, failed ? TRUE : FALSE,
+                            id));
+    raise(view, view->on_history_changed, "HistoryChanged", uri);
+    complete([view, id, ending] { finish_navigation(view, id, ending); });
 }
 
 HRESULT STDMETHODCALLTYPE get_source(WebView* self, LPWSTR* uri) {
@@ -630,6 +799,26 @@ HRESULT STDMETHODCALLTYPE add_starting(WebView* self, IUnknown* handler, std::in
 
 HRESULT STDMETHODCALLTYPE add_completed(WebView* self, IUnknown* handler, std::int64_t* token) {
     return add_handler(self->on_completed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_source_changed(WebView* self, IUnknown* handler,
+                                             std::int64_t* token) {
+    return add_handler(self->on_source_changed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_content_loading(WebView* self, IUnknown* handler,
+                                              std::int64_t* token) {
+    return add_handler(self->on_content_loading, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_history_changed(WebView* self, IUnknown* handler,
+                                              std::int64_t* token) {
+    return add_handler(self->on_history_changed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_dom_content_loaded(WebView* self, IUnknown* handler,
+                                                 std::int64_t* token) {
+    return add_handler(self->on_dom_content_loaded, handler, token);
 }
 
 HRESULT STDMETHODCALLTYPE add_message_received(WebView* self, IUnknown* handler,
@@ -760,6 +949,10 @@ const Vtable web_view_vtable =
         .set(idl::ICoreWebView2::Navigate, &navigate)
         .set(idl::ICoreWebView2::add_NavigationStarting, &add_starting)
         .set(idl::ICoreWebView2::add_NavigationCompleted, &add_completed)
+        .set(idl::ICoreWebView2::add_SourceChanged, &add_source_changed)
+        .set(idl::ICoreWebView2::add_ContentLoading, &add_content_loading)
+        .set(idl::ICoreWebView2::add_HistoryChanged, &add_history_changed)
+        .set(idl::ICoreWebView2_2::add_DOMContentLoaded, &add_dom_content_loaded)
         .set(idl::ICoreWebView2::AddScriptToExecuteOnDocumentCreated, &add_document_script)
         .set(idl::ICoreWebView2::ExecuteScript, &execute_script)
         .set(idl::ICoreWebView2::PostWebMessageAsString, &post_string)
@@ -1280,9 +1473,17 @@ void play_dialogs(WebView* view, std::shared_ptr<const std::vector<std::wstring>
     const std::wstring word = line.substr(0, space);
     const std::wstring rest = space == std::wstring::npos ? L"" : line.substr(space + 1);
     auto go_on = [view, lines, next] { play_dialogs(view, lines, next + 1); };
-    if (word == L"go") {
-        navigation(view, rest);
+    if (word == L"go" || word == L"reload") {
+        navigation(view, word == L"go" ? rest : view->source);
         later(go_on);
+        return;
+    }
+    if (word == L"await") {
+        if (view->loading || view->source.find(rest) == std::wstring::npos) {
+            after(100, [view, lines, next] { play_dialogs(view, lines, next); });
+        } else {
+            later(go_on);
+        }
         return;
     }
     for (int kind = 0; kind < 4; ++kind) {
@@ -1341,19 +1542,43 @@ void fail_process(WebView* view, int kind) {
     }
 }
 
-// Once in the run: the web view made anew afterwards keeps its processes.
+// FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS][xN]: N failures (one when not given) in the run, each
+// MS after a page has loaded while none is due.
+struct ProcessFailures {
+    int kind = 0;
+    UINT delay = 0;
+    int left = 0;
+    bool due = false;
+};
+
+ProcessFailures& process_failures() {
+    static ProcessFailures failures = [] {
+        ProcessFailures read;
+        const std::wstring how = setting("FAKE_WEBVIEW2_PROCESS_FAILED");
+        if (how.empty()) {
+            return read;
+        }
+        read.kind = std::stoi(how);
+        const std::size_t at = how.find(L'@');
+        read.delay = at == std::wstring::npos ? 0 : std::stoul(how.substr(at + 1));
+        const std::size_t times = how.find(L'x');
+        read.left = times == std::wstring::npos ? 1 : std::stoi(how.substr(times + 1));
+        return read;
+    }();
+    return failures;
+}
+
 void fail_process_later(WebView* view) {
-    static bool due = !setting("FAKE_WEBVIEW2_PROCESS_FAILED").empty();
-    if (!std::exchange(due, false)) {
+    ProcessFailures& failures = process_failures();
+    if (failures.left == 0 || failures.due) {
         return;
     }
-    const std::wstring how = setting("FAKE_WEBVIEW2_PROCESS_FAILED");
-    const int kind = std::stoi(how);
-    const std::size_t at = how.find(L'@');
-    const UINT delay = at == std::wstring::npos ? 0 : std::stoul(how.substr(at + 1));
-    after(delay, [view, kind] {
+    --failures.left;
+    failures.due = true;
+    after(failures.delay, [view, &failures] {
+        failures.due = false;
         if (!view->closed) {
-            fail_process(view, kind);
+            fail_process(view, failures.kind);
         }
     });
 }
@@ -1363,11 +1588,14 @@ std::map<std::wstring, Failure> failing_navigations() {
     for (const std::wstring& line : setting_lines("FAKE_WEBVIEW2_FAILURES")) {
         std::wistringstream fields(line);
         std::wstring uri;
-        Failure failure{0, -1};
-        if (!(fields >> uri >> failure.status)) {
+        std::wstring status;
+        Failure failure{0, false, -1};
+        if (!(fields >> uri >> status)) {
             log("unreadable line in FAKE_WEBVIEW2_FAILURES:", line);
             continue;
         }
+        failure.http = status.starts_with(L"http=");
+        failure.status = std::stoi(failure.http ? status.substr(5) : status);
         fields >> failure.times;
         failures[uri] = failure;
     }
@@ -1454,6 +1682,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     view->parent = parent;
     view->answers[1] =
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;
+    view->answers[2] = &idl::ICoreWebView2_2::iid;
     auto* controller = new Controller{{controller_vtable.slots}};
     controller->answers[0] = &idl::ICoreWebView2Controller::iid;
     controller->view = view;

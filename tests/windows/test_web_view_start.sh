@@ -59,16 +59,19 @@ fail_process() {
     poll 60 '[[ $(engine_count "^process failed $1\$") == 1 ]]'
 }
 
+# The program asks for the last page again.
+again() { engine_count "^navigate $next_page\$"; }
+
 fail_process 1
 check "the render process ends: the page is loaded again" \
-    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+    poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
 check "...with the page API" \
     test "$(engine_log | grep -E '^document [a-z]+://' | tail -1)" = "document $next_page with the page API"
 end_program
 
 fail_process 2
 check "the render process hangs: the page is loaded again" \
-    poll 30 '[[ $(engine_count "^reload$") == 1 && $(loads "$next_page") == 2 ]]'
+    poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
 end_program
 
 fail_process 0
@@ -82,7 +85,7 @@ end_program
 fail_process 6
 sleep 2
 check "a GPU process's end is left to the runtime" \
-    test "$(environments) $(engine_count '^reload$') $(loads "$next_page")" = "1 0 1"
+    test "$(environments) $(again) $(loads "$next_page")" = "1 0 1"
 end_program
 unregister_runtimes
 finish

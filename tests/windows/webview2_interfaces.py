@@ -212,6 +212,46 @@ INTERFACES = {
         "base": "IUnknown",
         "methods": ["get_IsSuccess", "get_WebErrorStatus", "get_NavigationId"],
     },
+    "ICoreWebView2NavigationCompletedEventArgs2": {
+        "iid": "FDF8B738-EE1E-4DB2-A329-8D7D7B74D792",
+        "base": "ICoreWebView2NavigationCompletedEventArgs",
+        "methods": ["get_HttpStatusCode"],
+    },
+    "ICoreWebView2SourceChangedEventHandler": {
+        "iid": "3C067F9F-5388-4772-8B48-79F7EF1AB37C",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2SourceChangedEventArgs": {
+        "iid": "31E0E545-1DBA-4266-8914-F63848A1F7D7",
+        "base": "IUnknown",
+        "methods": ["get_IsNewDocument"],
+    },
+    "ICoreWebView2ContentLoadingEventHandler": {
+        "iid": "364471E7-F2BE-4910-BDBA-D72077D51C4B",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2ContentLoadingEventArgs": {
+        "iid": "0C8A1275-9B6B-4901-87AD-70DF25BAFA6E",
+        "base": "IUnknown",
+        "methods": ["get_IsErrorPage", "get_NavigationId"],
+    },
+    "ICoreWebView2HistoryChangedEventHandler": {
+        "iid": "C79A420C-EFD9-4058-9295-3E8B4BCAB645",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2DOMContentLoadedEventHandler": {
+        "iid": "4BAC7E9C-199E-49ED-87ED-249303ACF019",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2DOMContentLoadedEventArgs": {
+        "iid": "16B1E21A-C503-44F2-84C9-70ABA5031283",
+        "base": "IUnknown",
+        "methods": ["get_NavigationId"],
+    },
     "ICoreWebView2ProcessFailedEventHandler": {
         "iid": "79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1",
         "base": "IUnknown",

@@ -46,6 +46,14 @@ bool is_error_page(std::string_view address, std::string_view app_origin);
 // failed address.
 ContentResponse serve_error_page(std::string_view query);
 
+// A page of the application's own origin, for the request's path with its query ("/index.html",
+// "/load-error.html?cause=tls"): the error page or a file of the built-in table.
+ContentResponse serve_app_page(const ContentTable& table, std::string_view path_and_query);
+
+// Whether a load of the address can fail for the network's sake (http or https): only those
+// show the error page.
+bool is_web_address(std::string_view address);
+
 // Whether a response status on the login page counts as a load failure (a server error).
 constexpr bool is_server_error(int status) {
     return status >= 500 && status <= 599;
@@ -78,9 +86,13 @@ class LoadRecovery {
     static constexpr int reloads_per_window = 3;
     static constexpr std::chrono::seconds reload_window{60};
 
-    // `start_address` is what the window loads first.
+    // `start_address` is what the window loads first: the login page, whose server errors
+    // count as failures.
     LoadRecovery(RecoveryHost& host, std::string start_address)
-        : host_(host), address_(std::move(start_address)) {}
+        : host_(host), start_address_(start_address), address_(std::move(start_address)) {}
+
+    // Whether the address is the start page (its query and fragment aside).
+    bool is_start_page(std::string_view address) const;
 
     // A page other than the error page has committed in the window.
     void committed(std::string_view address);
@@ -102,6 +114,7 @@ class LoadRecovery {
 
   private:
     RecoveryHost& host_;
+    std::string start_address_;
     std::string address_;
     std::optional<LoadFailure> failure_;
     std::chrono::milliseconds delay_ = first_delay;
