@@ -34,18 +34,18 @@ std::optional<PageEnvelope> read_envelope(std::string_view message) {
     const auto path = envelope.find("path");
     const auto body = envelope.find("body");
     const auto end = envelope.end();
-    if (frame == end || !frame->is_string() || sequence == end ||
-        !sequence->is_number_integer() || path == end || !path->is_string() || body == end ||
-        !body->is_string() ||
+    if (frame == end || !frame->is_string() || sequence == end || !sequence->is_number_integer() ||
+        path == end || !path->is_string() || body == end || !body->is_string() ||
         !core::Deliveries::valid_frame(frame->get_ref<const std::string&>())) {
         return std::nullopt;
     }
     return PageEnvelope{frame->get<std::string>(), sequence->get<std::int64_t>(),
-                    path->get<std::string>(), body->get<std::string>()};
+                        path->get<std::string>(), body->get<std::string>()};
 }
 
 std::string answer(const PageEnvelope& envelope, std::string body) {
-    return json{{"frame", envelope.frame}, {"sequence", envelope.sequence}, {"body", std::move(body)}}
+    return json{
+        {"frame", envelope.frame}, {"sequence", envelope.sequence}, {"body", std::move(body)}}
         .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -217,11 +217,12 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
     if (HRESULT hr = core->add_WebResourceRequested(requested.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    auto added = make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        [script_added = std::move(script_added)](HRESULT error, LPCWSTR) {
-            script_added(error);
-            return S_OK;
-        });
+    auto added =
+        make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [script_added = std::move(script_added)](HRESULT error, LPCWSTR) {
+                script_added(error);
+                return S_OK;
+            });
     return core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
 }
 
@@ -317,15 +318,16 @@ void Bridge::receive_from_frame(wv2::ICoreWebView2Frame* frame,
                                 wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
     ComPtr<wv2::ICoreWebView2Frame2> target;
     const auto envelope = read_request(args);
-    if (!envelope || FAILED(frame->QueryInterface(wv2::ICoreWebView2Frame2::iid,
-                                                  reinterpret_cast<void**>(target.GetAddressOf())))) {
+    if (!envelope ||
+        FAILED(frame->QueryInterface(wv2::ICoreWebView2Frame2::iid,
+                                     reinterpret_cast<void**>(target.GetAddressOf())))) {
         return;
     }
-    answer_request(router_, services_, *envelope, std::nullopt,
-                   [target, envelope = *envelope](std::string body) {
-                       target->PostWebMessageAsString(
-                           widen(answer(envelope, std::move(body))).c_str());
-                   });
+    answer_request(
+        router_, services_, *envelope, std::nullopt,
+        [target, envelope = *envelope](std::string body) {
+            target->PostWebMessageAsString(widen(answer(envelope, std::move(body))).c_str());
+        });
 }
 
 // A link or script that opens a new browsing context. The window opens no second web view: a

@@ -39,9 +39,10 @@ Result<std::wstring> user_sid() {
     const DWORD error = GetLastError();
     CloseHandle(token);
     LPWSTR text = nullptr;
-    if (!read || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid,
-                                         &text)) {
-        return fail("cannot read the user's identity: " + win32_code(read ? GetLastError() : error));
+    if (!read ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
+        return fail("cannot read the user's identity: " +
+                    win32_code(read ? GetLastError() : error));
     }
     LocalPtr<wchar_t> owned(text);
     return std::wstring(text);

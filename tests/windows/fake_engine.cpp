@@ -658,8 +658,7 @@ HRESULT STDMETHODCALLTYPE add_content_loading(WebView* self, IUnknown* handler,
     return add_handler(self->on_content, handler, token);
 }
 
-HRESULT STDMETHODCALLTYPE add_frame_created(WebView* self, IUnknown* handler,
-                                            std::int64_t* token) {
+HRESULT STDMETHODCALLTYPE add_frame_created(WebView* self, IUnknown* handler, std::int64_t* token) {
     return add_handler(self->on_frame_created, handler, token);
 }
 
