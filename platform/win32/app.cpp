@@ -7,6 +7,7 @@
 
 #include "com.hpp"
 #include "dpi.hpp"
+#include "private_folder.hpp"
 #include "services.hpp"
 #include "shell.hpp"
 #include "text.hpp"
@@ -185,6 +186,10 @@ Result<void> AppImpl::start_web_views() {
     const auto folder = user_data_folder(context_.config.identifier);
     if (!folder) {
         return std::unexpected(folder.error());
+    }
+    // Before the engine writes anything there.
+    if (auto made = make_private_folder(*folder); !made) {
+        return made;
     }
     bridge_ = std::make_unique<Bridge>(*this);
     auto start = std::make_shared<WebViewStart>();

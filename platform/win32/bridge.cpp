@@ -25,15 +25,7 @@ using nlohmann::json;
 // it, besides the token and the sequence number.
 constexpr std::size_t max_message_chars = 2 * (max_page_message_bytes + 1) + 4096;
 
-// The envelope a page script posts: {"frame", "sequence", "path", "body"}.
-struct Envelope {
-    std::string frame;
-    std::int64_t sequence = 0;
-    std::string path;
-    std::string body;
-};
-
-std::optional<Envelope> read_envelope(std::string_view message) {
+std::optional<PageEnvelope> read_envelope(std::string_view message) {
     const json envelope = json::parse(message, nullptr, false);
     if (!envelope.is_object()) {
         return std::nullopt;
@@ -43,19 +35,48 @@ std::optional<Envelope> read_envelope(std::string_view message) {
     const auto path = envelope.find("path");
     const auto body = envelope.find("body");
     const auto end = envelope.end();
-    if (frame == end || !frame->is_string() || sequence == end ||
-        !sequence->is_number_integer() || path == end || !path->is_string() || body == end ||
-        !body->is_string() ||
+    if (frame == end || !frame->is_string() || sequence == end || !sequence->is_number_integer() ||
+        path == end || !path->is_string() || body == end || !body->is_string() ||
         !core::Deliveries::valid_frame(frame->get_ref<const std::string&>())) {
         return std::nullopt;
     }
-    return Envelope{frame->get<std::string>(), sequence->get<std::int64_t>(),
-                    path->get<std::string>(), body->get<std::string>()};
+    return PageEnvelope{frame->get<std::string>(), sequence->get<std::int64_t>(),
+                        path->get<std::string>(), body->get<std::string>()};
 }
 
-std::string answer(const Envelope& envelope, std::string body) {
-    return json{{"frame", envelope.frame}, {"sequence", envelope.sequence}, {"body", std::move(body)}}
+std::string answer(const PageEnvelope& envelope, std::string body) {
+    return json{
+        {"frame", envelope.frame}, {"sequence", envelope.sequence}, {"body", std::move(body)}}
         .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Answers a request of the page API: a call goes to the router, or is refused outright when
+// there is no caller (a frame's); a features request hears what the caller may use.
+void answer_request(const CommandRouter& router, const core::Services& services,
+                    const PageEnvelope& envelope, const std::optional<Caller>& caller,
+                    const ReplyFn& reply) {
+    if (envelope.path == "invoke" && caller) {
+        router.handle_message(envelope.body, *caller, reply);
+    } else if (envelope.path == "invoke") {
+        CommandRouter::refuse_message(envelope.body, reply);
+    } else if (envelope.path == "features") {
+        reply(services.features(router.authority(), caller.value_or(Caller{})).dump());
+    } else {
+        reply(page_error_reply(std::nullopt, "no such part of the page API: " + envelope.path));
+    }
+}
+
+// The page API's request in a message the engine hands over, if it is one.
+std::optional<PageEnvelope> read_request(wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR text = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&text))) {
+        return std::nullopt;  // not a string: not the page script's
+    }
+    const std::wstring message = take_co_string(text);
+    if (message.size() > max_message_chars) {
+        return std::nullopt;
+    }
+    return read_envelope(narrow(message));  // none: nothing names the document to answer
 }
 
 std::string page_script_for(const AppImpl& app) {
@@ -163,6 +184,9 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
     if (HRESULT hr = core->add_WebMessageReceived(received.Get(), &token); FAILED(hr)) {
         return hr;
     }
+    if (HRESULT hr = take_frame_messages(core); FAILED(hr)) {
+        return hr;
+    }
     const std::wstring own_pages = widen(std::string(app_origin) + "/*");
     if (HRESULT hr =
             core->AddWebResourceRequestedFilter(own_pages.c_str(), wv2::web_resource_context_all);
@@ -194,72 +218,117 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
     if (HRESULT hr = core->add_WebResourceRequested(requested.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    auto added = make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        [script_added = std::move(script_added)](HRESULT error, LPCWSTR) {
-            script_added(error);
+    auto added =
+        make_handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [script_added = std::move(script_added)](HRESULT error, LPCWSTR) {
+                script_added(error);
+                return S_OK;
+            });
+    return core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
+}
+
+// A frame's messages come to the frame's own event, which runtimes before frames were reported
+// (ICoreWebView2_4) lack: there a frame cannot post to the host at all.
+HRESULT Bridge::take_frame_messages(wv2::ICoreWebView2* core) {
+    ComPtr<wv2::ICoreWebView2_4> frames;
+    if (FAILED(core->QueryInterface(wv2::ICoreWebView2_4::iid,
+                                    reinterpret_cast<void**>(frames.GetAddressOf())))) {
+        return S_OK;
+    }
+    auto created = make_handler<wv2::ICoreWebView2FrameCreatedEventHandler>(
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2FrameCreatedEventArgs* args) {
+            ComPtr<wv2::ICoreWebView2Frame> frame;
+            ComPtr<wv2::ICoreWebView2Frame2> messages;
+            if (FAILED(args->get_Frame(frame.GetAddressOf())) ||
+                FAILED(frame->QueryInterface(wv2::ICoreWebView2Frame2::iid,
+                                             reinterpret_cast<void**>(messages.GetAddressOf())))) {
+                return S_OK;
+            }
+            auto received = make_handler<wv2::ICoreWebView2FrameWebMessageReceivedEventHandler>(
+                [this](wv2::ICoreWebView2Frame* sender,
+                       wv2::ICoreWebView2WebMessageReceivedEventArgs* message) {
+                    receive_from_frame(sender, message);
+                    return S_OK;
+                });
+            wv2::EventToken token{};
+            messages->add_WebMessageReceived(received.Get(), &token);
             return S_OK;
         });
-    return core->AddScriptToExecuteOnDocumentCreated(script_.c_str(), added.Get());
+    wv2::EventToken token{};
+    return frames->add_FrameCreated(created.Get(), &token);
 }
 
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
 // where the dialog service shows them instead.
 void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
-    ++documents_[std::string(view.window().label())];
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
     services_.documents_gone();
     view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
 }
 
+void Bridge::document_started(WebViewImpl& view) {
+    tokens_.document_started(view.window().label());
+}
+
 bool Bridge::shows_page_boxes(const Caller& caller) const {
     return services_.features(router_.authority(), caller).value("dialog", false);
 }
 
-// Takes the message's text and the engine's word on who sent it, then handles it from the message
-// loop: a service may open a modal box, which must not run inside the engine's callback.
+// Takes the message's request and the engine's word on who sent it, then handles it from the
+// message loop: a service may open a modal box, which must not run inside the engine's callback.
+// A message whose document has gone (the engine handed it over after the next document came) is
+// neither run nor answered.
 void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
-    LPWSTR text = nullptr;
     if (FAILED(args->get_Source(&source))) {
         return;
     }
     const std::string address = narrow(take_co_string(source));
-    if (FAILED(args->TryGetWebMessageAsString(&text))) {
-        return;  // not a string: not the page script's
-    }
-    const std::wstring message = take_co_string(text);
-    if (message.size() > max_message_chars) {
+    auto envelope = read_request(args);
+    if (!envelope) {
         return;
     }
     const std::string window(view.window().label());
-    app_.post([this, window, caller = caller_from(window, address), utf8 = narrow(message),
-               document = documents_[window]] { handle(window, document, caller, utf8); });
+    const auto document = tokens_.document_of(window, envelope->frame);
+    if (!document) {
+        return;
+    }
+    app_.post([this, window, document = *document, caller = caller_from(window, address),
+               envelope = std::move(*envelope)] { handle(window, document, caller, envelope); });
 }
 
-void Bridge::handle(const std::string& window, std::uint64_t document, const Caller& caller,
-                    std::string_view message) {
-    const auto envelope = read_envelope(message);
-    if (!envelope) {
-        return;  // nothing names the document to answer
-    }
+void Bridge::handle(const std::string& window, core::DocumentTokens::Document document,
+                    const Caller& caller, const PageEnvelope& envelope) {
     // Whatever document is top-level gets what is posted to the web view: an answer for a
     // document that has gone (a dialog's answer after a navigation) is dropped, not handed to
     // the page that came next.
-    auto reply = [this, window, document, envelope = *envelope](std::string body) {
+    auto reply = [this, window, document, envelope](std::string body) {
         app_.post([this, window, document, text = answer(envelope, std::move(body))]() mutable {
-            if (documents_[window] == document) {
+            if (tokens_.current(window, document)) {
                 post_to_page(app_, window, std::move(text));
             }
         });
     };
-    if (envelope->path == "invoke") {
-        router_.handle_message(envelope->body, caller, reply);
-    } else if (envelope->path == "features") {
-        reply(services_.features(router_.authority(), caller).dump());
-    } else {
-        reply(page_error_reply(std::nullopt, "no such part of the page API: " + envelope->path));
+    answer_request(router_, services_, envelope, caller, reply);
+}
+
+// Only the top-level document calls host commands: a frame's page (one the page around it picks,
+// and can overlay and drive) has each call refused as not allowed, answered to the frame itself.
+void Bridge::receive_from_frame(wv2::ICoreWebView2Frame* frame,
+                                wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+    ComPtr<wv2::ICoreWebView2Frame2> target;
+    const auto envelope = read_request(args);
+    if (!envelope ||
+        FAILED(frame->QueryInterface(wv2::ICoreWebView2Frame2::iid,
+                                     reinterpret_cast<void**>(target.GetAddressOf())))) {
+        return;
     }
+    answer_request(
+        router_, services_, *envelope, std::nullopt,
+        [target, envelope = *envelope](std::string body) {
+            target->PostWebMessageAsString(widen(answer(envelope, std::move(body))).c_str());
+        });
 }
 
 // A link or script that opens a new browsing context. The window opens no second web view: a

@@ -4,11 +4,11 @@
 // the pages' command calls carried as web messages, the built-in content served to the
 // application's own origin, and the new windows pages ask for.
 //
-// Only a top-level document's messages reach the web view's message event (a frame's go to
-// frame objects, which the host does not take), and the engine reports with each message the
+// Only a top-level document's messages reach the web view's message event (a frame's go to the
+// frame's own, where every call is refused), and the engine reports with each message the
 // address of the document that sent it. So the calling page is known from the engine alone; what
 // a message says of itself names only the document's token and the call's sequence number,
-// which route the answer back.
+// which route the answer back, to that document only.
 
 #include <functional>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/command_router.hpp"
+#include "platform/core/document_tokens.hpp"
 #include "platform/core/services.hpp"
 #include "webview2.hpp"
 #include "win.hpp"
@@ -31,6 +32,14 @@ class WinServiceHost;
 // The application's own origin. A ".localhost" name never reaches the network, and the engine
 // treats its https pages as a secure context.
 inline constexpr std::string_view app_origin = "https://velmoria.localhost";
+
+// A request of the page API as the page script posts it: {"frame", "sequence", "path", "body"}.
+struct PageEnvelope {
+    std::string frame;  // the document's token
+    std::int64_t sequence = 0;
+    std::string path;
+    std::string body;
+};
 
 // Whether the engine-reported address of a document is one of the application's own pages.
 bool is_app_page(std::string_view address);
@@ -67,14 +76,19 @@ class Bridge {
     HRESULT attach(WebViewImpl& view, wv2::ICoreWebView2* core,
                    wv2::ICoreWebView2Environment* environment,
                    std::function<void(HRESULT)> script_added);
-    // The web view starts another top-level document, at `address`.
+    // The web view starts a navigation to another top-level document, at `address`.
     void document_changed(WebViewImpl& view, const std::string& address);
+    // The new top-level document has come (the navigation committed).
+    void document_started(WebViewImpl& view);
     WinServiceHost& host() { return *host_; }
 
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
-    void handle(const std::string& window, std::uint64_t document, const Caller& caller,
-                std::string_view message);
+    void handle(const std::string& window, core::DocumentTokens::Document document,
+                const Caller& caller, const PageEnvelope& envelope);
+    HRESULT take_frame_messages(wv2::ICoreWebView2* core);
+    void receive_from_frame(wv2::ICoreWebView2Frame* frame,
+                            wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
     void open_new_window(wv2::ICoreWebView2NewWindowRequestedEventArgs* args);
     // Whether the page's alert and confirm are the dialog service's boxes.
     bool shows_page_boxes(const Caller& caller) const;
@@ -89,9 +103,8 @@ class Bridge {
     core::Services services_;
     CommandRouter router_;
     std::wstring script_;
-    // Window label -> how many top-level documents its web view has started: names the document
-    // a call came from.
-    std::map<std::string, std::uint64_t, std::less<>> documents_;
+    // Which document of its window each call comes from, and whether it is still there.
+    core::DocumentTokens tokens_;
 };
 
 // Sends a message to the page in the window's web view, if the window is still there.

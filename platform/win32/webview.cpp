@@ -160,6 +160,11 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             navigation_starting(args);
             return S_OK;
         });
+    auto content = make_handler<wv2::ICoreWebView2ContentLoadingEventHandler>(
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ContentLoadingEventArgs*) {
+            window_.win_app().bridge()->document_started(*this);
+            return S_OK;
+        });
     auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
             wv2::ProcessFailedKind kind{};
@@ -175,6 +180,9 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
         });
     wv2::EventToken token{};
     if (HRESULT hr = core_->add_NavigationStarting(starting.Get(), &token); FAILED(hr)) {
+        return hr;
+    }
+    if (HRESULT hr = core_->add_ContentLoading(content.Get(), &token); FAILED(hr)) {
         return hr;
     }
     if (HRESULT hr = core_->add_NavigationCompleted(completed.Get(), &token); FAILED(hr)) {

@@ -44,6 +44,7 @@ enum WebResourceContext : int { web_resource_context_all = 0, web_resource_conte
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
+struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2Environment;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
@@ -180,6 +181,66 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
                                              ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
 };
 
+// A new top-level document has come: raised before anything of it runs, not for navigations
+// within the same document.
+struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ContentLoadingEventArgs* args) = 0;
+};
+
+// A frame of the top-level document. Its document's web messages come to its own
+// WebMessageReceived, never to the web view's.
+struct ICoreWebView2Frame : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Name(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NameChanged(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NameChanged(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScriptWithOrigins(void*, void*, void*,
+                                                                       void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Destroyed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_Destroyed(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsDestroyed(void*) = 0;
+};
+
+struct ICoreWebView2FrameWebMessageReceivedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xe371e005, 0x6d1d, 0x4517, {0x93, 0x4b, 0xa8, 0xf1, 0x62, 0x9c, 0x62, 0xa5}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                             ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2Frame2 : ICoreWebView2Frame {
+    static constexpr GUID iid{
+        0x7a6a5834, 0xd185, 0x4dbf, {0xb6, 0x3f, 0x4a, 0x9b, 0xc4, 0x31, 0x07, 0xd4}};
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ExecuteScript(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+        ICoreWebView2FrameWebMessageReceivedEventHandler* handler, EventToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(void*) = 0;
+};
+
+struct ICoreWebView2FrameCreatedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) = 0;
+};
+
+struct ICoreWebView2FrameCreatedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0x38059770, 0x9baa, 0x11eb, {0xa8, 0xb3, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2FrameCreatedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) = 0;
@@ -292,7 +353,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
         ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(void*) = 0;
@@ -357,7 +419,7 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(void*) = 0;
 };
 
-// ICoreWebView2_2 to ICoreWebView2_7 only lie between ICoreWebView2 and ICoreWebView2_8.
+// ICoreWebView2_2, _3, _5 to _7 only lie between the interfaces the backend uses.
 struct ICoreWebView2_2 : ICoreWebView2 {
     virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(void*) = 0;
@@ -376,8 +438,12 @@ struct ICoreWebView2_3 : ICoreWebView2_2 {
     virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(void*) = 0;
 };
 
+// Runtimes from 90 on: the frames of the top-level document.
 struct ICoreWebView2_4 : ICoreWebView2_3 {
-    virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(void*, void*) = 0;
+    static constexpr GUID iid{
+        0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+    virtual HRESULT STDMETHODCALLTYPE
+    add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler, EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(void*) = 0;

@@ -40,7 +40,17 @@
 //   FAKE_WEBVIEW2_MESSAGES=FILE   the messages the page posts: a line "SOURCE<TAB>TEXT" each
 //                                 (SOURCE is what get_Source answers, TEXT what
 //                                 TryGetWebMessageAsString answers, and get_WebMessageAsJson
-//                                 gives TEXT as a JSON string)
+//                                 gives TEXT as a JSON string); "frame SOURCE<TAB>TEXT" is posted
+//                                 by the page's frame at SOURCE (made on its first message and
+//                                 raised through FrameCreated, logged "engine: frame created
+//                                 SOURCE"), to the frame's own WebMessageReceived only, as the
+//                                 engine does: "engine: frame message SOURCE TEXT", or "engine:
+//                                 frame message nobody hears SOURCE TEXT"; what the program posts
+//                                 to the frame is logged "engine: frame post SOURCE TEXT";
+//                                 "held SOURCE<TAB>TEXT" is posted by the current document but
+//                                 handed to the program only after the next document has come
+//                                 (logged "engine: message held SOURCE TEXT", then as any
+//                                 message); "go URI" navigates the page there
 //   FAKE_WEBVIEW2_REQUESTS=FILE   the requests the page makes: a line "METHOD URI [CONTEXT]"
 //                                 each (CONTEXT is a COREWEBVIEW2_WEB_RESOURCE_CONTEXT number,
 //                                 1 (document) when not given)
@@ -95,6 +105,8 @@
 //                                 1 the page's render process, 2 it hangs, ...). The engine logs
 //                                 "engine: process failed KIND", and after the browser process's
 //                                 end its web views and environment are gone ("engine: gone")
+// A navigation raises NavigationStarting, then its new document comes (ContentLoading, and the
+// frames of the document before are gone), then later it ends (NavigationCompleted).
 // The page script really applies only as the documentation says: to documents created after
 // its completion has been delivered. Each document is logged "engine: document URI with|without
 // the page API": with it when a document script in effect speaks over the web view's message
@@ -225,7 +237,7 @@ HRESULT STDMETHODCALLTYPE not_implemented() {
 struct Object {
     void* const* vtable;
     std::atomic<ULONG> references{1};
-    const GUID* answers[3] = {};
+    const GUID* answers[4] = {};
     void (*destroy)(Object*) = nullptr;
 };
 
@@ -592,6 +604,8 @@ struct Ending {
 
 std::map<std::wstring, Failure> failing_navigations();
 
+struct Frame;
+
 struct WebView : Object {
     std::wstring source;
     HWND parent = nullptr;
@@ -615,6 +629,10 @@ struct WebView : Object {
     IUnknown* on_message = nullptr;
     IUnknown* on_resource = nullptr;
     IUnknown* on_new_window = nullptr;
+    IUnknown* on_frame_created = nullptr;
+    std::vector<Frame*> frames;  // the current document's
+    // Messages of the current document that reach the program once the next one has come.
+    std::vector<std::pair<std::wstring, std::wstring>> held;
     std::vector<std::pair<std::wstring, int>> filters;
     bool loading = false;  // a navigation has started and not ended
     bool loaded_once = false;
@@ -624,6 +642,7 @@ struct WebView : Object {
 
 void start_traffic(WebView* view);
 void start_dialogs(WebView* view);
+void document_came(WebView* view, bool error_page, std::uint64_t navigation_id);
 void fail_process_later(WebView* view);
 void navigation(WebView* view, std::wstring uri);
 
@@ -764,10 +783,7 @@ void navigation(WebView* view, std::wstring uri) {
     view->document_default_dialogs = view->settings->default_dialogs;
     view->page_api = view->api_scripts > 0;
     log("document", uri + (view->page_api ? L" with the page API" : L" without the page API"));
-    raise(view, view->on_content_loading, "ContentLoading", uri,
-          intermediate_args(content_loading_args_vtable,
-                            idl::ICoreWebView2ContentLoadingEventArgs::iid, failed ? TRUE : FALSE,
-                            id));
+    document_came(view, failed, id);
     raise(view, view->on_history_changed, "HistoryChanged", uri);
     complete([view, id, ending] { finish_navigation(view, id, ending); });
 }
@@ -819,6 +835,10 @@ HRESULT STDMETHODCALLTYPE add_history_changed(WebView* self, IUnknown* handler,
 HRESULT STDMETHODCALLTYPE add_dom_content_loaded(WebView* self, IUnknown* handler,
                                                  std::int64_t* token) {
     return add_handler(self->on_dom_content_loaded, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE add_frame_created(WebView* self, IUnknown* handler, std::int64_t* token) {
+    return add_handler(self->on_frame_created, handler, token);
 }
 
 HRESULT STDMETHODCALLTYPE add_message_received(WebView* self, IUnknown* handler,
@@ -953,6 +973,7 @@ const Vtable web_view_vtable =
         .set(idl::ICoreWebView2::add_ContentLoading, &add_content_loading)
         .set(idl::ICoreWebView2::add_HistoryChanged, &add_history_changed)
         .set(idl::ICoreWebView2_2::add_DOMContentLoaded, &add_dom_content_loaded)
+        .set(idl::ICoreWebView2_4::add_FrameCreated, &add_frame_created)
         .set(idl::ICoreWebView2::AddScriptToExecuteOnDocumentCreated, &add_document_script)
         .set(idl::ICoreWebView2::ExecuteScript, &execute_script)
         .set(idl::ICoreWebView2::PostWebMessageAsString, &post_string)
@@ -1008,6 +1029,105 @@ void post_message(WebView* view, const std::wstring& source, const std::wstring&
     args->text = text;
     invoke(view->on_message, static_cast<void*>(view), static_cast<void*>(args));
     release(args);
+}
+
+// --- The page's frames ----------------------------------------------------------------------
+
+struct Frame : Object {
+    std::wstring source;
+    IUnknown* on_message = nullptr;
+    ~Frame() {
+        if (on_message != nullptr) {
+            on_message->Release();
+        }
+    }
+};
+
+HRESULT STDMETHODCALLTYPE frame_post_string(Frame* self, LPCWSTR message) {
+    log("frame post", self->source + L" " + message);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_frame_message_received(Frame* self, IUnknown* handler,
+                                                     std::int64_t* token) {
+    return add_handler(self->on_message, handler, token);
+}
+
+const Vtable frame_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2Frame2::PostWebMessageAsString, &frame_post_string)
+        .set(idl::ICoreWebView2Frame2::add_WebMessageReceived, &add_frame_message_received);
+
+struct FrameCreatedArgs : Object {
+    Frame* frame = nullptr;
+};
+
+HRESULT STDMETHODCALLTYPE created_frame(FrameCreatedArgs* self, Frame** frame) {
+    add_ref(self->frame);
+    *frame = self->frame;
+    return S_OK;
+}
+
+const Vtable frame_created_args_vtable =
+    Vtable().set(idl::ICoreWebView2FrameCreatedEventArgs::get_Frame, &created_frame);
+
+// The current document's frame at `source`, made (and reported) on first use.
+Frame* frame_at(WebView* view, const std::wstring& source) {
+    for (Frame* frame : view->frames) {
+        if (frame->source == source) {
+            return frame;
+        }
+    }
+    auto* frame = make<Frame>(frame_vtable, idl::ICoreWebView2Frame::iid);
+    frame->answers[1] = &idl::ICoreWebView2Frame2::iid;
+    frame->source = source;
+    view->frames.push_back(frame);
+    log("frame created", source);
+    if (view->on_frame_created != nullptr) {
+        auto* args = make<FrameCreatedArgs>(frame_created_args_vtable,
+                                            idl::ICoreWebView2FrameCreatedEventArgs::iid);
+        args->frame = frame;
+        invoke(view->on_frame_created, static_cast<void*>(view), static_cast<void*>(args));
+        release(args);
+    }
+    return frame;
+}
+
+// A frame's message goes to the frame's own event, never to the web view's.
+void post_frame_message(WebView* view, const std::wstring& source, const std::wstring& text) {
+    if (!view->page_api) {
+        log("no page API for", text);
+        return;
+    }
+    Frame* frame = frame_at(view, source);
+    if (frame->on_message == nullptr) {
+        log("frame message nobody hears", source + L" " + text);
+        return;
+    }
+    log("frame message", source + L" " + text);
+    auto* args =
+        make<MessageArgs>(message_args_vtable, idl::ICoreWebView2WebMessageReceivedEventArgs::iid);
+    args->source = source;
+    args->text = text;
+    invoke(frame->on_message, static_cast<void*>(frame), static_cast<void*>(args));
+    release(args);
+}
+
+// Event arguments the program has no use for: they answer nothing.
+const Vtable no_methods_vtable;
+
+// The new document has come: the frames of the one before go, its held messages come now.
+void document_came(WebView* view, bool error_page, std::uint64_t navigation_id) {
+    for (Frame* frame : std::exchange(view->frames, {})) {
+        release(frame);
+    }
+    raise(view, view->on_content_loading, "ContentLoading", view->source,
+          intermediate_args(content_loading_args_vtable,
+                            idl::ICoreWebView2ContentLoadingEventArgs::iid,
+                            error_page ? TRUE : FALSE, navigation_id));
+    for (auto& [source, text] : std::exchange(view->held, {})) {
+        later([view, source, text] { post_message(view, source, text); });
+    }
 }
 
 // --- Requests from the page -----------------------------------------------------------------
@@ -1283,15 +1403,30 @@ struct TimedStep {
     Step step;
 };
 
-// "SOURCE<TAB>TEXT"
+// "SOURCE<TAB>TEXT", "frame SOURCE<TAB>TEXT", "held SOURCE<TAB>TEXT" or "go URI"
 Step message_step(const std::wstring& line) {
+    if (line.starts_with(L"go ")) {
+        return [uri = line.substr(3)](WebView* view) { navigation(view, uri); };
+    }
+    const std::size_t space = line.find(L' ');
     const std::size_t tab = line.find(L'\t');
     if (tab == std::wstring::npos) {
         return {};
     }
-    return [source = line.substr(0, tab), text = line.substr(tab + 1)](WebView* view) {
-        post_message(view, source, text);
-    };
+    const std::wstring word = space < tab ? line.substr(0, space) : std::wstring();
+    const std::size_t start = word == L"frame" || word == L"held" ? space + 1 : 0;
+    std::wstring source = line.substr(start, tab - start);
+    std::wstring text = line.substr(tab + 1);
+    if (word == L"frame") {
+        return [source, text](WebView* view) { post_frame_message(view, source, text); };
+    }
+    if (word == L"held") {
+        return [source, text](WebView* view) {
+            log("message held", source + L" " + text);
+            view->held.emplace_back(source, text);
+        };
+    }
+    return [source, text](WebView* view) { post_message(view, source, text); };
 }
 
 // "METHOD URI [CONTEXT]"
@@ -1683,6 +1818,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
     view->answers[1] =
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;
     view->answers[2] = &idl::ICoreWebView2_2::iid;
+    view->answers[3] = &idl::ICoreWebView2_4::iid;
     auto* controller = new Controller{{controller_vtable.slots}};
     controller->answers[0] = &idl::ICoreWebView2Controller::iid;
     controller->view = view;

@@ -1,7 +1,8 @@
 // Stand-ins for the two libraries the backend can start the WebView2 runtime through, built as
 // WebView2Loader.dll (the loader beside the program) and EmbeddedBrowserWebView.dll (the
 // installed runtime's engine). Each reports on stderr where it was loaded from, how it was
-// called and what the options object answers. FAKE_WEBVIEW2_ANSWER says what comes next:
+// called (the user-data folder, and whether it is there already) and what the options object
+// answers. FAKE_WEBVIEW2_ANSWER says what comes next:
 //   return       (the default) the call fails at once with E_ABORT
 //   handler      the call succeeds and the completion handler gets E_FAIL
 //   environment  the completion handler gets the stand-in engine of fake_engine.cpp
@@ -68,6 +69,11 @@ HRESULT answer(const char* library, PCWSTR user_data_folder, IUnknown* options, 
     std::fprintf(stderr, "fake %s called\n", library);
     print_own_path();
     print_utf8("user data folder", user_data_folder);
+    std::fprintf(stderr, "user data folder exists=%d\n",
+                 user_data_folder != nullptr &&
+                         GetFileAttributesW(user_data_folder) != INVALID_FILE_ATTRIBUTES
+                     ? 1
+                     : 0);
     print_options(options);
     std::fflush(stderr);
     const char* how = std::getenv("FAKE_WEBVIEW2_ANSWER");

@@ -4,11 +4,14 @@ and what must come back.
   page_calls.py messages FILE            writes the messages file for FAKE_WEBVIEW2_MESSAGES
   page_calls.py check LOG VERSION        checks the program's answers in the engine's log
                                          ("engine: " lines), one "ok"/"not ok" line per case
+  page_calls.py documents FILE           writes the messages of the run with several documents
+  page_calls.py check-documents LOG VERSION
+                                         checks that run's answers
 """
 import json
 import sys
 
-from page_messages import message_line, posts
+from page_messages import frame_posts, message_line, posts
 
 OWN = "https://velmoria.localhost/index.html"
 GAME = "https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
@@ -94,6 +97,79 @@ def write_messages(path):
 
 
 
+# The run with several documents: the pages navigate ("go"), frames post, and a message of a
+# gone document is handed over after the next document has come.
+MAKER = "https://www.korvessa.example/news/index.html"
+# (how: "" the top-level document, "frame" a frame, "held" posted now and handed over after the
+# next document; source, frame token, sequence, path, body, expected reply or None: unanswered),
+# or ("go", URI).
+DOCUMENT_STEPS = [
+    # The first document names itself; its features request may be answered or, when the next
+    # document has come first, dropped: it is not checked.
+    ("", OWN, OWN_FRAME, 1, "features", "{}", "ANY"),
+    ("held", OWN, OWN_FRAME, 2, "invoke", call(2, "greet", {"name": "Late"}), None),
+    ("go", OWN),
+    # A maker page framed in a built-in page, and in a game page: its calls are refused.
+    ("frame", MAKER, "1" * 32, 1, "invoke", call(1, "app:version"), not_allowed("app:version")),
+    ("go", GAME),
+    ("frame", MAKER, "2" * 32, 1, "invoke", call(1, "app:version"), not_allowed("app:version")),
+    ("frame", MAKER, "2" * 32, 2, "features", "{}", NO_FEATURES),
+    ("frame", MAKER, "2" * 32, 3, "invoke", call(3, "greet", {"name": "Frame"}),
+     not_allowed("greet")),
+    # A top-level maker page keeps its grants.
+    ("go", MAKER),
+    ("", MAKER, "3" * 32, 1, "invoke", call(1, "app:version"), {"ok": "VERSION"}),
+    ("", MAKER, "3" * 32, 2, "features", "{}", ALL_FEATURES),
+]
+
+
+def write_documents(path):
+    with open(path, "w", encoding="utf-8") as out:
+        for step in DOCUMENT_STEPS:
+            if step[0] == "go":
+                out.write(f"go {step[1]}\n")
+            else:
+                how, source, frame, sequence, kind, body, _ = step
+                out.write(message_line(source, frame, sequence, kind, body, how))
+
+
+def check_documents(log_path, version):
+    answers = {}
+    for post in posts(log_path):
+        answers.setdefault(("", post.get("frame"), post.get("sequence")), []).append(post)
+    for _, post in frame_posts(log_path):
+        answers.setdefault(("frame", post.get("frame"), post.get("sequence")), []).append(post)
+    failures = 0
+
+    def report(ok, description):
+        nonlocal failures
+        failures += 0 if ok else 1
+        print(("ok - " if ok else "not ok - ") + description)
+
+    page = "the first page"
+    for step in DOCUMENT_STEPS:
+        if step[0] == "go":
+            page = step[1]
+            continue
+        how, source, frame, sequence, kind, body, expected = step
+        got = answers.pop(("frame" if how == "frame" else "", frame, sequence), [])
+        label = (f"{how or 'top-level'} {kind} {body if kind == 'invoke' else ''} from {source}"
+                 f" in {page}")
+        if expected == "ANY":
+            continue
+        if expected is None:
+            report(not got, f"{label}: never answered (got {got})")
+            continue
+        if len(got) != 1 or not isinstance(got[0].get("body"), str):
+            report(False, f"{label}: one answer expected, got {got}")
+            continue
+        want = expected_reply(kind, body, expected, version)
+        reply = json.loads(got[0]["body"])
+        report(reply == want, f"{label}: {want} (got {reply})")
+    report(not answers, f"nothing else is answered (got {answers})")
+    return failures
+
+
 def expected_reply(kind, body, expected, version):
     if kind == "features" or "id" in expected:
         return expected
@@ -140,5 +216,9 @@ if __name__ == "__main__":
         write_messages(sys.argv[2])
     elif sys.argv[1:2] == ["check"]:
         sys.exit(1 if check(sys.argv[2], sys.argv[3]) else 0)
+    elif sys.argv[1:2] == ["documents"]:
+        write_documents(sys.argv[2])
+    elif sys.argv[1:2] == ["check-documents"]:
+        sys.exit(1 if check_documents(sys.argv[2], sys.argv[3]) else 0)
     else:
         sys.exit(__doc__)

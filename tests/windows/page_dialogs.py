@@ -19,6 +19,10 @@ from page_messages import message_line, posts
 
 OWN = "https://velmoria.localhost/index.html"
 FRAME = "0123456789abcdef" * 2
+# The test reloads the page after call 23: later calls come from the next document, which names
+# itself by a token of its own.
+RELOADED_AFTER = 23
+NEXT_FRAME = "fedcba9876543210" * 2
 F9 = 44  # the shortcut's id: no modifiers (0 << 8), key f9 (the 45th key)
 BOX_GAP = 8000  # ms for the test script to find and answer a box
 KEY_GAP = 8000  # ms for the test script to press F9 while it is registered
@@ -122,7 +126,7 @@ STEPS = [
     (36, "notification:pending", {}, {"ok": []}),
     (37, "notification:cancel", {"ids": "all"},
      invalid("ids", "notification:cancel", "expected a list of ids")),
-    (38, "notification:add_listener", {"handler": 11, "frame": FRAME}, {"ok": 1}),
+    (38, "notification:add_listener", {"handler": 11, "frame": NEXT_FRAME}, {"ok": 1}),
     # The test reloads the page while this box is open: its answer has no document to go to,
     # and none reaches the page that came next.
     (39, "dialog:message", {"title": "Left behind", "message": "Nobody reads this."}, None),
@@ -134,6 +138,11 @@ DELIVERIES = [
                                                           "state": state}}]}
     for state in ("Pressed", "Released")
 ]
+
+
+def token_of(sequence):
+    """The token of the document that makes call SEQUENCE."""
+    return FRAME if sequence <= RELOADED_AFTER else NEXT_FRAME
 
 
 def with_saves(value, saves):
@@ -149,7 +158,7 @@ def write_messages(path, saves):
                 continue
             sequence, command, args, _ = step
             body = json.dumps({"id": sequence, "cmd": command, "args": with_saves(args, saves)})
-            out.write(message_line(OWN, FRAME, sequence, "invoke", body))
+            out.write(message_line(OWN, token_of(sequence), sequence, "invoke", body))
 
 
 
@@ -177,7 +186,7 @@ def check(log_path, saves):
         if expected is None:
             report(not got, f"{label}: no answer once its document has gone (got {got})")
             continue
-        if len(got) != 1 or got[0].get("frame") != FRAME:
+        if len(got) != 1 or got[0].get("frame") != token_of(sequence):
             report(False, f"{label}: one answer expected, got {got}")
             continue
         reply = json.loads(got[0]["body"])

@@ -1,12 +1,14 @@
 """What the stand-in engine's page posts to the program, and what the program posts back: the
-lines of a FAKE_WEBVIEW2_MESSAGES file, and the "engine: post" lines of the engine's log."""
+lines of a FAKE_WEBVIEW2_MESSAGES file, and the "engine: post" and "engine: frame post" lines of
+the engine's log."""
 import json
 
 
-def message_line(source, frame, sequence, path, body):
-    """A line of the messages file: the page at SOURCE posting the page script's envelope."""
+def message_line(source, frame, sequence, path, body, how=""):
+    """A line of the messages file: the page at SOURCE posting the page script's envelope; HOW
+    is "frame" for a frame's message, "held" for one handed over after the next document."""
     envelope = {"frame": frame, "sequence": sequence, "path": path, "body": body}
-    return f"{source}\t{json.dumps(envelope, ensure_ascii=False)}\n"
+    return f"{how + ' ' if how else ''}{source}\t{json.dumps(envelope, ensure_ascii=False)}\n"
 
 
 def posts(log_path):
@@ -16,3 +18,13 @@ def posts(log_path):
             line = line.rstrip("\r\n")
             if line.startswith("engine: post "):
                 yield json.loads(line[len("engine: post "):])
+
+
+def frame_posts(log_path):
+    """What the program posted to the page's frames, in order: (frame's address, parsed)."""
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            line = line.rstrip("\r\n")
+            if line.startswith("engine: frame post "):
+                source, text = line[len("engine: frame post "):].split(" ", 1)
+                yield source, json.loads(text)

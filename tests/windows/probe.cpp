@@ -1,4 +1,4 @@
-// Looks at the Wine desktop from the inside, for test_page_dialogs.sh:
+// Looks at the Wine desktop and files from the inside, for the test scripts:
 //
 //   probe.exe hold VK        holds the key (a virtual-key code) system-wide, as another program
 //                            would; prints "held" once it does and keeps it until ended
@@ -7,8 +7,14 @@
 //   probe.exe texts TITLE    the texts of the visible top-level window titled TITLE (a box
 //                            first) and of its child windows (labels, buttons), one a line;
 //                            status 1 without it
+//   probe.exe security PATH  the current user's SID ("user S-1-..."), then the access list of
+//                            the file or folder as the system reads it back ("dacl D:...");
+//                            status 1 when it cannot be read
 
 #include <windows.h>
+// after windows.h
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -52,6 +58,38 @@ int texts(const wchar_t* title) {
     return 0;
 }
 
+std::wstring user_sid() {
+    HANDLE token = nullptr;
+    unsigned char buffer[256];
+    DWORD size = sizeof buffer;
+    LPWSTR text = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) ||
+        !GetTokenInformation(token, TokenUser, buffer, size, &size) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        return L"?";
+    }
+    CloseHandle(token);
+    std::wstring sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+int security(const wchar_t* path) {
+    std::printf("user %s\n", utf8(user_sid()).c_str());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LPWSTR text = nullptr;
+    if (GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return 1;
+    }
+    std::printf("dacl %s\n", utf8(text).c_str());
+    LocalFree(text);
+    LocalFree(descriptor);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,6 +118,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"texts") {
         return texts(argv[2]);
+    }
+    if (command == L"security") {
+        return security(argv[2]);
     }
     return 2;
 }

@@ -3,7 +3,8 @@
 # and the stand-in engine (fake_engine.cpp) playing the pages: the page script the program adds
 # to every document, the calls the pages post and the program's answers (page_calls.py), the
 # calling page told from the address the engine reports, never from the message, and the
-# application's own pages served from its origin.
+# application's own pages served from its origin. A second run goes from page to page: frames'
+# calls refused, a top-level maker page's granted, and a gone page's late message not answered.
 #
 #   test_page_calls.sh VELMORIA_EXE FAKE_RUNTIME_DLL VERSION UI_DIR
 set -uo pipefail
@@ -107,5 +108,20 @@ placed_top_left() {
 check "placement:move_to top_left moves the window's frame to the top left of the monitor" \
     poll 10 "placed_top_left $main"
 check "the program runs on after $calls messages" bash -c "! [[ -f $WORK/status ]]"
+"$WINESERVER" -k
+wait "$PROGRAM" 2>/dev/null
+
+log "pages that go on to others: frames, and a message of a document that has gone"
+"$python" "$here/page_calls.py" documents "$WORK/documents"
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/documents"
+last_answer="\"frame\":\"$(printf '3%.0s' {1..32})\",\"sequence\":2}"
+check "the pages' calls are answered up to the last page's" \
+    poll 60 "engine_has -F '$last_answer'"
+frames_heard() { ! engine_has "^frame message nobody hears"; }
+check "every frame's message reaches the program" frames_heard
+tr -d "\r" <"$WORK/stderr" >"$WORK/documents.log"
+"$python" "$here/page_calls.py" check-documents "$WORK/documents.log" "$version"
+check "frames are refused, top-level pages keep their grants, a gone page is not answered" \
+    test $? -eq 0
 unregister_runtimes
 finish

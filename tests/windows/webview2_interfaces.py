@@ -207,6 +207,43 @@ INTERFACES = {
                     "add_IsDocumentPlayingAudioChanged", "remove_IsDocumentPlayingAudioChanged",
                     "get_IsDocumentPlayingAudio"],
     },
+    "ICoreWebView2ContentLoadingEventHandler": {
+        "iid": "364471E7-F2BE-4910-BDBA-D72077D51C4B",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2FrameCreatedEventHandler": {
+        "iid": "38059770-9BAA-11EB-A8B3-0242AC130003",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2FrameCreatedEventArgs": {
+        "iid": "4D6E7B5E-9BAA-11EB-A8B3-0242AC130003",
+        "base": "IUnknown",
+        "methods": ["get_Frame"],
+    },
+    "ICoreWebView2Frame": {
+        "iid": "F1131A5E-9BA9-11EB-A8B3-0242AC130003",
+        "base": "IUnknown",
+        "methods": ["get_Name", "add_NameChanged", "remove_NameChanged",
+                    "AddHostObjectToScriptWithOrigins", "RemoveHostObjectFromScript",
+                    "add_Destroyed", "remove_Destroyed", "IsDestroyed"],
+    },
+    "ICoreWebView2Frame2": {
+        "iid": "7A6A5834-D185-4DBF-B63F-4A9BC43107D4",
+        "base": "ICoreWebView2Frame",
+        "methods": ["add_NavigationStarting", "remove_NavigationStarting", "add_ContentLoading",
+                    "remove_ContentLoading", "add_NavigationCompleted",
+                    "remove_NavigationCompleted", "add_DOMContentLoaded",
+                    "remove_DOMContentLoaded", "ExecuteScript", "PostWebMessageAsJson",
+                    "PostWebMessageAsString", "add_WebMessageReceived",
+                    "remove_WebMessageReceived"],
+    },
+    "ICoreWebView2FrameWebMessageReceivedEventHandler": {
+        "iid": "E371E005-6D1D-4517-934B-A8F1629C62A5",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
     "ICoreWebView2NavigationCompletedEventArgs": {
         "iid": "30D68B7D-20D9-4752-A9CA-EC8448FBB5C1",
         "base": "IUnknown",
@@ -226,11 +263,6 @@ INTERFACES = {
         "iid": "31E0E545-1DBA-4266-8914-F63848A1F7D7",
         "base": "IUnknown",
         "methods": ["get_IsNewDocument"],
-    },
-    "ICoreWebView2ContentLoadingEventHandler": {
-        "iid": "364471E7-F2BE-4910-BDBA-D72077D51C4B",
-        "base": "IUnknown",
-        "methods": ["Invoke"],
     },
     "ICoreWebView2ContentLoadingEventArgs": {
         "iid": "0C8A1275-9B6B-4901-87AD-70DF25BAFA6E",
