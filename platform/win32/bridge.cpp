@@ -141,7 +141,7 @@ Bridge::Bridge(AppImpl& app)
       host_(std::make_unique<WinServiceHost>(app, deliveries_, app.message_window())),
       services_(*host_, deliveries_),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
-              [this](std::shared_ptr<RoutedCommand> call) { services_.dispatch(std::move(call)); }),
+              [this](const std::shared_ptr<RoutedCommand>& call) { services_.dispatch(call); }),
       script_(widen(page_script_for(app))) {}
 
 Bridge::~Bridge() = default;
