@@ -246,9 +246,9 @@ void Bridge::handle(const std::string& window, std::uint64_t document, const Cal
     // document that has gone (a dialog's answer after a navigation) is dropped, not handed to
     // the page that came next.
     auto reply = [this, window, document, envelope = *envelope](std::string body) {
-        app_.post([this, window, document, text = answer(envelope, std::move(body))]() mutable {
+        app_.post([this, window, document, text = answer(envelope, std::move(body))] {
             if (documents_[window] == document) {
-                post_to_page(app_, window, std::move(text));
+                post_to_page(app_, window, text);
             }
         });
     };
@@ -319,7 +319,7 @@ void Bridge::serve(wv2::ICoreWebView2Environment* environment,
     }
 }
 
-void post_to_page(AppImpl& app, std::string_view window, std::string message) {
+void post_to_page(AppImpl& app, std::string_view window, std::string_view message) {
     if (WindowImpl* target = app.win_window(window)) {
         target->web_view().post_message(message);
     }

@@ -159,7 +159,7 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             std::wstring address = take_co_string(uri);
             url_ = narrow(address);
             window_.win_app().bridge()->document_changed(*this, url_);
-            report_load(PageLoadKind::started, std::move(address));
+            report_load(PageLoadKind::started, address);
             return S_OK;
         });
     auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
@@ -217,7 +217,7 @@ void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
     }
 }
 
-void WebViewImpl::report_load(PageLoadKind kind, std::wstring url) {
+void WebViewImpl::report_load(PageLoadKind kind, const std::wstring& url) {
     if (auto hook = window_.win_app().assembly().page_load; hook != nullptr) {
         hook(*this, PageLoadEvent{kind, narrow(url)});
     }

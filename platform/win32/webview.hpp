@@ -63,7 +63,7 @@ class WebViewImpl final : public WebView {
     void finish(Result<void> outcome);
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
-    void report_load(PageLoadKind kind, std::wstring url);
+    void report_load(PageLoadKind kind, const std::wstring& url);
     void process_failed(wv2::ProcessFailedKind kind);
 
     WindowImpl& window_;
