@@ -80,6 +80,8 @@ stage "fuzzing the query and page-message parsers (tests/fuzz/run.sh SECONDS for
     tests/fuzz/run.sh 20
 stage "release build" build release
 stage "Windows cross-build" build windows
+stage "static analysis: clang-tidy over the Linux and Windows sources" --needs "developer build" \
+    --needs "Windows cross-build" scripts/tidy.sh build/dev build/windows
 stage "Windows checks: the executable's image, the COM declarations, the program under Wine" \
     --needs "Windows cross-build" tests/windows/run.sh build/windows
 stage "Linux package: install rules, desktop files, the .deb" --needs "release build" \

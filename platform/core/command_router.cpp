@@ -82,7 +82,7 @@ void CommandRouter::route(ParsedPageMessage parsed, const Caller& caller,
     dispatch(std::move(*parsed.request), caller, std::move(reply));
 }
 
-void CommandRouter::refuse_message(std::string_view message, ReplyFn reply) noexcept {
+void CommandRouter::refuse_message(std::string_view message, const ReplyFn& reply) noexcept {
     try {
         if (!reply) {
             return;

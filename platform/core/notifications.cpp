@@ -34,7 +34,10 @@ void NotificationService::remember(std::uint32_t id, const std::string& title,
 void NotificationService::show(const Call& call) {
     const Args args(call);
     const auto title = args.text("title");
-    const auto body = title ? args.text_or("body", "") : std::nullopt;
+    if (!title) {
+        return;
+    }
+    const auto body = args.text_or("body", "");
     if (!body) {
         return;
     }
@@ -162,7 +165,10 @@ void NotificationService::register_action_types(const Call& call) {
 void NotificationService::create_channel(const Call& call) {
     const Args args(call);
     const auto id = args.text("id");
-    const auto name = id ? args.text("name") : std::nullopt;
+    if (!id) {
+        return;
+    }
+    const auto name = args.text("name");
     if (!name) {
         return;
     }

@@ -69,9 +69,14 @@ void PageHotkeys::is_registered(const Call& call) {
 void PageHotkeys::register_keys(const Call& call) {
     const Args args(call);
     const auto texts = args.texts("shortcuts");
-    const auto requests = texts ? read_page_keys(args, *texts) : std::nullopt;
-    const auto callback = requests ? read_callback(call, deliveries_) : std::nullopt;
-    if (callback) {
+    if (!texts) {
+        return;
+    }
+    const auto requests = read_page_keys(args, *texts);
+    if (!requests) {
+        return;
+    }
+    if (const auto callback = read_callback(call, deliveries_)) {
         answer(call, add(*requests, *callback));
     }
 }
@@ -79,8 +84,14 @@ void PageHotkeys::register_keys(const Call& call) {
 void PageHotkeys::unregister(const Call& call) {
     const Args args(call);
     const auto texts = args.texts("shortcuts");
-    const auto requests = texts ? read_requests(args, *texts, "shortcuts") : std::nullopt;
-    const auto frame = requests ? read_document(call, deliveries_) : std::nullopt;
+    if (!texts) {
+        return;
+    }
+    const auto requests = read_requests(args, *texts, "shortcuts");
+    if (!requests) {
+        return;
+    }
+    const auto frame = read_document(call, deliveries_);
     if (!frame) {
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ranges>
 
 namespace platform::core {
 
@@ -64,9 +65,9 @@ std::string join(const std::vector<std::string>& paths) {
 
 std::string resolve(const std::vector<std::string>& paths, const CurrentDirectory& current) {
     std::vector<std::string> used;
-    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
-        used.insert(used.begin(), *path);
-        if (path->starts_with('/')) {
+    for (const std::string& path : std::views::reverse(paths)) {
+        used.insert(used.begin(), path);
+        if (path.starts_with('/')) {
             return join(used);
         }
     }

@@ -128,7 +128,10 @@ std::optional<std::string> read_document(const Call& call, Deliveries& deliverie
 
 std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
     const auto handler = Args(call).integer("handler");
-    auto frame = handler ? read_document(call, deliveries) : std::nullopt;
+    if (!handler) {
+        return std::nullopt;
+    }
+    auto frame = read_document(call, deliveries);
     if (!frame) {
         return std::nullopt;
     }

@@ -9,9 +9,15 @@ namespace platform::core {
 namespace {
 
 std::optional<MessageKind> box_kind(std::string_view name) {
-    if (name == "info") return MessageKind::information;
-    if (name == "warning") return MessageKind::warning;
-    if (name == "error") return MessageKind::error;
+    if (name == "info") {
+        return MessageKind::information;
+    }
+    if (name == "warning") {
+        return MessageKind::warning;
+    }
+    if (name == "error") {
+        return MessageKind::error;
+    }
     return std::nullopt;
 }
 
@@ -34,8 +40,14 @@ std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons b
                                                   const std::string& default_title) {
     const Args args(call);
     const auto message = args.text("message");
-    const auto title = message ? args.text_or("title", default_title) : std::nullopt;
-    const auto kind_name = title ? args.text_or("kind", "info") : std::nullopt;
+    if (!message) {
+        return std::nullopt;
+    }
+    const auto title = args.text_or("title", default_title);
+    if (!title) {
+        return std::nullopt;
+    }
+    const auto kind_name = args.text_or("kind", "info");
     if (!kind_name) {
         return std::nullopt;
     }
@@ -86,10 +98,22 @@ std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
 std::optional<FileDialogRequest> read_file_dialog(const Call& call, bool save) {
     const Args args(call);
     const auto title = args.text_or("title", save ? "Save" : "Open");
-    const auto directory = title ? args.flag_or("directory", false) : std::nullopt;
-    const auto multiple = directory ? args.flag_or("multiple", false) : std::nullopt;
-    const auto default_path = multiple ? args.text_or("default_path", "") : std::nullopt;
-    auto filters = default_path ? filters_of(args) : std::nullopt;
+    if (!title) {
+        return std::nullopt;
+    }
+    const auto directory = args.flag_or("directory", false);
+    if (!directory) {
+        return std::nullopt;
+    }
+    const auto multiple = args.flag_or("multiple", false);
+    if (!multiple) {
+        return std::nullopt;
+    }
+    const auto default_path = args.text_or("default_path", "");
+    if (!default_path) {
+        return std::nullopt;
+    }
+    auto filters = filters_of(args);
     if (!filters) {
         return std::nullopt;
     }

@@ -16,7 +16,7 @@ bool Deliveries::valid_frame(std::string_view frame) {
            });
 }
 
-void Services::dispatch(Call call) {
+void Services::dispatch(const Call& call) {
     const CommandSpec* command = find_command(call->name());
     if (command == nullptr || command->handler == nullptr) {
         // The router lets through only what the table grants; anything else is a fault of the

@@ -52,15 +52,20 @@ void event_emit(ServiceState& state, const Call& call) {
 void event_emit_to(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto event = read_event(args);
-    const auto target = event ? args.text("target") : std::nullopt;
-    if (target) {
+    if (!event) {
+        return;
+    }
+    if (const auto target = args.text("target")) {
         emit(state, call, *event, target);
     }
 }
 
 void event_listen(ServiceState& state, const Call& call) {
     const auto event = read_event(Args(call));
-    const auto callback = event ? read_callback(call, state.deliveries) : std::nullopt;
+    if (!event) {
+        return;
+    }
+    const auto callback = read_callback(call, state.deliveries);
     if (!callback) {
         return;
     }
@@ -83,7 +88,10 @@ void event_listen(ServiceState& state, const Call& call) {
 void event_unlisten(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto event = read_event(args);
-    const auto id = event ? args.integer("id") : std::nullopt;
+    if (!event) {
+        return;
+    }
+    const auto id = args.integer("id");
     if (!id) {
         return;
     }

@@ -104,7 +104,10 @@ void image_from_pixels(ServiceState& state, const Call& call) {
         return;
     }
     auto rgba = read_bytes(args, "rgba");
-    const auto frame = rgba ? read_document(call, state.deliveries) : std::nullopt;
+    if (!rgba) {
+        return;
+    }
+    const auto frame = read_document(call, state.deliveries);
     if (!frame) {
         return;
     }
@@ -120,8 +123,10 @@ void image_from_pixels(ServiceState& state, const Call& call) {
 
 void image_from_encoded(ServiceState& state, const Call& call) {
     const auto bytes = read_bytes(Args(call), "bytes");
-    const auto frame = bytes ? read_document(call, state.deliveries) : std::nullopt;
-    if (frame) {
+    if (!bytes) {
+        return;
+    }
+    if (const auto frame = read_document(call, state.deliveries)) {
         keep_decoded(state, call, *frame, *bytes);
     }
 }
@@ -129,7 +134,10 @@ void image_from_encoded(ServiceState& state, const Call& call) {
 void image_from_file(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto path = args.text("path");
-    const auto frame = path ? read_document(call, state.deliveries) : std::nullopt;
+    if (!path) {
+        return;
+    }
+    const auto frame = read_document(call, state.deliveries);
     if (!frame) {
         return;
     }

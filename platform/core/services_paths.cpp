@@ -72,7 +72,10 @@ void about_path(const Call& call, Read read) {
 void path_base_name(ServiceState&, const Call& call) {
     const Args args(call);
     const auto path = args.text("path");
-    const auto ext = path ? args.text_or("ext", "") : std::nullopt;
+    if (!path) {
+        return;
+    }
+    const auto ext = args.text_or("ext", "");
     if (!ext) {
         return;
     }
@@ -116,7 +119,10 @@ void path_resolve(ServiceState& state, const Call& call) {
 void path_resolve_directory(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto name = args.text("directory");
-    const auto relative = name ? args.text_or("path", "") : std::nullopt;
+    if (!name) {
+        return;
+    }
+    const auto relative = args.text_or("path", "");
     if (!relative) {
         return;
     }

@@ -143,6 +143,11 @@ Dialogs* FakeApp::dialogs() {
     return dialogs_ ? &*dialogs_ : nullptr;
 }
 
+const std::vector<MessageBox>& FakeApp::shown_boxes() const {
+    static const std::vector<MessageBox> none;
+    return dialogs_ ? dialogs_->shown : none;
+}
+
 bool FakeApp::FakeDialogs::ask(const MessageBox& box) {
     static_cast<void>(app_.journal().record("ask"));
     shown.push_back(box);
@@ -250,7 +255,7 @@ Context test_context(std::vector<WindowConfig> windows) {
     config.version = "1.2.5";
     config.identifier = "qelt.korvessa.example";
     config.windows = std::move(windows);
-    static const std::vector<std::uint8_t> pixels(32 * 32 * 4, 0xff);
+    static const std::vector<std::uint8_t> pixels(std::size_t{32} * 32 * 4, 0xff);
     return Context{std::move(config), Version{1, 2, 5}, Icon{pixels, 32, 32}};
 }
 
@@ -301,12 +306,12 @@ namespace platform {
 
 Result<int> run_application(Assembly assembly, Context context) {
     using namespace fake;
-    record = RunRecord{assembly, {}, context};
+    record = RunRecord{std::move(assembly), {}, context};
     FakeApp app(std::move(context));
     for (const auto& entry : next_script.failing) {
         app.journal().fail(entry);
     }
-    auto result = build_and_loop(app, assembly);
+    auto result = build_and_loop(app, record.assembly);
     record.journal = app.journal().entries();
     next_script = RunScript{};
     return result;

@@ -121,7 +121,7 @@ void AppImpl::exit(int code) {
 }
 
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    if (auto added = global_keys_.add(std::move(service)); !added) {
+    if (auto added = global_keys_.add(service); !added) {
         return added;
     }
     registered_.include(PluginKind::global_shortcut);
@@ -146,11 +146,11 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconOptions icon) {
+Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
     if (!tray_) {
         tray_ = std::make_unique<Tray>(*this);
     }
-    return tray_->add(std::move(icon));
+    return tray_->add(std::move(options));
 }
 
 TrayIcon* AppImpl::tray_icon(std::string_view id) {

@@ -194,8 +194,8 @@ Bridge::Bridge(AppImpl& app, WebKitWebContext* web_context)
       host_(std::make_unique<GtkServices>(app, *deliveries_)),
       services_(std::make_unique<core::Services>(*host_, *deliveries_)),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
-              [services = services_.get()](std::shared_ptr<RoutedCommand> call) {
-                  services->dispatch(std::move(call));
+              [services = services_.get()](const std::shared_ptr<RoutedCommand>& call) {
+                  services->dispatch(call);
               }) {
     std::vector<PluginKind> plugins;
     for (const Plugin& plugin : app.assembly().plugins) {
@@ -445,14 +445,12 @@ void Bridge::handle(BodyRead& read) {
     WebKitURISchemeRequest* request = read.request.get();
     SchemeReply reply(request, reply_origin(request));
     const bool cut = read.text.size() > read.limit;
-    if (read.endpoint == "invoke" && !read.caller) {
-        if (cut) {
+    if (read.endpoint == "invoke") {
+        if (!read.caller && cut) {
             reply.send(page_error_reply(std::nullopt, command_not_allowed("from this document")));
-        } else {
+        } else if (!read.caller) {
             CommandRouter::refuse_message(read.text, reply.as_reply_fn());
-        }
-    } else if (read.endpoint == "invoke") {
-        if (cut && read.limit < max_page_message_bytes) {
+        } else if (cut && read.limit < max_page_message_bytes) {
             reply.send(page_error_reply(
                 std::nullopt, "invalid page message: larger than 64 KiB, the most a page "
                               "without host commands may send"));

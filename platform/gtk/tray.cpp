@@ -61,22 +61,29 @@ std::string take_message(GError* error) {
     return message;
 }
 
-// The item's pixmaps: 32-bit ARGB, network byte order, from our RGBA.
+// One pixmap of the item: 32-bit ARGB, network byte order, from our RGBA.
+void add_pixmap(GVariantBuilder& list, const OwnedIcon& icon) {
+    const std::size_t pixels = std::size_t{icon.width} * icon.height;
+    if (pixels == 0 || icon.rgba.size() != pixels * 4) {
+        return;
+    }
+    std::vector<std::uint8_t> argb(pixels * 4);
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        argb[i] = icon.rgba[i + 3];
+        argb[i + 1] = icon.rgba[i];
+        argb[i + 2] = icon.rgba[i + 1];
+        argb[i + 3] = icon.rgba[i + 2];
+    }
+    g_variant_builder_add(
+        &list, "(ii@ay)", static_cast<gint32>(icon.width), static_cast<gint32>(icon.height),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+}
+
 GVariant* pixmaps(const std::optional<OwnedIcon>& icon) {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
-    const std::size_t pixels = icon ? std::size_t{icon->width} * icon->height : 0;
-    if (pixels > 0 && icon->rgba.size() == pixels * 4) {
-        std::vector<std::uint8_t> argb(pixels * 4);
-        for (std::size_t i = 0; i < pixels * 4; i += 4) {
-            argb[i] = icon->rgba[i + 3];
-            argb[i + 1] = icon->rgba[i];
-            argb[i + 2] = icon->rgba[i + 1];
-            argb[i + 3] = icon->rgba[i + 2];
-        }
-        g_variant_builder_add(
-            &list, "(ii@ay)", static_cast<gint32>(icon->width), static_cast<gint32>(icon->height),
-            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+    if (icon) {
+        add_pixmap(list, *icon);
     }
     return g_variant_builder_end(&list);
 }
@@ -137,7 +144,7 @@ Result<void> StatusItem::publish() {
         return fail("cannot put the tray icon on the session bus: " + take_message(error));
     }
     if (config_.menu) {
-        build_menu();
+        build_menu(config_.menu->entries);
     }
     constexpr guint32 do_not_queue = 4;
     GVariant* reply = g_dbus_connection_call_sync(
@@ -159,11 +166,10 @@ Result<void> StatusItem::publish() {
     return {};
 }
 
-void StatusItem::build_menu() {
+void StatusItem::build_menu(const std::vector<MenuEntry>& entries) {
     menu_path_ = menu_path;
     menu_server_ = GRef<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path));
     menu_root_ = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
-    const auto& entries = config_.menu->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const MenuEntry& entry = entries[i];
         DbusmenuMenuitem* item = dbusmenu_menuitem_new();
@@ -374,6 +380,9 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
 
 void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
     auto& item = *static_cast<StatusItem*>(self);
+    if (!item.config_.menu) {
+        return;
+    }
     for (const MenuItem& known : item.menu_items_) {
         if (known.item.get() != activated) {
             continue;

@@ -45,7 +45,7 @@ class StatusItem final : public TrayIcon {
         SignalConnection activated;
     };
 
-    void build_menu();
+    void build_menu(const std::vector<MenuEntry>& entries);
     GVariant* property(const char* name) const;
     void clicked(MouseButton button, int x, int y);
 
@@ -55,7 +55,7 @@ class StatusItem final : public TrayIcon {
     static GVariant* on_get_property(GDBusConnection*, const char* sender, const char* path,
                                      const char* interface, const char* name, GError** error,
                                      gpointer self);
-    static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+    static void on_item_activated(DbusmenuMenuitem* activated, guint timestamp, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const char* name, const char* owner,
                                     gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const char* name, gpointer self);

@@ -35,7 +35,7 @@ void GlobalKeys::ungrab(const Grab& grab) {
     }
 }
 
-Result<void> GlobalKeys::add(ShortcutService service) {
+Result<void> GlobalKeys::add(const ShortcutService& service) {
     GdkDisplay* gdk_display = gdk_display_get_default();
     if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
         return fail("system-wide keys need an X11 display");

@@ -21,7 +21,7 @@ class GlobalKeys {
     GlobalKeys& operator=(const GlobalKeys&) = delete;
 
     // Grabs every key of the service, or none of them when one is held by another program.
-    Result<void> add(ShortcutService service);
+    Result<void> add(const ShortcutService& service);
 
   private:
     struct Grab {

@@ -203,8 +203,8 @@ Result<void> AppImpl::start_web_views() {
     if (!dispatch_until([&start] { return start->waiting == 0; }, deadline)) {
         return fail("the WebView2 runtime did not create the web views");
     }
-    if (start->failure) {
-        return std::unexpected(*start->failure);
+    if (const auto& failure = start->failure) {
+        return std::unexpected(*failure);
     }
     return {};
 }
@@ -231,7 +231,7 @@ void AppImpl::exit(int code) {
 }
 
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    if (auto added = hotkeys_->add(std::move(service)); !added) {
+    if (auto added = hotkeys_->add(service); !added) {
         return added;
     }
     registered_.include(PluginKind::global_shortcut);

@@ -163,7 +163,7 @@ Bridge::Bridge(AppImpl& app)
       host_(std::make_unique<WinServiceHost>(app, deliveries_, app.message_window())),
       services_(*host_, deliveries_),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
-              [this](std::shared_ptr<RoutedCommand> call) { services_.dispatch(std::move(call)); }),
+              [this](const std::shared_ptr<RoutedCommand>& call) { services_.dispatch(call); }),
       script_(widen(page_script_for(app))) {}
 
 Bridge::~Bridge() = default;
@@ -389,7 +389,7 @@ void Bridge::serve(wv2::ICoreWebView2Environment* environment,
     }
 }
 
-void post_to_page(AppImpl& app, std::string_view window, std::string message) {
+void post_to_page(AppImpl& app, std::string_view window, std::string_view message) {
     if (WindowImpl* target = app.win_window(window)) {
         target->web_view().post_message(message);
     }

@@ -108,6 +108,6 @@ class Bridge {
 };
 
 // Sends a message to the page in the window's web view, if the window is still there.
-void post_to_page(AppImpl& app, std::string_view window, std::string message);
+void post_to_page(AppImpl& app, std::string_view window, std::string_view message);
 
 }  // namespace platform::win32

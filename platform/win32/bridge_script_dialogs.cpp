@@ -106,7 +106,7 @@ void Bridge::open_script_dialog(WebViewImpl& view,
             PageRequest request{
                 0, dialog.kind == wv2::script_dialog_alert ? "dialog:message" : "dialog:confirm",
                 nlohmann::json{{"message", dialog.message}}, std::nullopt};
-            router_.dispatch(std::move(request), caller, [dialog](std::string reply) {
+            router_.dispatch(std::move(request), caller, [dialog](const std::string& reply) {
                 const auto answer = nlohmann::json::parse(reply, nullptr, false);
                 dialog.answer(answer.is_object() && answer.value("ok", nlohmann::json()) == true);
             });

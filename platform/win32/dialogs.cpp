@@ -52,6 +52,8 @@ std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& bo
     const std::wstring title = widen(box.title);
     std::vector<std::wstring> labels;
     std::vector<TASKDIALOG_BUTTON> buttons;
+    labels.reserve(box.buttons.size());
+    buttons.reserve(box.buttons.size());
     for (const std::string& label : box.buttons) {
         labels.push_back(widen(label));
     }

@@ -73,7 +73,7 @@ UINT hotkey_modifiers(std::uint8_t modifiers) {
 }
 
 std::jthread watch_release(UINT virtual_key, std::function<void()> released) {
-    return std::jthread([virtual_key, released = std::move(released)](std::stop_token stop) {
+    return std::jthread([virtual_key, released = std::move(released)](const std::stop_token& stop) {
         while (!stop.stop_requested() &&
                (GetAsyncKeyState(static_cast<int>(virtual_key)) & 0x8000)) {
             std::this_thread::sleep_for(release_poll);
@@ -91,7 +91,7 @@ Hotkeys::~Hotkeys() {
     // Each watcher is stopped and joined as its key goes.
 }
 
-Result<void> Hotkeys::add(ShortcutService service) {
+Result<void> Hotkeys::add(const ShortcutService& service) {
     std::vector<std::unique_ptr<Key>> added;
     for (const Shortcut& shortcut : service.shortcuts) {
         const UINT vk = virtual_key(shortcut.key);

@@ -41,7 +41,7 @@ class Hotkeys {
     Hotkeys& operator=(const Hotkeys&) = delete;
 
     // Registers every key of the service, or none of them when one is held by another program.
-    Result<void> add(ShortcutService service);
+    Result<void> add(const ShortcutService& service);
     void on_hotkey(WPARAM id);
 
   private:

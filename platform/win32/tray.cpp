@@ -103,7 +103,7 @@ void TrayIconImpl::report_click(MouseButton button, ButtonState state, POINT at)
 // The owner must be the foreground window while the menu is open, or the menu would not close
 // when the player clicks elsewhere; the empty message afterwards lets it close properly.
 void TrayIconImpl::open_menu(HWND owner, POINT at) {
-    if (menu_ == nullptr) {
+    if (menu_ == nullptr || !options_.menu) {
         return;
     }
     SetForegroundWindow(owner);
@@ -111,17 +111,15 @@ void TrayIconImpl::open_menu(HWND owner, POINT at) {
         menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
     PostMessageW(owner, WM_NULL, 0, 0);
     if (chosen > 0 && chosen <= options_.menu->entries.size()) {
-        choose(chosen - 1);
+        choose(options_.menu->entries[chosen - 1], chosen);
     }
 }
 
 // A check entry's mark flips before the handler hears of the choice.
-void TrayIconImpl::choose(std::size_t index) {
-    MenuEntry& entry = options_.menu->entries[index];
+void TrayIconImpl::choose(MenuEntry& entry, UINT command) {
     if (entry.checked) {
         entry.checked = !*entry.checked;
-        CheckMenuItem(menu_, static_cast<UINT>(index + 1),
-                      MF_BYCOMMAND | (*entry.checked ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(menu_, command, MF_BYCOMMAND | (*entry.checked ? MF_CHECKED : MF_UNCHECKED));
     }
     if (options_.on_menu_event != nullptr) {
         options_.on_menu_event(app_, {entry.id});

@@ -39,7 +39,7 @@ class TrayIconImpl final : public TrayIcon {
   private:
     void report_click(MouseButton button, ButtonState state, POINT at);
     void open_menu(HWND owner, POINT at);
-    void choose(std::size_t entry);
+    void choose(MenuEntry& entry, UINT command);
 
     App& app_;
     TrayIconOptions options_;

@@ -218,7 +218,7 @@ void WebViewImpl::navigation_starting(wv2::ICoreWebView2NavigationStartingEventA
     }
     url_ = narrow(address);
     window_.win_app().bridge()->document_changed(*this, url_);
-    report_load(PageLoadKind::started, std::move(address));
+    report_load(PageLoadKind::started, address);
 }
 
 // The HTTP status comes with newer runtimes only; without it a server error is the server's page.
@@ -239,7 +239,7 @@ void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
         with_status->get_HttpStatusCode(&report.http_status);
     }
     recovery_->completed(narrow(address), report);
-    report_load(PageLoadKind::finished, std::move(address));
+    report_load(PageLoadKind::finished, address);
 }
 
 // A page whose render process ended or hangs is loaded again, at most three times a minute, then
@@ -276,7 +276,7 @@ void WebViewImpl::go_to(std::string address) {
     });
 }
 
-void WebViewImpl::report_load(PageLoadKind kind, std::wstring url) {
+void WebViewImpl::report_load(PageLoadKind kind, const std::wstring& url) {
     if (auto hook = window_.win_app().assembly().page_load; hook != nullptr) {
         hook(*this, PageLoadEvent{kind, narrow(url)});
     }

@@ -67,7 +67,7 @@ class WebViewImpl final : public WebView {
     void finish(Result<void> outcome);
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
-    void report_load(PageLoadKind kind, std::wstring url);
+    void report_load(PageLoadKind kind, const std::wstring& url);
     void navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args);
     void navigation_completed(wv2::ICoreWebView2* sender,
                               wv2::ICoreWebView2NavigationCompletedEventArgs* args);

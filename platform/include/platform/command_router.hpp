@@ -72,7 +72,7 @@ class CommandRouter {
     void route(ParsedPageMessage parsed, const Caller& caller, ReplyFn reply) const noexcept;
     // Answers a call from a document that may call nothing (not a window's top-level document):
     // every command, the program's own included, is refused as not allowed. Never throws.
-    static void refuse_message(std::string_view message, ReplyFn reply) noexcept;
+    static void refuse_message(std::string_view message, const ReplyFn& reply) noexcept;
     // Routes a request that arrived already split (an id, a key and arguments or bytes).
     void dispatch(PageRequest request, const Caller& caller, ReplyFn reply) const noexcept;
 

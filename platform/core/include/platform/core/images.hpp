@@ -42,7 +42,7 @@ Result<void> check_image_size(std::int64_t width, std::int64_t height);
 // during this run or that lies inside one of the program's own folders. The error tells the page
 // why not.
 Result<std::filesystem::path> page_readable_file(
-    std::string_view path, std::span<const std::filesystem::path> chosen,
+    std::string_view text, std::span<const std::filesystem::path> chosen,
     std::span<const std::filesystem::path> own_folders);
 
 // A path from UTF-8 text, whatever the system's code page.

@@ -258,7 +258,7 @@ class Services {
     Services& operator=(const Services&) = delete;
 
     // Runs the call's command from the command table, or rejects it.
-    void dispatch(Call call);
+    void dispatch(const Call& call);
     // Which of the dialog, shell and notification services the calling page may use, decided by
     // the authority from the same facts as its calls.
     nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;

@@ -161,9 +161,9 @@ class FakeApp final : public App {
     FakeTrayIcon* fake_tray_icon(std::string_view id);
     const std::vector<std::string>& opened_addresses() const { return opened_addresses_; }
     // What the player answers to the next message boxes (accept when nothing is queued), and
-    // the boxes shown so far.
+    // the boxes shown so far (none without the dialog plugin).
     void answer_next_box(bool accept) { box_answers_.push_back(accept); }
-    const std::vector<MessageBox>& shown_boxes() const { return dialogs_->shown; }
+    const std::vector<MessageBox>& shown_boxes() const;
 
   private:
     class FakePositioner final : public Positioner {
