@@ -17,7 +17,7 @@ namespace {
 constexpr bool granted = true;
 constexpr bool refused = false;
 
-// Menus and tray icons from pages come later.
+// Menus from pages come later.
 void not_built_yet(ServiceState&, const Call& call) {
     not_available(call);
 }
@@ -147,18 +147,20 @@ constexpr CommandSpec commands[] = {
     {"resource:release", "Release a resource handle", granted, resource_release},
 
     // Tray icons
-    {"tray:create", "Make a tray icon", granted, not_built_yet},
-    {"tray:find", "Find a tray icon by id", granted, not_built_yet},
-    {"tray:remove", "Remove a tray icon by id", granted, not_built_yet},
-    {"tray:set_icon", "Set a tray icon's image", granted, not_built_yet},
-    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted, not_built_yet},
-    {"tray:set_menu", "Set a tray icon's menu", granted, not_built_yet},
+    {"tray:create", "Make a tray icon", granted, tray_create},
+    {"tray:find", "Find a tray icon by id", granted, tray_find},
+    {"tray:remove", "Remove a tray icon by id", granted, tray_remove},
+    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon},
+    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted,
+     tray_set_template_icon},
+    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu},
     {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
-     not_built_yet},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, not_built_yet},
-    {"tray:set_title", "Set a tray icon's title", granted, not_built_yet},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, not_built_yet},
-    {"tray:set_visible", "Show or hide a tray icon", granted, not_built_yet},
+     tray_set_menu_on_left_click},
+    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted,
+     tray_set_temp_dir},
+    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title},
+    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip},
+    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible},
 
     // Web views: pages get none of these.
     {"webview:create", "Make a web view", refused, nullptr},

@@ -39,6 +39,19 @@ VELMORIA_HANDLER(path_resolve_directory);
 // Resources
 VELMORIA_HANDLER(resource_release);
 
+// Tray icons
+VELMORIA_HANDLER(tray_create);
+VELMORIA_HANDLER(tray_find);
+VELMORIA_HANDLER(tray_remove);
+VELMORIA_HANDLER(tray_set_icon);
+VELMORIA_HANDLER(tray_set_template_icon);
+VELMORIA_HANDLER(tray_set_menu);
+VELMORIA_HANDLER(tray_set_menu_on_left_click);
+VELMORIA_HANDLER(tray_set_temp_dir);
+VELMORIA_HANDLER(tray_set_title);
+VELMORIA_HANDLER(tray_set_tooltip);
+VELMORIA_HANDLER(tray_set_visible);
+
 // Windows
 VELMORIA_HANDLER(window_title);
 VELMORIA_HANDLER(window_set_title);

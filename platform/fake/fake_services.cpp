@@ -107,6 +107,40 @@ void FakeServiceHost::show_file_dialog(std::string_view window_label,
     done(std::move(answer));
 }
 
+namespace {
+
+class FakePageTrayIcon final : public core::NativeTrayIcon {
+  public:
+    FakePageTrayIcon(FakeTrayArea& area, int key) : area_(area), key_(key) {}
+    ~FakePageTrayIcon() override { area_.icons.erase(key_); }
+    FakePageTrayIcon(const FakePageTrayIcon&) = delete;
+    FakePageTrayIcon& operator=(const FakePageTrayIcon&) = delete;
+
+    Result<void> update(const core::TrayIconLook& look) override {
+        if (area_.refusal) {
+            return fail(*area_.refusal);
+        }
+        area_.icons.at(key_).look = look;
+        return {};
+    }
+
+  private:
+    FakeTrayArea& area_;
+    int key_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
+    std::string_view id, const core::TrayIconLook& look, core::TrayIconEvents events) {
+    if (tray.refusal) {
+        return fail(*tray.refusal);
+    }
+    const int key = ++tray.last;
+    tray.icons.emplace(key, FakeTrayArea::Shown{std::string(id), look, std::move(events)});
+    return std::make_unique<FakePageTrayIcon>(tray, key);
+}
+
 Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) {
         return fail("the image cannot be decoded");

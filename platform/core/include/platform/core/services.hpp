@@ -27,6 +27,7 @@
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
 
@@ -47,6 +48,7 @@ class Args {
 
     std::optional<std::string> text(std::string_view key) const;
     std::optional<std::string> text_or(std::string_view key, std::string fallback) const;
+    std::optional<bool> flag(std::string_view key) const;
     std::optional<bool> flag_or(std::string_view key, bool fallback) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
@@ -217,6 +219,13 @@ class ServiceHost {
     // checked before the pixels are decoded.
     virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
 
+    // Puts a page's icon (`id` is the page's name for it) into the notification area; `events`
+    // hears the pointer on it until the icon is destroyed. An icon that no notification area
+    // takes yet is kept, and appears once one does.
+    virtual Result<std::unique_ptr<NativeTrayIcon>> add_tray_icon(std::string_view id,
+                                                                  const TrayIconLook& look,
+                                                                  TrayIconEvents events) = 0;
+
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
     // The current directory of a drive ("C:") or, with none, the process's.
@@ -247,6 +256,8 @@ struct ServiceState {
     std::int64_t last_listener = 0;
     // Host objects that pages hold by handle.
     ResourceTable resources;
+    // The last number given to a tray icon that its page did not name.
+    std::int64_t last_tray_icon = 0;
     // The files the player chose in file-open dialogs during this run, links followed.
     std::vector<std::filesystem::path> chosen_files;
 };

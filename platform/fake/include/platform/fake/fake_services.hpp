@@ -38,6 +38,19 @@ class FakeNotificationDisplay final : public core::NotificationDisplay {
     std::uint32_t last_ = 0;
 };
 
+// The notification area: the page icons shown in it, by the order they came, and a refusal a test
+// can set for the next icons and changes.
+struct FakeTrayArea {
+    struct Shown {
+        std::string id;
+        core::TrayIconLook look;
+        core::TrayIconEvents events;
+    };
+    std::map<int, Shown> icons;
+    std::optional<std::string> refusal;
+    int last = 0;
+};
+
 class FakeServiceHost final : public core::ServiceHost {
   public:
     FakeServiceHost(FakeApp& app, core::Deliveries& deliveries);
@@ -71,6 +84,10 @@ class FakeServiceHost final : public core::ServiceHost {
     // The fake's own format: width and height, two bytes each (big-endian), then the pixels.
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
+    Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
+        std::string_view id, const core::TrayIconLook& look,
+        core::TrayIconEvents events) override;
+
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
 
@@ -91,6 +108,7 @@ class FakeServiceHost final : public core::ServiceHost {
     std::map<core::SystemDirectory, std::string> folders;
     std::map<std::string, std::string, std::less<>> current_directories;  // by device
 
+    FakeTrayArea tray;
     FakeKeys keys;
     FakeNotificationDisplay display;
     core::NotificationService notes;
