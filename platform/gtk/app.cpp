@@ -142,11 +142,15 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconOptions icon) {
+Tray& AppImpl::tray() {
     if (!tray_) {
         tray_ = std::make_unique<Tray>(*this);
     }
-    return tray_->add(std::move(icon));
+    return *tray_;
+}
+
+Result<void> AppImpl::add_tray_icon(TrayIconOptions icon) {
+    return tray().add(std::move(icon));
 }
 
 TrayIcon* AppImpl::tray_icon(std::string_view id) {

@@ -161,6 +161,8 @@ class AppImpl final : public App {
     Result<void> add_tray_icon(TrayIconOptions options) override;
     TrayIcon* tray_icon(std::string_view id) override;
     Result<void> open_address(std::string_view address) override;
+    // The notification area's icons, the program's and the pages'.
+    Tray& tray();
 
     Result<void> build();
     // Whether a message box of the dialog service is waiting for an answer.

@@ -54,6 +54,10 @@ class GtkServices final : public core::ServiceHost {
     // services_image.cpp
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
+    Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
+        std::string_view id, const core::TrayIconLook& look,
+        core::TrayIconEvents events) override;
+
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
