@@ -132,7 +132,9 @@ StatusItem::StatusItem(Tray& tray, std::string id, std::string item_id, ItemLook
       clicks_(std::move(clicks)),
       service_(tray.next_service()),
       menu_path_(no_menu),
-      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {}
+      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
+    tray_.remember(*this);
+}
 
 StatusItem::~StatusItem() {
     g_cancellable_cancel(cancellable_.get());
@@ -576,6 +578,10 @@ std::string Tray::next_menu_path() {
     return menus_ == 1 ? menu_path : std::string(menu_path) + "/" + std::to_string(menus_);
 }
 
+void Tray::remember(StatusItem& item) {
+    items_.push_back(&item);
+}
+
 void Tray::forget(const StatusItem& item) {
     std::erase(items_, &item);
 }
@@ -620,7 +626,6 @@ Result<void> Tray::add(TrayIconOptions config) {
     }
     auto item = std::make_unique<StatusItem>(*this, config.id, settings.identifier,
                                              std::move(look), std::move(clicks));
-    items_.push_back(item.get());
     if (config.menu) {
         item->serve_menu(std::move(*config.menu), config.on_menu_event);
     }

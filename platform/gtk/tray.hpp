@@ -137,6 +137,8 @@ class Tray {
     // Bus names and menu paths for the tray's items, each new.
     std::string next_service();
     std::string next_menu_path();
+    // Items come and go: the calls reach only those that are there.
+    void remember(StatusItem& item);
     void forget(const StatusItem& item);
 
   private:

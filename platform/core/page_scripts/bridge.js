@@ -187,6 +187,20 @@
         return invoke("event:emit_to", { target: target, event: event, payload: payload });
       },
     },
+    tray: {
+      // Makes a tray icon; `onEvent` (optional) gets each click, double click and pointer event
+      // on it. Resolves to {rid, id}.
+      create(options, onEvent) {
+        const args = Object.assign({}, options, { frame: frameToken });
+        if (onEvent === undefined) return invoke("tray:create", args);
+        const id = callback(onEvent);
+        args.handler = id;
+        return invoke("tray:create", args).catch((error) => {
+          dropCallback(id);
+          throw error;
+        });
+      },
+    },
     hotkey: {
       // The handler gets {shortcut, id, state} with state "Pressed" or "Released".
       register(shortcuts, handler) {
