@@ -327,6 +327,9 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         tray_->on_taskbar_created();
         return 0;
     }
+    if (message == WM_TIMER && tray_->on_timer(wparam)) {
+        return 0;
+    }
     return DefWindowProcW(message_window_, message, wparam, lparam);
 }
 

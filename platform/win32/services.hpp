@@ -53,6 +53,11 @@ class WinServiceHost final : public core::ServiceHost {
     // services_image.cpp
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
+    // The page's id is the page's own; the notification area knows its icons by number.
+    Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
+        std::string_view id, const core::TrayIconLook& look,
+        core::TrayIconEvents events) override;
+
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
