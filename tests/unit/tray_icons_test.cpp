@@ -114,6 +114,7 @@ TEST_F(TrayIconTest, AnIconShowsWhatItWasMadeWithAndEachSettingChangesIt) {
 
 TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
     const json too_large = image(257, 1, 1);
+    const json too_tall = image(1, 257, 1);
     const json largest = image(256, 256, 1);
     const json maker_image = image(1, 1, 1, maker_page, frame_b);
     ASSERT_TRUE(create({{"id", "taken"}}).contains("ok"));
@@ -137,7 +138,9 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
         {"an image nobody made", {{"icon", 99}}, error("no image with id 99")},
         {"another page's image", {{"icon", maker_image}},
          error("no image with id " + maker_image.dump())},
-        {"an image too large for a tray", {{"icon", too_large}},
+        {"an image too wide for a tray", {{"icon", too_large}},
+         invalid("tray:create", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
+        {"an image too tall for a tray", {{"icon", too_tall}},
          invalid("tray:create", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
         {"an icon that is no handle", {{"icon", "x.png"}},
          invalid("tray:create", "icon", "expected an integer, got string")},
