@@ -53,6 +53,17 @@ std::optional<std::string> Args::text_or(std::string_view key, std::string fallb
     return present(key) ? text(key) : std::optional<std::string>(std::move(fallback));
 }
 
+std::optional<bool> Args::flag(std::string_view key) const {
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_boolean()) {
+        return invalid(key, "expected a boolean, got " + std::string(type_name(*value)));
+    }
+    return value->get<bool>();
+}
+
 std::optional<bool> Args::flag_or(std::string_view key, bool fallback) const {
     if (!present(key)) {
         return call_->args() == nullptr ? invalid(key, "expected an argument object")

@@ -26,6 +26,7 @@
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
+#include "platform/core/menus.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
@@ -47,13 +48,16 @@ class Args {
 
     std::optional<std::string> text(std::string_view key) const;
     std::optional<std::string> text_or(std::string_view key, std::string fallback) const;
+    std::optional<bool> flag(std::string_view key) const;
     std::optional<bool> flag_or(std::string_view key, bool fallback) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
     // Any JSON value (null when absent).
     nlohmann::json value(std::string_view key) const;
     std::optional<std::vector<std::string>> texts(std::string_view key) const;
+    // Whether the key is there and not null; given: there, null or not.
     bool present(std::string_view key) const;
+    bool given(std::string_view key) const { return find(key) != nullptr; }
     // Rejects the call as invalid for `key`; always nullopt.
     std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
 
@@ -217,6 +221,14 @@ class ServiceHost {
     // checked before the pixels are decoded.
     virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
 
+    // Menus (menus.hpp). The window's menu bar: shown (in place of the one it has) or removed;
+    // `chosen` hears each entry the player chooses in it, its accelerators included.
+    virtual Result<void> show_menu_bar(Window& window, const MenuLayout& bar,
+                                       MenuChosen chosen) = 0;
+    virtual void remove_menu_bar(Window& window) = 0;
+    // Pops the menu up at the pointer over the window; returns once it is shown.
+    virtual Result<void> popup_menu(Window& window, const MenuLayout& menu, MenuChosen chosen) = 0;
+
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
     // The current directory of a drive ("C:") or, with none, the process's.
@@ -249,6 +261,7 @@ struct ServiceState {
     ResourceTable resources;
     // The files the player chose in file-open dialogs during this run, links followed.
     std::vector<std::filesystem::path> chosen_files;
+    MenuBars menu_bars;
 };
 
 class Services {
@@ -265,7 +278,7 @@ class Services {
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
     // Documents have gone: their resources are released.
-    void documents_gone() { state_.resources.drop_gone(state_.deliveries); }
+    void documents_gone();
 
   private:
     ServiceState state_;
