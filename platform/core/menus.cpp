@@ -78,16 +78,16 @@ Result<void> MenuNode::can_hold(std::span<MenuNode* const> entries) const {
         if (node.kind_ == MenuKind::menu) {
             return fail("a menu cannot be an entry of another; make a submenu");
         }
+        for (const MenuNode* above = this; above != nullptr; above = above->parent_) {
+            if (above == &node) {
+                return fail("a submenu cannot hold itself");
+            }
+        }
         if (node.parent_ != nullptr) {
             return fail(entry_name(node) + " is in a menu already; remove it first");
         }
         if (std::find(entries.begin(), entry, &node) != entry) {
             return fail(entry_name(node) + " is given twice");
-        }
-        for (const MenuNode* above = this; above != nullptr; above = above->parent_) {
-            if (above == &node) {
-                return fail("a submenu cannot hold itself");
-            }
         }
         if (depth() + 1 + node.height() > max_menu_depth) {
             return fail("menus nest at most " + std::to_string(max_menu_depth) + " deep");

@@ -130,7 +130,8 @@ constexpr std::array<KindArgument, 6> kind_arguments{{
 bool kind_takes_arguments(const Args& args, MenuKind kind) {
     for (const auto& argument : kind_arguments) {
         if (args.present(argument.key) && !argument.takes(kind)) {
-            args.invalid(argument.key, "a " + std::string(menu_kind_name(kind)) + " " +
+            args.invalid(argument.key, "a menu entry of kind \"" +
+                                           std::string(menu_kind_name(kind)) + "\" " +
                                            std::string(argument.refusal));
             return false;
         }
