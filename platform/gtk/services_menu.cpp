@@ -45,7 +45,15 @@ Result<void> GtkServices::popup_menu(Window& window, const core::MenuLayout& men
                               nullptr);
     g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_closed), nullptr);
     gtk_widget_show_all(popup);
-    gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    // A page's call is no input event that GTK could find the pointer from: ask the seat.
+    GtkWidget* toplevel = GTK_WIDGET(gtk_window_of(window).widget());
+    GdkWindow* surface = gtk_widget_get_window(toplevel);
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(toplevel)));
+    GdkRectangle at{0, 0, 1, 1};
+    gdk_window_get_device_position(surface, pointer, &at.x, &at.y, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
     if (!gtk_widget_get_visible(popup)) {
         g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(on_popup_closed),
                                              nullptr);
