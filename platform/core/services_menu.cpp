@@ -193,6 +193,18 @@ std::optional<std::optional<MenuCallback>> read_menu_callback(const Call& call,
 
 // --- changing menus ------------------------------------------------------------------------
 
+// A position from 0 to `last` under "position".
+std::optional<std::size_t> read_position(const Args& args, std::size_t last) {
+    const auto position = args.integer("position");
+    if (!position) {
+        return std::nullopt;
+    }
+    if (*position < 0 || static_cast<std::uint64_t>(*position) > last) {
+        return args.invalid("position", "expected 0 to " + std::to_string(last));
+    }
+    return static_cast<std::size_t>(*position);
+}
+
 // Adds the entries at a position of the menu (nullopt: at the end), or rejects the call.
 void add_entries(ServiceState& state, const Call& call, MenuNode& menu,
                  const std::vector<MenuNode*>& entries, std::optional<std::size_t> position) {
@@ -481,19 +493,17 @@ void menu_prepend(ServiceState& state, const Call& call) {
 }
 
 void menu_insert(ServiceState& state, const Call& call) {
-    const Args args(call);
     MenuNode* menu = read_container(state, call);
-    const auto entries = menu != nullptr ? read_entries(state, call) : std::nullopt;
-    const auto position = entries ? args.integer("position") : std::nullopt;
-    if (!position) {
+    if (menu == nullptr) {
         return;
     }
-    const auto count = static_cast<std::int64_t>(menu->entries().size());
-    if (*position < 0 || *position > count) {
-        args.invalid("position", "expected 0 to " + std::to_string(count));
+    const auto entries = read_entries(state, call);
+    if (!entries) {
         return;
     }
-    add_entries(state, call, *menu, *entries, static_cast<std::size_t>(*position));
+    if (const auto position = read_position(Args(call), menu->entries().size())) {
+        add_entries(state, call, *menu, *entries, *position);
+    }
 }
 
 void menu_remove(ServiceState& state, const Call& call) {
@@ -512,22 +522,19 @@ void menu_remove(ServiceState& state, const Call& call) {
 }
 
 void menu_remove_at(ServiceState& state, const Call& call) {
-    const Args args(call);
     MenuNode* menu = read_container(state, call);
-    const auto position = menu != nullptr ? args.integer("position") : std::nullopt;
-    if (!position) {
+    if (menu == nullptr) {
         return;
     }
-    const auto count = static_cast<std::int64_t>(menu->entries().size());
-    if (count == 0) {
+    if (menu->entries().empty()) {
         call->reject("the menu has no entries");
         return;
     }
-    if (*position < 0 || *position >= count) {
-        args.invalid("position", "expected 0 to " + std::to_string(count - 1));
+    const auto position = read_position(Args(call), menu->entries().size() - 1);
+    if (!position) {
         return;
     }
-    MenuNode* entry = menu->entries()[static_cast<std::size_t>(*position)];
+    MenuNode* entry = menu->entries()[*position];
     menu->remove(*entry);
     refresh_menu_bars(state);
     call->resolve(entry->rid);
