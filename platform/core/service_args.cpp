@@ -1,5 +1,4 @@
-// Reading a call's arguments, the answer to a command that is not built yet, and the shapes of
-// the window commands' answers.
+// Reading a call's arguments, and the shapes of the window commands' answers.
 #include <cstdint>
 #include <utility>
 
@@ -118,10 +117,6 @@ std::optional<std::vector<std::string>> Args::texts(std::string_view key) const 
         out.push_back(item.get<std::string>());
     }
     return out;
-}
-
-void not_available(const Call& call) {
-    call->reject("Command " + std::string(call->name()) + " is not available yet");
 }
 
 std::optional<std::string> read_document(const Call& call, Deliveries& deliveries) {

@@ -26,6 +26,30 @@ VELMORIA_HANDLER(image_from_pixels);
 VELMORIA_HANDLER(image_pixels);
 VELMORIA_HANDLER(image_size);
 
+// Menus
+VELMORIA_HANDLER(menu_create);
+VELMORIA_HANDLER(menu_create_default);
+VELMORIA_HANDLER(menu_find);
+VELMORIA_HANDLER(menu_append);
+VELMORIA_HANDLER(menu_prepend);
+VELMORIA_HANDLER(menu_insert);
+VELMORIA_HANDLER(menu_remove);
+VELMORIA_HANDLER(menu_remove_at);
+VELMORIA_HANDLER(menu_entries);
+VELMORIA_HANDLER(menu_label);
+VELMORIA_HANDLER(menu_set_label);
+VELMORIA_HANDLER(menu_is_enabled);
+VELMORIA_HANDLER(menu_set_enabled);
+VELMORIA_HANDLER(menu_is_checked);
+VELMORIA_HANDLER(menu_set_checked);
+VELMORIA_HANDLER(menu_set_accelerator);
+VELMORIA_HANDLER(menu_set_icon);
+VELMORIA_HANDLER(menu_popup);
+VELMORIA_HANDLER(menu_install_app_menu);
+VELMORIA_HANDLER(menu_install_window_menu);
+VELMORIA_HANDLER(menu_install_help_menu);
+VELMORIA_HANDLER(menu_install_window_list_menu);
+
 // Paths
 VELMORIA_HANDLER(path_base_name);
 VELMORIA_HANDLER(path_dir_name);
@@ -92,5 +116,9 @@ VELMORIA_HANDLER(placement_move_to);
 VELMORIA_HANDLER(shell_open);
 
 #undef VELMORIA_HANDLER
+
+// Shows on each window the menu bar installed for it now, after menus or their entries changed or
+// went; a window whose menu has gone loses its menu bar.
+void refresh_menu_bars(ServiceState& state);
 
 }  // namespace platform::core

@@ -156,6 +156,29 @@ Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uin
     return core::ImagePixels{width, height, {bytes.begin() + 4, bytes.end()}};
 }
 
+Result<void> FakeServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
+                                            core::MenuChosen chosen) {
+    if (menu_refusal) {
+        return fail(*menu_refusal);
+    }
+    ++menu_bar_builds;
+    menu_bars.insert_or_assign(std::string(window.label()), ShownMenu{bar, std::move(chosen)});
+    return {};
+}
+
+void FakeServiceHost::remove_menu_bar(Window& window) {
+    menu_bars.erase(std::string(window.label()));
+}
+
+Result<void> FakeServiceHost::popup_menu(Window&, const core::MenuLayout& menu,
+                                         core::MenuChosen chosen) {
+    if (menu_refusal) {
+        return fail(*menu_refusal);
+    }
+    popup = ShownMenu{menu, std::move(chosen)};
+    return {};
+}
+
 std::optional<std::string> FakeServiceHost::system_directory(core::SystemDirectory which) {
     const auto found = folders.find(which);
     return found == folders.end() ? std::nullopt : std::optional(found->second);

@@ -214,6 +214,11 @@ int AppImpl::run_loop() {
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (std::ranges::any_of(windows_, [&message](const auto& window) {
+                return window->translate_accelerator(message);
+            })) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

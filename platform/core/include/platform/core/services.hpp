@@ -26,6 +26,7 @@
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
+#include "platform/core/menus.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
@@ -55,7 +56,9 @@ class Args {
     // Any JSON value (null when absent).
     nlohmann::json value(std::string_view key) const;
     std::optional<std::vector<std::string>> texts(std::string_view key) const;
+    // Whether the key is there and not null; given: there, null or not.
     bool present(std::string_view key) const;
+    bool given(std::string_view key) const { return find(key) != nullptr; }
     // Rejects the call as invalid for `key`; always nullopt.
     std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
 
@@ -63,9 +66,6 @@ class Args {
     const nlohmann::json* find(std::string_view key) const;
     const Call& call_;
 };
-
-// Rejects a call of a command that is known but not built yet.
-void not_available(const Call& call);
 
 // Answers a call with an operation's outcome: its value (null when it has none) or its error.
 template <class T>
@@ -226,6 +226,14 @@ class ServiceHost {
                                                                   const TrayIconLook& look,
                                                                   TrayIconEvents events) = 0;
 
+    // Menus (menus.hpp). The window's menu bar: shown (in place of the one it has) or removed;
+    // `chosen` hears each entry the player chooses in it, its accelerators included.
+    virtual Result<void> show_menu_bar(Window& window, const MenuLayout& bar,
+                                       MenuChosen chosen) = 0;
+    virtual void remove_menu_bar(Window& window) = 0;
+    // Pops the menu up at the pointer over the window; returns once it is shown.
+    virtual Result<void> popup_menu(Window& window, const MenuLayout& menu, MenuChosen chosen) = 0;
+
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
     // The current directory of a drive ("C:") or, with none, the process's.
@@ -260,6 +268,7 @@ struct ServiceState {
     std::int64_t last_tray_icon = 0;
     // The files the player chose in file-open dialogs during this run, links followed.
     std::vector<std::filesystem::path> chosen_files;
+    MenuBars menu_bars;
 };
 
 class Services {
@@ -276,7 +285,7 @@ class Services {
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
     // Documents have gone: their resources are released.
-    void documents_gone() { state_.resources.drop_gone(state_.deliveries); }
+    void documents_gone();
 
   private:
     ServiceState state_;

@@ -87,6 +87,11 @@ class FakeServiceHost final : public core::ServiceHost {
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
         std::string_view id, const core::TrayIconLook& look,
         core::TrayIconEvents events) override;
+    Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
+                               core::MenuChosen chosen) override;
+    void remove_menu_bar(Window& window) override;
+    Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
+                            core::MenuChosen chosen) override;
 
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
@@ -109,6 +114,17 @@ class FakeServiceHost final : public core::ServiceHost {
     std::map<std::string, std::string, std::less<>> current_directories;  // by device
 
     FakeTrayArea tray;
+    // The menu bar each window shows, and the last menu popped up, each with how the player's
+    // choice is reported; when menu_refusal is set, showing a menu fails with it.
+    struct ShownMenu {
+        core::MenuLayout layout;
+        core::MenuChosen chosen;
+    };
+    std::map<std::string, ShownMenu, std::less<>> menu_bars;
+    std::optional<ShownMenu> popup;
+    std::optional<std::string> menu_refusal;
+    int menu_bar_builds = 0;
+
     FakeKeys keys;
     FakeNotificationDisplay display;
     core::NotificationService notes;
