@@ -118,7 +118,12 @@ VELMORIA_HANDLER(shell_open);
 #undef VELMORIA_HANDLER
 
 // Shows on each window the menu bar installed for it now, after menus or their entries changed or
-// went; a window whose menu has gone loses its menu bar.
+// went; a window whose menu has gone loses its menu bar. Tray icons' menus follow too.
 void refresh_menu_bars(ServiceState& state);
+// Shows each tray icon's menu as it is now; an icon whose menu has gone loses it.
+void refresh_tray_menus(ServiceState& state);
+// How a shown menu reports the player's choice: a check entry's mark flips, then the page that
+// made the menu `root` hears of it.
+MenuChosen menu_chooser(ServiceState& state, const Caller& page, std::int64_t root);
 
 }  // namespace platform::core

@@ -266,9 +266,6 @@ void chosen(ServiceState& state, const Caller& page, std::int64_t root, std::int
     refresh_menu_bars(state);
 }
 
-MenuChosen chooser(ServiceState& state, const Caller& page, std::int64_t root) {
-    return [&state, page, root](std::int64_t rid) { chosen(state, page, root, rid); };
-}
 
 // The installed menu a window shows: its own, else the application's; a menu that has gone is
 // forgotten.
@@ -311,7 +308,7 @@ Result<void> refresh_window(ServiceState& state, const std::string& label) {
         return {};
     }
     if (auto shown_now = state.host.show_menu_bar(*window, bar,
-                                                  chooser(state, installed->page, installed->rid));
+                                                  menu_chooser(state, installed->page, installed->rid));
         !shown_now) {
         return shown_now;
     }
@@ -370,11 +367,16 @@ void macos_only(ServiceState& state, const Call& call, std::string_view which) {
 
 }  // namespace
 
+MenuChosen menu_chooser(ServiceState& state, const Caller& page, std::int64_t root) {
+    return [&state, page, root](std::int64_t rid) { chosen(state, page, root, rid); };
+}
+
 void refresh_menu_bars(ServiceState& state) {
     for (const auto& window : state.host.config().windows) {
         // A menu bar that cannot be shown now keeps the one shown before; nothing asked for this.
         static_cast<void>(refresh_window(state, window.label));
     }
+    refresh_tray_menus(state);
 }
 
 void menu_create(ServiceState& state, const Call& call) {
@@ -654,7 +656,7 @@ void menu_popup(ServiceState& state, const Call& call) {
         return;
     }
     answer(call, state.host.popup_menu(*window, menu->layout(),
-                                       chooser(state, call->caller(), menu->root().rid)));
+                                       menu_chooser(state, call->caller(), menu->root().rid)));
 }
 
 void menu_install_window_menu(ServiceState& state, const Call& call) {

@@ -54,29 +54,52 @@ std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, cons
     return std::optional<ImagePixels>(image->pixels);
 }
 
-// Menus from pages come with the menu service; until then no handle names one.
-bool refuse_menu(const Call& call) {
+// The menu under "menu": the handle of a menu or submenu of the calling page, or none for null.
+// The outer nullopt means the call has been rejected.
+std::optional<std::optional<std::int64_t>> read_menu(ServiceState& state, const Call& call) {
     const Args args(call);
     if (!args.present("menu")) {
-        return false;
+        return std::optional<std::int64_t>();
     }
-    if (const auto rid = args.integer("menu")) {
+    const auto rid = args.integer("menu");
+    if (!rid) {
+        return std::nullopt;
+    }
+    const auto* menu = state.resources.find<MenuNode>(*rid, call->caller());
+    if (menu == nullptr) {
         call->reject("no menu with id " + std::to_string(*rid));
+        return std::nullopt;
     }
-    return true;
+    if (!menu->holds_entries()) {
+        call->reject("menu entry " + std::to_string(*rid) + " holds no entries");
+        return std::nullopt;
+    }
+    return std::optional<std::int64_t>(*rid);
+}
+
+// Shows the icon with this look and its menu as it is now; a look the platform refused is not
+// kept. A menu that has gone is forgotten.
+Result<void> show(ServiceState& state, PageTrayIcon& icon, TrayIconLook look) {
+    MenuNode* menu = icon.menu ? state.resources.find<MenuNode>(*icon.menu, icon.page) : nullptr;
+    if (menu == nullptr) {
+        icon.menu.reset();
+    }
+    look.menu = menu != nullptr ? std::optional(menu->layout()) : std::nullopt;
+    auto shown = icon.native->update(
+        look, menu != nullptr ? menu_chooser(state, icon.page, menu->root().rid) : MenuChosen());
+    if (shown) {
+        icon.look = std::move(look);
+    }
+    return shown;
 }
 
 // Shows the icon with its look changed and answers the call; a look the platform refused is not
 // kept.
 template <class Change>
-void change_look(PageTrayIcon& icon, const Call& call, Change change) {
+void change_look(ServiceState& state, PageTrayIcon& icon, const Call& call, Change change) {
     TrayIconLook look = icon.look;
     change(look);
-    auto shown = icon.native->update(look);
-    if (shown) {
-        icon.look = std::move(look);
-    }
-    answer(call, shown);
+    answer(call, show(state, icon, std::move(look)));
 }
 
 // The look a new icon starts with; nullopt when the call has been rejected.
@@ -87,11 +110,11 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
     auto title = tooltip ? read_text(args, "title") : std::nullopt;
     const auto visible = title ? args.flag_or("visible", true) : std::nullopt;
     const auto left_click_menu = visible ? args.flag_or("menu_on_left_click", true) : std::nullopt;
-    if (!left_click_menu || refuse_menu(call)) {
+    if (!left_click_menu) {
         return std::nullopt;
     }
     return TrayIconLook{std::move(*tooltip), std::move(*title), std::move(*picture), *visible,
-                        *left_click_menu};
+                        *left_click_menu, std::nullopt};
 }
 
 // The id the page names the new icon by: its own, or a fresh one. Rejects one the page uses.
@@ -153,13 +176,15 @@ void tray_create(ServiceState& state, const Call& call) {
     }
     auto id = frame ? read_new_id(state, call) : std::nullopt;
     auto look = id ? read_look(state, call) : std::nullopt;
-    const auto template_icon = look ? args.flag_or("template_icon", false) : std::nullopt;
+    const auto menu = look ? read_menu(state, call) : std::nullopt;
+    const auto template_icon = menu ? args.flag_or("template_icon", false) : std::nullopt;
     const auto temp_dir = template_icon ? read_text(args, "temp_dir") : std::nullopt;
     if (!temp_dir) {
         return;
     }
-    auto made = std::make_unique<PageTrayIcon>(std::move(*id), std::move(*look));
+    auto made = std::make_unique<PageTrayIcon>(std::move(*id), call->caller());
     PageTrayIcon& icon = *made;
+    icon.menu = *menu;
     icon.template_icon = *template_icon;
     if (args.present("temp_dir")) {
         icon.temp_dir = *temp_dir;
@@ -170,13 +195,17 @@ void tray_create(ServiceState& state, const Call& call) {
         return;
     }
     icon.rid = *rid;
-    auto native = state.host.add_tray_icon(icon.id, icon.look, deliver_to(state, handler, icon));
-    if (!native) {
+    auto native = state.host.add_tray_icon(icon.id, deliver_to(state, handler, icon));
+    if (native) {
+        icon.native = std::move(*native);
+    }
+    auto shown = native ? show(state, icon, std::move(*look)) : Result<void>();
+    if (!native || !shown) {
+        const std::string why = native ? shown.error().message : native.error().message;
         state.resources.release(*rid, call->caller());
-        call->reject(native.error().message);
+        call->reject(why);
         return;
     }
-    icon.native = std::move(*native);
     call->resolve({{"rid", icon.rid}, {"id", icon.id}});
 }
 
@@ -198,7 +227,7 @@ void tray_set_icon(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     auto picture = icon ? read_picture(state, call, "icon") : std::nullopt;
     if (picture) {
-        change_look(*icon, call, [&](TrayIconLook& look) { look.icon = std::move(*picture); });
+        change_look(state, *icon, call, [&](TrayIconLook& look) { look.icon = std::move(*picture); });
     }
 }
 
@@ -213,17 +242,37 @@ void tray_set_template_icon(ServiceState& state, const Call& call) {
 
 void tray_set_menu(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    if (icon == nullptr || refuse_menu(call)) {
+    const auto menu = icon ? read_menu(state, call) : std::nullopt;
+    if (!menu) {
         return;
     }
-    call->resolve(nullptr);
+    const auto before = icon->menu;
+    icon->menu = *menu;
+    auto shown = show(state, *icon, icon->look);
+    if (!shown) {
+        icon->menu = before;
+    }
+    answer(call, shown);
+}
+
+void refresh_tray_menus(ServiceState& state) {
+    state.resources.each<PageTrayIcon>([&](PageTrayIcon& icon, const Caller&) {
+        if (!icon.menu || !icon.native) {
+            return;
+        }
+        const auto* menu = state.resources.find<MenuNode>(*icon.menu, icon.page);
+        if (menu == nullptr || !icon.look.menu || *icon.look.menu != menu->layout()) {
+            // Nothing asked for this: an icon the platform refuses keeps what it showed.
+            static_cast<void>(show(state, icon, icon.look));
+        }
+    });
 }
 
 void tray_set_menu_on_left_click(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     const auto enabled = icon ? Args(call).flag("enabled") : std::nullopt;
     if (enabled) {
-        change_look(*icon, call, [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
+        change_look(state, *icon, call, [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
     }
 }
 
@@ -241,7 +290,7 @@ void tray_set_title(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     auto title = icon ? read_text(Args(call), "title") : std::nullopt;
     if (title) {
-        change_look(*icon, call, [&](TrayIconLook& look) { look.title = std::move(*title); });
+        change_look(state, *icon, call, [&](TrayIconLook& look) { look.title = std::move(*title); });
     }
 }
 
@@ -249,7 +298,7 @@ void tray_set_tooltip(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     auto tooltip = icon ? read_text(Args(call), "tooltip") : std::nullopt;
     if (tooltip) {
-        change_look(*icon, call, [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
+        change_look(state, *icon, call, [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
     }
 }
 
@@ -257,7 +306,7 @@ void tray_set_visible(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     const auto visible = icon ? Args(call).flag("visible") : std::nullopt;
     if (visible) {
-        change_look(*icon, call, [&](TrayIconLook& look) { look.visible = *visible; });
+        change_look(state, *icon, call, [&](TrayIconLook& look) { look.visible = *visible; });
     }
 }
 

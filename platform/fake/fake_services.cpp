@@ -116,11 +116,13 @@ class FakePageTrayIcon final : public core::NativeTrayIcon {
     FakePageTrayIcon(const FakePageTrayIcon&) = delete;
     FakePageTrayIcon& operator=(const FakePageTrayIcon&) = delete;
 
-    Result<void> update(const core::TrayIconLook& look) override {
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
         if (area_.refusal) {
             return fail(*area_.refusal);
         }
-        area_.icons.at(key_).look = look;
+        auto& shown = area_.icons.at(key_);
+        shown.look = look;
+        shown.chosen = std::move(chosen);
         return {};
     }
 
@@ -132,12 +134,12 @@ class FakePageTrayIcon final : public core::NativeTrayIcon {
 }  // namespace
 
 Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
-    std::string_view id, const core::TrayIconLook& look, core::TrayIconEvents events) {
+    std::string_view id, core::TrayIconEvents events) {
     if (tray.refusal) {
         return fail(*tray.refusal);
     }
     const int key = ++tray.last;
-    tray.icons.emplace(key, FakeTrayArea::Shown{std::string(id), look, std::move(events)});
+    tray.icons.emplace(key, FakeTrayArea::Shown{std::string(id), {}, std::move(events), {}});
     return std::make_unique<FakePageTrayIcon>(tray, key);
 }
 

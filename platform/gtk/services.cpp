@@ -35,8 +35,8 @@ Result<void> GtkServices::open_address(std::string_view address) {
 }
 
 Result<std::unique_ptr<core::NativeTrayIcon>> GtkServices::add_tray_icon(
-    std::string_view id, const core::TrayIconLook& look, core::TrayIconEvents events) {
-    return app_.tray().add_page_icon(id, look, std::move(events));
+    std::string_view id, core::TrayIconEvents events) {
+    return app_.tray().add_page_icon(id, std::move(events));
 }
 
 core::PageHotkeys& GtkServices::hotkeys() {

@@ -55,8 +55,7 @@ class GtkServices final : public core::ServiceHost {
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, const core::TrayIconLook& look,
-        core::TrayIconEvents events) override;
+        std::string_view id, core::TrayIconEvents events) override;
 
     // services_menu.cpp
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "backend.hpp"
+#include "tray_menu.hpp"
 
 namespace platform::gtk {
 
@@ -86,18 +87,6 @@ GVariant* pixmaps(const std::optional<OwnedIcon>& icon) {
 
 GVariant* no_pixmaps() {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
-}
-
-// Menu labels mark their access key with an underscore; ours have none.
-std::string menu_label(std::string_view label) {
-    std::string escaped;
-    for (char c : label) {
-        escaped += c;
-        if (c == '_') {
-            escaped += '_';
-        }
-    }
-    return escaped;
 }
 
 // The desktop's double-click time and distance.
@@ -184,6 +173,10 @@ void StatusItem::withdraw() {
     }
 }
 
+void StatusItem::set_menu_path(std::string path) {
+    menu_path_ = std::move(path);
+}
+
 void StatusItem::serve_menu(Menu menu, TrayMenuFn on_menu_event) {
     menu_ = std::move(menu);
     on_menu_event_ = on_menu_event;
@@ -195,7 +188,7 @@ void StatusItem::serve_menu(Menu menu, TrayMenuFn on_menu_event) {
         const MenuEntry& entry = entries[i];
         DbusmenuMenuitem* item = dbusmenu_menuitem_new();
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
-                                       menu_label(entry.label).c_str());
+                                       dbusmenu_label(entry.label).c_str());
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
                                             entry.enabled ? TRUE : FALSE);
         if (entry.checked) {
@@ -495,46 +488,59 @@ ItemLook item_look(const core::TrayIconLook& look, const std::string& product_na
     return {.title = look.title.empty() ? product_name : look.title,
             .tooltip = look.tooltip,
             .icon = look.icon ? std::optional(owned_icon(*look.icon)) : std::nullopt,
-            // No page menu yet: a left click is the page's.
-            .item_is_menu = false};
+            .item_is_menu = look.menu && look.menu_on_left_click};
 }
 
 // A page's icon: an item of the tray that leaves the notification area while hidden.
 class PageStatusItem final : public core::NativeTrayIcon {
   public:
-    PageStatusItem(Tray& tray, std::string_view id, const core::TrayIconLook& look,
-                   core::TrayIconEvents events)
-        : product_name_(tray.app().context().config.product_name),
+    PageStatusItem(Tray& tray, std::string_view id, core::TrayIconEvents events)
+        : tray_(tray),
+          product_name_(tray.app().context().config.product_name),
           item_(tray, std::string(id),
-                tray.app().context().config.identifier + "-page-" + std::string(id),
-                item_look(look, product_name_), std::move(events)) {}
+                tray.app().context().config.identifier + "-page-" + std::string(id), {},
+                std::move(events)) {}
 
-    Result<void> update(const core::TrayIconLook& look) override {
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
+        serve_menu(look.menu, std::move(chosen));
+        item_.show(item_look(look, product_name_));
         if (look.visible && !item_.published()) {
-            if (auto shown = appear(); !shown) {
-                return shown;
-            }
-        } else if (!look.visible && item_.published()) {
+            return appear();
+        }
+        if (!look.visible && item_.published()) {
             item_.withdraw();
         }
-        item_.show(item_look(look, product_name_));
-        return {};
-    }
-
-    // Takes the bus name and registers; without a watcher now, with the next one.
-    Result<void> appear() {
-        if (auto published = item_.publish(); !published) {
-            return published;
-        }
-        // No notification area now: the next one takes the icon.
-        (void)item_.register_now();
-        item_.follow_watcher();
         return {};
     }
 
   private:
+    // Takes the bus name and registers; without a notification area now, with the next one.
+    Result<void> appear() {
+        if (auto published = item_.publish(); !published) {
+            return published;
+        }
+        static_cast<void>(item_.register_now());
+        item_.follow_watcher();
+        return {};
+    }
+
+    void serve_menu(const std::optional<core::MenuLayout>& layout, core::MenuChosen chosen) {
+        if (!layout) {
+            menu_.reset();
+            item_.set_menu_path(no_menu);
+            return;
+        }
+        if (!menu_) {
+            menu_ = std::make_unique<TrayMenu>(tray_.next_menu_path());
+            item_.set_menu_path(menu_->path());
+        }
+        menu_->show(*layout, std::move(chosen));
+    }
+
+    Tray& tray_;
     std::string product_name_;
     StatusItem item_;
+    std::unique_ptr<TrayMenu> menu_;
 };
 
 }  // namespace
@@ -639,18 +645,11 @@ Result<void> Tray::add(TrayIconOptions config) {
 }
 
 Result<std::unique_ptr<core::NativeTrayIcon>> Tray::add_page_icon(std::string_view id,
-                                                                  const core::TrayIconLook& look,
                                                                   core::TrayIconEvents events) {
     if (auto connected = connect(); !connected) {
         return std::unexpected(connected.error());
     }
-    auto icon = std::make_unique<PageStatusItem>(*this, id, look, std::move(events));
-    if (look.visible) {
-        if (auto shown = icon->appear(); !shown) {
-            return std::unexpected(shown.error());
-        }
-    }
-    return icon;
+    return std::make_unique<PageStatusItem>(*this, id, std::move(events));
 }
 
 void Tray::flush() {

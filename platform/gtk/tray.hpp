@@ -50,7 +50,10 @@ class StatusItem final : public TrayIcon {
     App& app() override;
     const std::string& service() const { return service_; }
 
-    // Serves the menu at the item's menu path; a chosen entry goes to `on_menu_event`.
+    // Where the host finds the item's menu ("/": none).
+    void set_menu_path(std::string path);
+    // Serves the program's menu at a menu path of its own; a chosen entry goes to
+    // `on_menu_event`.
     void serve_menu(Menu menu, TrayMenuFn on_menu_event);
     // Takes the item's bus name. Does not register it.
     Result<void> publish();
@@ -123,9 +126,9 @@ class Tray {
     // The program's icon. Succeeds once a watcher has accepted it. An icon that no watcher took
     // yet is kept, and registers as soon as one appears.
     Result<void> add(TrayIconOptions config);
-    // A page's icon, in the notification area while it is visible and a watcher is there.
+    // A page's icon, in the notification area (once shown) while it is visible and a watcher is
+    // there.
     Result<std::unique_ptr<core::NativeTrayIcon>> add_page_icon(std::string_view id,
-                                                                const core::TrayIconLook& look,
                                                                 core::TrayIconEvents events);
     // The program's icon with this id while a watcher holds it, or null.
     TrayIcon* registered(std::string_view id);

@@ -19,8 +19,8 @@ Result<void> WinServiceHost::open_address(std::string_view address) {
 }
 
 Result<std::unique_ptr<core::NativeTrayIcon>> WinServiceHost::add_tray_icon(
-    std::string_view, const core::TrayIconLook& look, core::TrayIconEvents events) {
-    return app_.tray().add_page_icon(look, std::move(events));
+    std::string_view, core::TrayIconEvents events) {
+    return app_.tray().add_page_icon(std::move(events));
 }
 
 }  // namespace platform::win32

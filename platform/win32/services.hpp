@@ -55,8 +55,7 @@ class WinServiceHost final : public core::ServiceHost {
 
     // The page's id is the page's own; the notification area knows its icons by number.
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, const core::TrayIconLook& look,
-        core::TrayIconEvents events) override;
+        std::string_view id, core::TrayIconEvents events) override;
 
     // services_menu.cpp
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,

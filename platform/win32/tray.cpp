@@ -150,7 +150,7 @@ PageNotifyIcon::~PageNotifyIcon() {
     }
 }
 
-Result<void> PageNotifyIcon::update(const core::TrayIconLook& look) {
+Result<void> PageNotifyIcon::update(const core::TrayIconLook& look, core::MenuChosen chosen) {
     UniqueIcon picture;
     if (look.icon) {
         picture = make_icon(look.icon->rgba, static_cast<std::uint32_t>(look.icon->width),
@@ -169,7 +169,26 @@ Result<void> PageNotifyIcon::update(const core::TrayIconLook& look) {
     shown_ = look.visible;
     tooltip_ = look.tooltip;
     picture_ = std::move(picture);
+    menu_ = look.menu ? std::make_unique<NativeMenu>(*look.menu, false, std::move(chosen))
+                      : nullptr;
+    menu_on_left_click_ = look.menu_on_left_click;
     return {};
+}
+
+// As for the program's icon: the owner in front while the menu is open, and an empty message
+// afterwards, so that the menu closes when the player clicks elsewhere.
+void PageNotifyIcon::open_menu(POINT at) {
+    if (!menu_) {
+        return;
+    }
+    SetForegroundWindow(owner_);
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu_->handle(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner_,
+        nullptr));
+    PostMessageW(owner_, WM_NULL, 0, 0);
+    if (chosen != 0) {
+        menu_->choose(chosen);
+    }
 }
 
 void PageNotifyIcon::show_again() {
@@ -201,11 +220,16 @@ void PageNotifyIcon::on_mouse(UINT mouse_message) {
         case WM_LBUTTONDOWN:
             return report(TrayIconEventKind::click, at, MouseButton::left, ButtonState::down);
         case WM_LBUTTONUP:
-            return report(TrayIconEventKind::click, at, MouseButton::left, ButtonState::up);
+            report(TrayIconEventKind::click, at, MouseButton::left, ButtonState::up);
+            if (menu_on_left_click_) {
+                open_menu(at);
+            }
+            return;
         case WM_RBUTTONDOWN:
             return report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::down);
         case WM_RBUTTONUP:
-            return report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::up);
+            report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::up);
+            return open_menu(at);
         case WM_MBUTTONDOWN:
             return report(TrayIconEventKind::click, at, MouseButton::middle, ButtonState::down);
         case WM_MBUTTONUP:
@@ -281,14 +305,9 @@ TrayIcon* Tray::find(std::string_view id) {
     return found != icons_.end() ? found->get() : nullptr;
 }
 
-Result<std::unique_ptr<core::NativeTrayIcon>> Tray::add_page_icon(const core::TrayIconLook& look,
-                                                                  core::TrayIconEvents events) {
-    auto icon =
-        std::make_unique<PageNotifyIcon>(page_icons_, owner_, ++last_page_uid_, std::move(events));
-    if (auto shown = icon->update(look); !shown) {
-        return std::unexpected(shown.error());
-    }
-    return icon;
+std::unique_ptr<core::NativeTrayIcon> Tray::add_page_icon(core::TrayIconEvents events) {
+    return std::make_unique<PageNotifyIcon>(page_icons_, owner_, ++last_page_uid_,
+                                            std::move(events));
 }
 
 PageNotifyIcon* Tray::page_icon(UINT_PTR uid) const {

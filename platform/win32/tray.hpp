@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "icon.hpp"
+#include "menus.hpp"
 #include "platform/app.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "win.hpp"
@@ -66,7 +67,7 @@ class PageNotifyIcon final : public core::NativeTrayIcon {
     PageNotifyIcon(const PageNotifyIcon&) = delete;
     PageNotifyIcon& operator=(const PageNotifyIcon&) = delete;
 
-    Result<void> update(const core::TrayIconLook& look) override;
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override;
     UINT uid() const { return uid_; }
     void on_mouse(UINT mouse_message);
     void on_timer();
@@ -77,6 +78,7 @@ class PageNotifyIcon final : public core::NativeTrayIcon {
     void report(TrayIconEventKind kind, POINT at, MouseButton button = MouseButton::left,
                 ButtonState state = ButtonState::up);
     bool pointer_over(POINT at) const;
+    void open_menu(POINT at);
 
     PageIcons icons_;
     HWND owner_;
@@ -87,6 +89,8 @@ class PageNotifyIcon final : public core::NativeTrayIcon {
     bool shown_ = false;
     bool pointer_inside_ = false;
     POINT last_move_{};
+    std::unique_ptr<NativeMenu> menu_;
+    bool menu_on_left_click_ = true;
 };
 
 class Tray {
@@ -98,8 +102,8 @@ class Tray {
 
     Result<void> add(TrayIconOptions options);
     TrayIcon* find(std::string_view id);
-    Result<std::unique_ptr<core::NativeTrayIcon>> add_page_icon(const core::TrayIconLook& look,
-                                                                core::TrayIconEvents events);
+    // A page's icon, shown by its first update.
+    std::unique_ptr<core::NativeTrayIcon> add_page_icon(core::TrayIconEvents events);
     void on_tray_message(WPARAM uid, LPARAM mouse_message);
     // A WM_TIMER of the owner; false when it is not a tray icon's.
     bool on_timer(UINT_PTR id);

@@ -261,6 +261,48 @@ TEST_F(TrayIconTest, ThePlatformsRefusalIsTheAnswerAndLeavesNothingBehind) {
     EXPECT_TRUE(shown().look.visible) << "a refused change is not kept";
 }
 
+TEST_F(TrayIconTest, AMenuOpensFromTheIconFollowsItsChangesAndDeliversChoicesToItsPage) {
+    const json entry = call("menu:create", {{"kind", "check"}, {"id", "mute"}, {"text", "Mute"},
+                                            {"frame", frame_a}})["ok"];
+    const json menu = call("menu:create", {{"kind", "menu"}, {"entries", json::array({entry})},
+                                           {"handler", 9}, {"frame", frame_a}})["ok"];
+    const json rid = create({{"id", "chat"}, {"menu", menu}})["ok"]["rid"];
+    ASSERT_TRUE(shown().look.menu);
+    EXPECT_EQ(shown().look.menu->entries.at(0).text, "Mute");
+    EXPECT_FALSE(shown().look.menu->entries.at(0).checked);
+
+    // The player picks the entry in the notification area's menu.
+    ASSERT_TRUE(shown().chosen);
+    shown().chosen(entry.get<std::int64_t>());
+    const json click{{"id", "mute"}, {"rid", entry}, {"checked", true}};
+    const json expected{{"frame", frame_a}, {"handler", 9}, {"payload", click}};
+    EXPECT_EQ(deliveries.pushed, std::vector<json>{expected});
+    EXPECT_TRUE(shown().look.menu->entries.at(0).checked) << "the icon shows the new mark";
+
+    EXPECT_EQ(call("menu:set_label", {{"rid", entry}, {"text", "Quiet"}}), ok(nullptr));
+    EXPECT_EQ(shown().look.menu->entries.at(0).text, "Quiet") << "the icon follows the menu";
+
+    const json others = call("menu:create", {{"kind", "menu"}, {"frame", frame_b}}, maker_page)["ok"];
+    const struct {
+        const char* what;
+        json menu;
+        json reply;
+    } refused[] = {
+        {"an entry", entry, error("menu entry " + entry.dump() + " holds no entries")},
+        {"another page's menu", others, error("no menu with id " + others.dump())},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(call("tray:set_menu", {{"rid", rid}, {"menu", c.menu}}), c.reply);
+        EXPECT_TRUE(shown().look.menu) << "the icon keeps its menu";
+    }
+
+    EXPECT_EQ(call("resource:release", {{"rid", menu}}), ok(nullptr));
+    EXPECT_FALSE(shown().look.menu) << "a released menu leaves the icon";
+    EXPECT_EQ(call("tray:set_menu", {{"rid", rid}, {"menu", nullptr}}), ok(nullptr));
+    EXPECT_FALSE(shown().look.menu);
+}
+
 TEST_F(TrayIconTest, EventsOnTheIconReachThePagesHandler) {
     const json rid = create({{"id", "chat"}, {"handler", 4}})["ok"]["rid"];
     create({{"id", "quiet"}});

@@ -50,6 +50,15 @@ class ResourceTable {
         }
         return std::nullopt;
     }
+    // Calls `visit` with every T and the page that holds it.
+    template <class T, class Visit>
+    void each(Visit visit) {
+        for (auto& [rid, entry] : entries_) {
+            if (auto* object = dynamic_cast<T*>(entry.object.get())) {
+                visit(*object, entry.page);
+            }
+        }
+    }
     // Releases the handle when the page holds it; false when it does not.
     bool release(std::int64_t rid, const Caller& page);
     // Releases every resource of documents that have gone.

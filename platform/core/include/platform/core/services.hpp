@@ -219,11 +219,10 @@ class ServiceHost {
     // checked before the pixels are decoded.
     virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
 
-    // Puts a page's icon (`id` is the page's name for it) into the notification area; `events`
-    // hears the pointer on it until the icon is destroyed. An icon that no notification area
-    // takes yet is kept, and appears once one does.
+    // A page's icon (`id` is the page's name for it) for the notification area, shown by its
+    // first update; `events` hears the pointer on it until the icon is destroyed. An icon that
+    // no notification area takes yet is kept, and appears once one does.
     virtual Result<std::unique_ptr<NativeTrayIcon>> add_tray_icon(std::string_view id,
-                                                                  const TrayIconLook& look,
                                                                   TrayIconEvents events) = 0;
 
     // Menus (menus.hpp). The window's menu bar: shown (in place of the one it has) or removed;

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_authority.hpp"
 #include "platform/core/images.hpp"
+#include "platform/core/menus.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
 #include "platform/tray.hpp"
@@ -30,6 +32,8 @@ struct TrayIconLook {
     std::optional<ImagePixels> icon;
     bool visible = true;
     bool menu_on_left_click = true;
+    // The icon's menu as it is now, opened by a right click (and a left one, when asked).
+    std::optional<MenuLayout> menu;
 
     friend bool operator==(const TrayIconLook&, const TrayIconLook&) = default;
 };
@@ -38,8 +42,9 @@ struct TrayIconLook {
 class NativeTrayIcon {
   public:
     virtual ~NativeTrayIcon() = default;
-    // Shows the icon as the look says; a hidden icon leaves the notification area.
-    virtual Result<void> update(const TrayIconLook& look) = 0;
+    // Shows the icon as the look says; a hidden icon leaves the notification area. `chosen`
+    // hears each entry the player chooses in the look's menu.
+    virtual Result<void> update(const TrayIconLook& look, MenuChosen chosen) = 0;
 };
 
 // What the backend reports of the pointer on a page's icon.
@@ -48,11 +53,15 @@ using TrayIconEvents = std::function<void(const TrayIconEvent& event)>;
 // A page's tray icon resource: its settings and the backend's icon.
 class PageTrayIcon final : public HostObject {
   public:
-    PageTrayIcon(std::string icon_id, TrayIconLook shown) : id(std::move(icon_id)), look(shown) {}
+    PageTrayIcon(std::string icon_id, Caller holder) : id(std::move(icon_id)), page(holder) {}
 
     std::string id;
     std::int64_t rid = 0;
+    Caller page;
+    // What it shows; the menu as it was last shown.
     TrayIconLook look;
+    // The handle of its menu, a menu resource of the same page.
+    std::optional<std::int64_t> menu;
     // Stored only: a rendering hint and a folder for other desktops' icon files.
     bool template_icon = false;
     std::optional<std::string> temp_dir;

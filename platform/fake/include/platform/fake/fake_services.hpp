@@ -38,13 +38,14 @@ class FakeNotificationDisplay final : public core::NotificationDisplay {
     std::uint32_t last_ = 0;
 };
 
-// The notification area: the page icons shown in it, by the order they came, and a refusal a test
-// can set for the next icons and changes.
+// The notification area: the page icons made, by the order they came, with what each shows and
+// how its menu reports a choice; and a refusal a test can set for the next icons and changes.
 struct FakeTrayArea {
     struct Shown {
         std::string id;
         core::TrayIconLook look;
         core::TrayIconEvents events;
+        core::MenuChosen chosen;
     };
     std::map<int, Shown> icons;
     std::optional<std::string> refusal;
@@ -85,8 +86,7 @@ class FakeServiceHost final : public core::ServiceHost {
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, const core::TrayIconLook& look,
-        core::TrayIconEvents events) override;
+        std::string_view id, core::TrayIconEvents events) override;
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
                                core::MenuChosen chosen) override;
     void remove_menu_bar(Window& window) override;
