@@ -1,10 +1,10 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317 # deferred conditions; functions called by name
 # A page's own tray icon, made by the maker's page in the real web view: it registers at the
-# watcher beside the program's item under a bus name of its own, with the page's tooltip, title
-# and pixmap; the panel's clicks reach the page's handler; hiding takes it out of the
-# notification area and showing brings it back; tray:remove and leaving the page remove it, and
-# the program's own item answers as before throughout.
+# watcher beside the program's item under a bus name of its own, with the page's tooltip, title,
+# pixmap and menu; the panel's clicks reach the page's handler and a pick in the menu the menu's;
+# hiding takes it out of the notification area and showing brings it back; tray:remove and
+# leaving the page remove it, and the program's own item answers as before throughout.
 set -u
 # shellcheck source=../harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -38,7 +38,13 @@ made=$(host_value '
     const rgba = btoa(String.fromCharCode(255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 1, 2, 3, 4));
     const image = await h.invoke("image:from_pixels", {width: 2, height: 2, rgba: rgba, frame: h.frame});
     window.trayEvents = [];
-    return await h.tray.create({id: "chat", icon: image, tooltip: "两条新消息", title: "Chat"},
+    window.menuClicks = [];
+    const entry = (kind, id, text) => h.invoke("menu:create", {kind: kind, id: id, text: text, frame: h.frame});
+    const menu = await h.menu.create({kind: "menu", entries: [await entry("check", "mute", "静音"),
+                                                              await entry("entry", "open", "Open_chat")]},
+                                     (click) => window.menuClicks.push(click));
+    return await h.tray.create({id: "chat", icon: image, tooltip: "两条新消息", title: "Chat", menu: menu,
+                                menu_on_left_click: false},
                                (event) => window.trayEvents.push(event));') ||
     it_die "the page could not make its tray icon"
 printf '%s\n' "$made" >"$T/made.json"
@@ -63,11 +69,26 @@ it_check "the page's tooltip and title" \
 it_check "the page's pixels as the item's pixmap" \
     'page["IconPixmap"] == [[2, 2, "ffff0000" "8000ff00" "ff0000ff" "04010203"]]' \
     'page.get("IconPixmap")'
-it_check "a page icon that is not only a menu: a left click is the page's" \
+it_check "a page icon whose menu opens on a right click only: a left click is the page's" \
     'page["ItemIsMenu"] is False' 'page.get("ItemIsMenu")'
-it_check "the program's item still answers as its own" \
-    'program["ToolTip"][2] == "Velmoria" and program["Menu"] != page["Menu"]' \
+it_check "the program's item still answers as its own, with a menu of its own" \
+    'program["ToolTip"][2] == "Velmoria" and program["Menu"] not in (page["Menu"], "/")' \
     '(program.get("ToolTip"), program.get("Menu"), page.get("Menu"))'
+PAGE_MENU=$(it_json "$T/page_props.json" 'd["Menu"]')
+page_menu() { "$SNIWATCH" layout "$PAGE_ITEM" "$PAGE_MENU"; }
+page_menu >"$T/page_menu.json"
+it_bind menu "$T/page_menu.json"
+it_check "the page's menu is served beside it: its two entries, the first a check entry" \
+    '[(c["props"].get("label"), c["props"].get("toggle-type")) for c in menu["root"]["children"]] == [("静音", "checkmark"), ("Open__chat", None)]' \
+    'menu'
+
+IT_CASE=menu
+MUTE_ID=$(it_json "$T/page_menu.json" 'd["root"]["children"][0]["id"]')
+it_expect "picking 静音 in the panel's menu is accepted" "$SNIWATCH" event "$PAGE_ITEM" "$PAGE_MENU" "$MUTE_ID"
+clicks() { host_value 'return window.menuClicks.map((c) => c.id + ":" + c.checked).join(" ")'; }
+it_expect "the menu's page hears of it, with the new mark" it_poll 20 '[[ $(clicks) == "\"mute:true\"" ]]'
+it_expect "the served entry shows the mark" \
+    it_poll 10 '[[ $(page_menu | it_json - "d[\"root\"][\"children\"][0][\"props\"].get(\"toggle-state\")") == 1 ]]'
 
 IT_CASE=events
 it_expect "Activate on the page's icon is accepted" "$SNIWATCH" call "$PAGE_ITEM" Activate 31 42
