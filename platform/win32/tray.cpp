@@ -19,10 +19,11 @@ NOTIFYICONDATAW icon_data(HWND owner, UINT uid) {
     return data;
 }
 
-// Adds the icon to the notification area (NIM_ADD) or changes it there (NIM_MODIFY).
+// Adds the icon to the notification area (NIM_ADD) or changes it there (NIM_MODIFY); without a
+// picture, one shown before goes.
 bool put_icon(DWORD action, HWND owner, UINT uid, std::string_view tooltip, HICON picture) {
     NOTIFYICONDATAW data = icon_data(owner, uid);
-    data.uFlags = NIF_MESSAGE | NIF_TIP | (picture != nullptr ? NIF_ICON : 0);
+    data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
     data.uCallbackMessage = tray_message;
     data.hIcon = picture;
     const std::wstring tip = widen(tooltip).substr(0, std::size(data.szTip) - 1);
