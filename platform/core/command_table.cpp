@@ -41,7 +41,7 @@ constexpr ServiceSpec services[] = {
     {"webview", "Web views", std::nullopt},
     {"window", "Windows", std::nullopt},
     {"dialog", "Dialog service", PluginKind::dialog},
-    {"hotkey", "Keyboard-shortcut service", std::nullopt},
+    {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
     {"placement", "Window-positioning service", PluginKind::window_positioning},
     {"shell", "Shell service", PluginKind::shell},
 };

@@ -26,6 +26,8 @@ std::string_view part_of(PluginKind kind) {
             return page_script_text::dialog;
         case PluginKind::shell:
             return page_script_text::shell;
+        case PluginKind::global_shortcut:
+            break;  // the page's keys are part of the bridge
     }
     return {};
 }

@@ -121,7 +121,11 @@ void AppImpl::exit(int code) {
 }
 
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    return global_keys_.add(std::move(service));
+    if (auto added = global_keys_.add(std::move(service)); !added) {
+        return added;
+    }
+    registered_.include(PluginKind::global_shortcut);
+    return {};
 }
 
 void AppImpl::wait(std::chrono::milliseconds duration) {

@@ -231,7 +231,11 @@ void AppImpl::exit(int code) {
 }
 
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    return hotkeys_->add(std::move(service));
+    if (auto added = hotkeys_->add(std::move(service)); !added) {
+        return added;
+    }
+    registered_.include(PluginKind::global_shortcut);
+    return {};
 }
 
 void AppImpl::wait(std::chrono::milliseconds duration) {

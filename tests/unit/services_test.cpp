@@ -107,9 +107,12 @@ TEST_F(ServicesTest, APluginServiceIsRefusedWhileItIsNotRegistered) {
         {"notification:show",
          {{"title", "hi"}},
          error("the notification service is not registered")},
+        // Registered by the program only once a game page is ready for play.
+        {"hotkey:is_registered",
+         {{"shortcut", "Ctrl+K"}},
+         error("the keyboard-shortcut service is not registered")},
         // The platform's own services are always there.
         {"window:title", json::object(), ok("Velmoria")},
-        {"hotkey:is_registered", {{"shortcut", "Ctrl+K"}}, ok(false)},
         {"path:join", {{"paths", {"a"}}}, ok("a")},
     };
     for (const auto& c : cases) {

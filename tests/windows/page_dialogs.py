@@ -35,6 +35,10 @@ def register(shortcuts, handler=7, frame=FRAME):
 # Calls, in order, and "wait MS" between them: (sequence, command, args, expected reply). In
 # texts, SAVES stands for the folder.
 STEPS = [
+    # The engine goes on from the login page to a game page ready for play, where the program
+    # registers its keyboard-shortcut service (which the page's shortcuts below need); no call
+    # is in flight while it does.
+    "wait 3000",
     (1, "dialog:message", {"title": "Bad kind", "message": "x", "kind": "fatal"},
      invalid("kind", "dialog:message", 'expected "info", "warning" or "error"')),
     (2, "dialog:confirm", {"title": "No text"},

@@ -23,6 +23,10 @@ program_install() {
     export PATH=$WORK/bin:$PATH
 }
 
+# A game page ready for play (server 8), and the title the program gives the window there.
+game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
+game_title="双线8服 - Velmoria - Korvessa游戏   |   小提示：1.F11键进入全屏/Esc键取消全屏.  2.按Ctrl+R键刷新游戏."
+
 # start_program [SETTING=VALUE...]: starts the program over the stand-in engine.
 start_program() {
     rm -f "$WORK/status"

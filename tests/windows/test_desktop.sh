@@ -17,8 +17,6 @@ source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
 exe=$1 fake_runtime=$2 taskbar=$3
 login_page=https://game.velmoria.example/qelt/client/login.php
-game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
-game_title="双线8服 - Velmoria - Korvessa游戏   |   小提示：1.F11键进入全屏/Esc键取消全屏.  2.按Ctrl+R键刷新游戏."
 menu_entries=5
 
 desktop_start

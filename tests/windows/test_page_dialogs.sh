@@ -68,8 +68,12 @@ press() {
 tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
 
 # second_icon: the notification area's second cell holds an icon (is not all one colour).
+# The game window is maximized over the tray's window: it is raised first, as xwd reads the screen.
 second_icon() {
-    xwd -silent -id "$(tray_window)" | convert xwd:- -crop 20x20+20+0 +repage \
+    local tray
+    tray=$(tray_window)
+    xdotool windowraise "$tray"
+    xwd -silent -id "$tray" | convert xwd:- -crop 20x20+20+0 +repage \
         -format '%[fx:standard_deviation > 0]' info: | grep -qx 1
 }
 
@@ -96,9 +100,10 @@ reload() {
     poll 10 "engine_has -xF 'script window.location.reload();'"
 }
 
-start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages"
-poll 60 '[[ -n $(window Velmoria) ]]'
-main=$(window Velmoria)
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages" FAKE_WEBVIEW2_NEXT_PAGE="$game_page"
+# The game page names its server in the window's title.
+poll 60 '[[ -n $(window "$game_title") ]]'
+main=$(window "$game_title")
 
 log "message boxes"
 check "dialog:message shows a box with the page's title, text and button label" \

@@ -15,7 +15,6 @@ source "$here/program.sh"
 exe=$1 fake_runtime=$2 identifier=$3 taskbar=$4
 python=/usr/bin/python3
 cases() { "$python" "$here/page_services.py" "$@"; }
-game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
 pointer_x=123 pointer_y=45
 
 desktop_start

@@ -13,7 +13,6 @@ source "$here/wine.sh"
 source "$here/program.sh"
 exe=$1 fake_runtime=$2 probe=$3
 own_page=https://velmoria.localhost/index.html
-game_page="https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
 
 desktop_start
 program_install "$exe" "$fake_runtime"

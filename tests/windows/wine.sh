@@ -9,7 +9,8 @@
 #   check DESCRIPTION COMMAND... runs a check, counts failures
 #   finish                       exit status from the checks
 #
-# Inputs (environment): WINEPREFIX, the prefix made with "wine.sh prefix".
+# Inputs (environment): WINEPREFIX, the prefix made with "wine.sh prefix"; a sourcing test works
+# in a copy of it.
 
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -74,6 +75,13 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmoria-wine.XXXXXX")
 trap teardown EXIT
 trap 'exit 130' INT TERM
 
+# A test works in a copy of the run's prefix, with a Wine server of its own, so that tests can
+# run side by side.
+if [[ ${BASH_SOURCE[0]} != "$0" && -d ${WINEPREFIX:-} ]]; then
+    cp -a "$WINEPREFIX" "$WORK/prefix"
+    export WINEPREFIX=$WORK/prefix
+fi
+
 desktop_start() {
     command -v Xvfb >/dev/null && command -v openbox >/dev/null ||
         { log "Xvfb and openbox are needed"; exit 1; }
@@ -88,7 +96,7 @@ desktop_start() {
     openbox --sm-disable --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
     STARTED+=("$!")
     poll 20 "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-        { log "openbox did not start"; exit 1; }
+        { log "openbox did not start: $(tail -5 "$WORK/openbox.log")"; exit 1; }
 }
 
 # The WebView2 Runtime's client id at EdgeUpdate, and those of the browser's Beta, Dev and Canary

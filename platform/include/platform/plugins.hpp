@@ -8,9 +8,10 @@ namespace platform {
 
 class Window;
 
-// The optional services a program may register with the application; the platform creates and
-// initialises them, in registration order, when the application is built.
-enum class PluginKind { notification, window_positioning, dialog, shell };
+// The optional services a program may register with the application. The platform creates and
+// initialises the first four, in registration order, when the application is built; the
+// keyboard-shortcut service is registered by App::add_shortcut_service on a running application.
+enum class PluginKind { notification, window_positioning, dialog, shell, global_shortcut };
 
 struct Plugin {
     PluginKind kind;
@@ -43,6 +44,8 @@ constexpr std::string_view plugin_name(PluginKind kind) {
             return "dialog";
         case PluginKind::shell:
             return "shell";
+        case PluginKind::global_shortcut:
+            return "keyboard-shortcut";
     }
     return "unknown";
 }

@@ -89,6 +89,12 @@ host_open() {
     CMD_WANT=$1
     it_poll 30 'host_loaded'
 }
+# host_play: a game page ready for play, as the player reaches one: the program maximizes the
+# window and registers its keyboard-shortcut service, which pages' shortcuts need too.
+host_play() {
+    host_open "$GAME/dialogs.html?is_client=1" &&
+        it_poll 20 '"$XWATCH" props "$CMD_WIN" | it_json - "\"_NET_WM_STATE_MAXIMIZED_VERT\" in (d[\"state\"] or [])" | grep -qx True'
+}
 host_loaded() {
     local state
     state=$(host_value 'return [location.href, document.readyState, typeof velmoriaHost]' 5 2>/dev/null) &&

@@ -244,25 +244,6 @@ it_check "a listener hears its event sent to all and to its window, nothing else
 cmd_same "event names are checked" "$(host_invoke '"event:emit"' '{event: "no spaces"}')" \
     '{"error": "invalid args `event` for command `event:emit`: event names hold only letters, digits, -, /, : and _"}'
 
-IT_CASE=shortcuts
-host_value 'window.hits = []; await velmoriaHost.hotkey.register("F9", e => hits.push(e.state)); return true;' >/dev/null
-cmd_same "F9 is registered" "$(host_value 'return await velmoriaHost.hotkey.isRegistered("F9")')" true
-it_expect "and held: another program cannot take it" test "$("$XWATCH" grab-key F9 | it_json - 'd["grabbed"]')" = False
-xdotool key F9
-it_expect "a press reaches the page's handler, then the release" \
-    it_poll 10 '[[ $(host_value "return hits") == "[\"Pressed\", \"Released\"]" ]]'
-host_value 'await velmoriaHost.hotkey.unregister("F9"); return true;' >/dev/null
-cmd_same "once unregistered it is not" "$(host_value 'return await velmoriaHost.hotkey.isRegistered("F9")')" false
-it_expect "and another program can have it" eval '"$XWATCH" grab-key F9 >/dev/null'
-"$XWATCH" grab-key F8 --hold >"$T/held.json" &
-IT_PIDS+=("$!")
-it_poll 10 '[[ -s $T/held.json ]]'
-cmd_same "a key another program holds is refused" \
-    "$(host_value 'try { await velmoriaHost.hotkey.register("F8", () => {}); return "registered"; } catch (e) { return String(e); }')" \
-    '"the shortcut F8 is held by another program"'
-cmd_same "so is a name that is no key" "$(host_invoke '"hotkey:register"' '{shortcuts: ["ctrl+nokey"], handler: 1, frame: "0"}')" \
-    '{"error": "invalid args `shortcuts` for command `hotkey:register`: invalid shortcut \"ctrl+nokey\": unknown key \"nokey\""}'
-
 IT_CASE=reads
 xdotool mousemove 321 123
 "$XWATCH" props "$CMD_WIN" >"$T/props.json"
@@ -354,6 +335,30 @@ it_check "a damaged image is an error; a released one is gone" \
 cmd_same "set the title" "$(host_invoke '"window:set_title"' '{title: "Renamed 改名"}')" '{"ok": null}'
 it_expect "the X server has the new title" \
     it_poll 10 '[[ $("$XWATCH" props "$CMD_WIN" | it_json - "d[\"net_wm_name\"]") == "Renamed 改名" ]]'
+IT_CASE=shortcuts
+cmd_same "no page shortcuts before the program has its keyboard-shortcut service" \
+    "$(host_value 'try { await velmoriaHost.hotkey.isRegistered("F9"); return "answered"; } catch (e) { return String(e); }')" \
+    '"the keyboard-shortcut service is not registered"'
+it_expect "(a game page ready for play registers it)" host_play
+host_open "$MAKER/calls.html"
+host_value 'window.hits = []; await velmoriaHost.hotkey.register("F9", e => hits.push(e.state)); return true;' >/dev/null
+cmd_same "F9 is registered" "$(host_value 'return await velmoriaHost.hotkey.isRegistered("F9")')" true
+it_expect "and held: another program cannot take it" test "$("$XWATCH" grab-key F9 | it_json - 'd["grabbed"]')" = False
+xdotool key F9
+it_expect "a press reaches the page's handler, then the release" \
+    it_poll 10 '[[ $(host_value "return hits") == "[\"Pressed\", \"Released\"]" ]]'
+host_value 'await velmoriaHost.hotkey.unregister("F9"); return true;' >/dev/null
+cmd_same "once unregistered it is not" "$(host_value 'return await velmoriaHost.hotkey.isRegistered("F9")')" false
+it_expect "and another program can have it" eval '"$XWATCH" grab-key F9 >/dev/null'
+"$XWATCH" grab-key F8 --hold >"$T/held.json" &
+IT_PIDS+=("$!")
+it_poll 10 '[[ -s $T/held.json ]]'
+cmd_same "a key another program holds is refused" \
+    "$(host_value 'try { await velmoriaHost.hotkey.register("F8", () => {}); return "registered"; } catch (e) { return String(e); }')" \
+    '"the shortcut F8 is held by another program"'
+cmd_same "so is a name that is no key" "$(host_invoke '"hotkey:register"' '{shortcuts: ["ctrl+nokey"], handler: 1, frame: "0"}')" \
+    '{"error": "invalid args `shortcuts` for command `hotkey:register`: invalid shortcut \"ctrl+nokey\": unknown key \"nokey\""}'
+
 it_expect "the program is still running" it_alive "$IT_PROG_PID"
 
 it_finish

@@ -68,6 +68,7 @@ it_expect "the program's own page keeps its grants" \
     test "$(host_invoke '"window:is_fullscreen"' '{}')" = '{"ok": false}'
 
 IT_CASE=shortcuts
+it_expect "(a game page ready for play registers the keyboard-shortcut service)" host_play
 host_open "$MAKER/calls.html"
 register() { host_value "try { await velmoriaHost.hotkey.register($1, () => {}); return 'registered'; } catch (e) { return String(e); }"; }
 while IFS='|' read -r keys want; do

@@ -20,6 +20,13 @@ class PluginRegistry {
         return {};
     }
 
+    // For a service that may be added more than once (the keyboard-shortcut service, each time
+    // with more keys): registered from the first time on.
+    void include(PluginKind kind) {
+        if (!has(kind)) {
+            kinds_.push_back(kind);
+        }
+    }
     bool has(PluginKind kind) const { return std::ranges::find(kinds_, kind) != kinds_.end(); }
 
   private:

@@ -97,7 +97,8 @@ class FakeServiceHost final : public core::ServiceHost {
     std::string current_directory(std::string_view device) override;
 
     std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
-                                 PluginKind::dialog, PluginKind::shell};
+                                 PluginKind::dialog, PluginKind::shell,
+                                 PluginKind::global_shortcut};
     // When set, opening an address and moving a window fail with this text.
     std::optional<std::string> refusal;
     std::vector<std::string> opened;
