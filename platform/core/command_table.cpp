@@ -17,11 +17,6 @@ namespace {
 constexpr bool granted = true;
 constexpr bool refused = false;
 
-// Menus and tray icons from pages come later.
-void not_built_yet(ServiceState&, const Call& call) {
-    not_available(call);
-}
-
 // The shortcut and notification services' commands, answered by the core's services over the
 // backend's keys and notifications.
 template <void (NotificationService::*command)(const Call&)>
@@ -75,30 +70,30 @@ constexpr CommandSpec commands[] = {
     {"image:size", "Read an image's size", granted, image_size},
 
     // Menus
-    {"menu:create", "Make a menu or menu entry", granted, not_built_yet},
-    {"menu:create_default", "Make the default menu", granted, not_built_yet},
-    {"menu:find", "Find an entry by id", granted, not_built_yet},
-    {"menu:append", "Append entries", granted, not_built_yet},
-    {"menu:prepend", "Prepend entries", granted, not_built_yet},
-    {"menu:insert", "Insert entries at a position", granted, not_built_yet},
-    {"menu:remove", "Remove an entry", granted, not_built_yet},
-    {"menu:remove_at", "Remove the entry at a position", granted, not_built_yet},
-    {"menu:entries", "List a menu's entries", granted, not_built_yet},
-    {"menu:label", "Read an entry's text", granted, not_built_yet},
-    {"menu:set_label", "Set an entry's text", granted, not_built_yet},
-    {"menu:is_enabled", "Ask whether an entry is enabled", granted, not_built_yet},
-    {"menu:set_enabled", "Set whether an entry is enabled", granted, not_built_yet},
-    {"menu:is_checked", "Ask whether a check entry is checked", granted, not_built_yet},
-    {"menu:set_checked", "Set whether a check entry is checked", granted, not_built_yet},
-    {"menu:set_accelerator", "Set an entry's accelerator", granted, not_built_yet},
-    {"menu:set_icon", "Set an entry's icon", granted, not_built_yet},
-    {"menu:popup", "Pop a menu up", granted, not_built_yet},
-    {"menu:install_app_menu", "Install a menu as the application menu", granted, not_built_yet},
-    {"menu:install_window_menu", "Install a menu as a window's menu", granted, not_built_yet},
+    {"menu:create", "Make a menu or menu entry", granted, menu_create},
+    {"menu:create_default", "Make the default menu", granted, menu_create_default},
+    {"menu:find", "Find an entry by id", granted, menu_find},
+    {"menu:append", "Append entries", granted, menu_append},
+    {"menu:prepend", "Prepend entries", granted, menu_prepend},
+    {"menu:insert", "Insert entries at a position", granted, menu_insert},
+    {"menu:remove", "Remove an entry", granted, menu_remove},
+    {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at},
+    {"menu:entries", "List a menu's entries", granted, menu_entries},
+    {"menu:label", "Read an entry's text", granted, menu_label},
+    {"menu:set_label", "Set an entry's text", granted, menu_set_label},
+    {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled},
+    {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled},
+    {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked},
+    {"menu:set_checked", "Set whether a check entry is checked", granted, menu_set_checked},
+    {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator},
+    {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon},
+    {"menu:popup", "Pop a menu up", granted, menu_popup},
+    {"menu:install_app_menu", "Install a menu as the application menu", granted, menu_install_app_menu},
+    {"menu:install_window_menu", "Install a menu as a window's menu", granted, menu_install_window_menu},
     {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
-     not_built_yet},
+     menu_install_help_menu},
     {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
-     granted, not_built_yet},
+     granted, menu_install_window_list_menu},
 
     // Notification service
     {"notification:show", "Show a notification", granted, notification<&NotificationService::show>},
@@ -147,18 +142,20 @@ constexpr CommandSpec commands[] = {
     {"resource:release", "Release a resource handle", granted, resource_release},
 
     // Tray icons
-    {"tray:create", "Make a tray icon", granted, not_built_yet},
-    {"tray:find", "Find a tray icon by id", granted, not_built_yet},
-    {"tray:remove", "Remove a tray icon by id", granted, not_built_yet},
-    {"tray:set_icon", "Set a tray icon's image", granted, not_built_yet},
-    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted, not_built_yet},
-    {"tray:set_menu", "Set a tray icon's menu", granted, not_built_yet},
+    {"tray:create", "Make a tray icon", granted, tray_create},
+    {"tray:find", "Find a tray icon by id", granted, tray_find},
+    {"tray:remove", "Remove a tray icon by id", granted, tray_remove},
+    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon},
+    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted,
+     tray_set_template_icon},
+    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu},
     {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
-     not_built_yet},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, not_built_yet},
-    {"tray:set_title", "Set a tray icon's title", granted, not_built_yet},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, not_built_yet},
-    {"tray:set_visible", "Show or hide a tray icon", granted, not_built_yet},
+     tray_set_menu_on_left_click},
+    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted,
+     tray_set_temp_dir},
+    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title},
+    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip},
+    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible},
 
     // Web views: pages get none of these.
     {"webview:create", "Make a web view", refused, nullptr},

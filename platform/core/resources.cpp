@@ -40,6 +40,17 @@ HostObject* ResourceTable::held(std::int64_t rid, const Caller& page) const {
     return found->second.object.get();
 }
 
+std::vector<std::pair<std::int64_t, const HostObject*>> ResourceTable::held_by(
+    const Caller& page) const {
+    std::vector<std::pair<std::int64_t, const HostObject*>> held;
+    for (const auto& [rid, entry] : entries_) {
+        if (same_page(entry.page, page)) {
+            held.emplace_back(rid, entry.object.get());
+        }
+    }
+    return held;
+}
+
 bool ResourceTable::release(std::int64_t rid, const Caller& page) {
     if (held(rid, page) == nullptr) {
         return false;

@@ -1,5 +1,4 @@
-// Reading a call's arguments, the answer to a command that is not built yet, and the shapes of
-// the window commands' answers.
+// Reading a call's arguments, and the shapes of the window commands' answers.
 #include <cstdint>
 #include <utility>
 
@@ -53,16 +52,23 @@ std::optional<std::string> Args::text_or(std::string_view key, std::string fallb
     return present(key) ? text(key) : std::optional<std::string>(std::move(fallback));
 }
 
+std::optional<bool> Args::flag(std::string_view key) const {
+    const auto* value = find(key);
+    if (value == nullptr) {
+        return invalid(key, "missing required key " + std::string(key));
+    }
+    if (!value->is_boolean()) {
+        return invalid(key, "expected a boolean, got " + std::string(type_name(*value)));
+    }
+    return value->get<bool>();
+}
+
 std::optional<bool> Args::flag_or(std::string_view key, bool fallback) const {
     if (!present(key)) {
         return call_->args() == nullptr ? invalid(key, "expected an argument object")
                                         : std::optional<bool>(fallback);
     }
-    const auto* value = find(key);
-    if (!value->is_boolean()) {
-        return invalid(key, "expected a boolean, got " + std::string(type_name(*value)));
-    }
-    return value->get<bool>();
+    return flag(key);
 }
 
 std::optional<std::int64_t> Args::integer(std::string_view key) const {
@@ -111,10 +117,6 @@ std::optional<std::vector<std::string>> Args::texts(std::string_view key) const 
         out.push_back(item.get<std::string>());
     }
     return out;
-}
-
-void not_available(const Call& call) {
-    call->reject("Command " + std::string(call->name()) + " is not available yet");
 }
 
 std::optional<std::string> read_document(const Call& call, Deliveries& deliveries) {

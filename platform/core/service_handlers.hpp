@@ -26,6 +26,30 @@ VELMORIA_HANDLER(image_from_pixels);
 VELMORIA_HANDLER(image_pixels);
 VELMORIA_HANDLER(image_size);
 
+// Menus
+VELMORIA_HANDLER(menu_create);
+VELMORIA_HANDLER(menu_create_default);
+VELMORIA_HANDLER(menu_find);
+VELMORIA_HANDLER(menu_append);
+VELMORIA_HANDLER(menu_prepend);
+VELMORIA_HANDLER(menu_insert);
+VELMORIA_HANDLER(menu_remove);
+VELMORIA_HANDLER(menu_remove_at);
+VELMORIA_HANDLER(menu_entries);
+VELMORIA_HANDLER(menu_label);
+VELMORIA_HANDLER(menu_set_label);
+VELMORIA_HANDLER(menu_is_enabled);
+VELMORIA_HANDLER(menu_set_enabled);
+VELMORIA_HANDLER(menu_is_checked);
+VELMORIA_HANDLER(menu_set_checked);
+VELMORIA_HANDLER(menu_set_accelerator);
+VELMORIA_HANDLER(menu_set_icon);
+VELMORIA_HANDLER(menu_popup);
+VELMORIA_HANDLER(menu_install_app_menu);
+VELMORIA_HANDLER(menu_install_window_menu);
+VELMORIA_HANDLER(menu_install_help_menu);
+VELMORIA_HANDLER(menu_install_window_list_menu);
+
 // Paths
 VELMORIA_HANDLER(path_base_name);
 VELMORIA_HANDLER(path_dir_name);
@@ -38,6 +62,19 @@ VELMORIA_HANDLER(path_resolve_directory);
 
 // Resources
 VELMORIA_HANDLER(resource_release);
+
+// Tray icons
+VELMORIA_HANDLER(tray_create);
+VELMORIA_HANDLER(tray_find);
+VELMORIA_HANDLER(tray_remove);
+VELMORIA_HANDLER(tray_set_icon);
+VELMORIA_HANDLER(tray_set_template_icon);
+VELMORIA_HANDLER(tray_set_menu);
+VELMORIA_HANDLER(tray_set_menu_on_left_click);
+VELMORIA_HANDLER(tray_set_temp_dir);
+VELMORIA_HANDLER(tray_set_title);
+VELMORIA_HANDLER(tray_set_tooltip);
+VELMORIA_HANDLER(tray_set_visible);
 
 // Windows
 VELMORIA_HANDLER(window_title);
@@ -79,5 +116,14 @@ VELMORIA_HANDLER(placement_move_to);
 VELMORIA_HANDLER(shell_open);
 
 #undef VELMORIA_HANDLER
+
+// Shows on each window the menu bar installed for it now, after menus or their entries changed or
+// went; a window whose menu has gone loses its menu bar. Tray icons' menus follow too.
+void refresh_menu_bars(ServiceState& state);
+// Shows each tray icon's menu as it is now; an icon whose menu has gone loses it.
+void refresh_tray_menus(ServiceState& state);
+// How a shown menu reports the player's choice: a check entry's mark flips, then the page that
+// made the menu `root` hears of it.
+MenuChosen menu_chooser(ServiceState& state, const Caller& page, std::int64_t root);
 
 }  // namespace platform::core

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/command_table.hpp"
+#include "service_handlers.hpp"
 
 namespace platform::core {
 
@@ -32,6 +33,11 @@ void Services::dispatch(const Call& call) {
         return;
     }
     command->handler(state_, call);
+}
+
+void Services::documents_gone() {
+    state_.resources.drop_gone(state_.deliveries);
+    refresh_menu_bars(state_);
 }
 
 nlohmann::json Services::features(const CommandAuthority& authority, const Caller& caller) const {

@@ -13,6 +13,7 @@ void resource_release(ServiceState& state, const Call& call) {
         call->reject("no resource with id " + std::to_string(*rid));
         return;
     }
+    refresh_menu_bars(state);  // a released menu or entry leaves the menu bar it was in
     call->resolve(nullptr);
 }
 

@@ -101,6 +101,38 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
     return shortcut;
 }
 
+std::string shortcut_text(const Shortcut& shortcut) {
+    std::string text;
+    for (const auto& [mask, name] : {std::pair{modifier::control, "Ctrl+"},
+                                     std::pair{modifier::alt, "Alt+"},
+                                     std::pair{modifier::shift, "Shift+"},
+                                     std::pair{modifier::super, "Super+"}}) {
+        if ((shortcut.modifiers & mask) != 0) {
+            text += name;
+        }
+    }
+    const int k = static_cast<int>(shortcut.key);
+    if (shortcut.key >= Key::a && shortcut.key <= Key::z) {
+        return text + static_cast<char>('A' + (k - static_cast<int>(Key::a)));
+    }
+    if (shortcut.key >= Key::digit0 && shortcut.key <= Key::digit9) {
+        return text + static_cast<char>('0' + (k - static_cast<int>(Key::digit0)));
+    }
+    if (shortcut.key >= Key::f1 && shortcut.key <= Key::f24) {
+        return text + "F" + std::to_string(k - static_cast<int>(Key::f1) + 1);
+    }
+    constexpr std::array<std::pair<Key, std::string_view>, 15> shown{{
+        {Key::escape, "Esc"}, {Key::enter, "Enter"}, {Key::space, "Space"}, {Key::tab, "Tab"},
+        {Key::backspace, "Backspace"}, {Key::delete_key, "Delete"}, {Key::insert, "Insert"},
+        {Key::home, "Home"}, {Key::end, "End"}, {Key::page_up, "PageUp"},
+        {Key::page_down, "PageDown"}, {Key::arrow_up, "Up"}, {Key::arrow_down, "Down"},
+        {Key::arrow_left, "Left"}, {Key::arrow_right, "Right"},
+    }};
+    return text + std::string(std::ranges::find(shown, shortcut.key,
+                                                &std::pair<Key, std::string_view>::first)
+                                  ->second);
+}
+
 Result<ShortcutService> build_shortcut_service(std::initializer_list<std::string_view> texts,
                                                ShortcutFn handler) {
     ShortcutService service{{}, handler};

@@ -107,6 +107,42 @@ void FakeServiceHost::show_file_dialog(std::string_view window_label,
     done(std::move(answer));
 }
 
+namespace {
+
+class FakePageTrayIcon final : public core::NativeTrayIcon {
+  public:
+    FakePageTrayIcon(FakeTrayArea& area, int key) : area_(area), key_(key) {}
+    ~FakePageTrayIcon() override { area_.icons.erase(key_); }
+    FakePageTrayIcon(const FakePageTrayIcon&) = delete;
+    FakePageTrayIcon& operator=(const FakePageTrayIcon&) = delete;
+
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
+        if (area_.refusal) {
+            return fail(*area_.refusal);
+        }
+        auto& shown = area_.icons.at(key_);
+        shown.look = look;
+        shown.chosen = std::move(chosen);
+        return {};
+    }
+
+  private:
+    FakeTrayArea& area_;
+    int key_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
+    std::string_view id, core::TrayIconEvents events) {
+    if (tray.refusal) {
+        return fail(*tray.refusal);
+    }
+    const int key = ++tray.last;
+    tray.icons.emplace(key, FakeTrayArea::Shown{std::string(id), {}, std::move(events), {}});
+    return std::make_unique<FakePageTrayIcon>(tray, key);
+}
+
 Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) {
         return fail("the image cannot be decoded");
@@ -120,6 +156,29 @@ Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uin
         return fail("the image cannot be decoded");
     }
     return core::ImagePixels{width, height, {bytes.begin() + 4, bytes.end()}};
+}
+
+Result<void> FakeServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
+                                            core::MenuChosen chosen) {
+    if (menu_refusal) {
+        return fail(*menu_refusal);
+    }
+    ++menu_bar_builds;
+    menu_bars.insert_or_assign(std::string(window.label()), ShownMenu{bar, std::move(chosen)});
+    return {};
+}
+
+void FakeServiceHost::remove_menu_bar(Window& window) {
+    menu_bars.erase(std::string(window.label()));
+}
+
+Result<void> FakeServiceHost::popup_menu(Window&, const core::MenuLayout& menu,
+                                         core::MenuChosen chosen) {
+    if (menu_refusal) {
+        return fail(*menu_refusal);
+    }
+    popup = ShownMenu{menu, std::move(chosen)};
+    return {};
 }
 
 std::optional<std::string> FakeServiceHost::system_directory(core::SystemDirectory which) {

@@ -146,11 +146,15 @@ Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
     return Menu{std::move(entries)};
 }
 
-Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
+Tray& AppImpl::tray() {
     if (!tray_) {
         tray_ = std::make_unique<Tray>(*this);
     }
-    return tray_->add(std::move(options));
+    return *tray_;
+}
+
+Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
+    return tray().add(std::move(options));
 }
 
 TrayIcon* AppImpl::tray_icon(std::string_view id) {

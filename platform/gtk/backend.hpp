@@ -80,6 +80,9 @@ class WindowImpl final : public Window {
     WebViewImpl& gtk_webview() { return webview_; }
     AppImpl& gtk_app() { return app_; }
     void load(const std::string& url);
+    // Puts the menu bar above the web view in place of the one there, its accelerators working
+    // while the window has focus; a null bar takes the menu bar away.
+    void set_menu_bar(GtkWidget* bar, GRef<GtkAccelGroup> accelerators);
     // Whether the window is still open (it stays an object until the application ends).
     bool open() const { return window_ != nullptr; }
 
@@ -103,6 +106,10 @@ class WindowImpl final : public Window {
     std::string label_;
     // Owned by GTK's list of toplevels; null once destroyed.
     ::GtkWindow* window_;
+    // The menu bar (when a page installed one) above the web view, both in this box.
+    GtkWidget* box_ = nullptr;
+    GtkWidget* menu_bar_ = nullptr;
+    GRef<GtkAccelGroup> accelerators_;
     WebViewImpl webview_;
     bool maximizable_;
     GdkWindowState state_ = GdkWindowState{};
@@ -161,6 +168,8 @@ class AppImpl final : public App {
     Result<void> add_tray_icon(TrayIconOptions options) override;
     TrayIcon* tray_icon(std::string_view id) override;
     Result<void> open_address(std::string_view address) override;
+    // The notification area's icons, the program's and the pages'.
+    Tray& tray();
 
     Result<void> build();
     // Whether a message box of the dialog service is waiting for an answer.

@@ -1,9 +1,11 @@
 // The GTK host of the services: the application's configuration and plug-ins, the web engine's
-// version, the default handler, and the shortcut and notification services.
+// version, the default handler, the pages' tray icons, and the shortcut and notification
+// services.
 #include "services.hpp"
 
 #include "services_hotkeys.hpp"
 #include "services_notification.hpp"
+#include "tray.hpp"
 
 namespace platform::gtk {
 
@@ -30,6 +32,11 @@ std::string GtkServices::engine_version() const {
 
 Result<void> GtkServices::open_address(std::string_view address) {
     return app_.open_address(address);
+}
+
+Result<std::unique_ptr<core::NativeTrayIcon>> GtkServices::add_tray_icon(
+    std::string_view id, core::TrayIconEvents events) {
+    return app_.tray().add_page_icon(id, std::move(events));
 }
 
 core::PageHotkeys& GtkServices::hotkeys() {

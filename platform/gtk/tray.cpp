@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "backend.hpp"
+#include "tray_menu.hpp"
 
 namespace platform::gtk {
 
@@ -13,6 +16,7 @@ namespace {
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* menu_path = "/MenuBar";
+constexpr const char* no_menu = "/";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
 // A watcher answers a registration at once; one that takes longer than this is not working.
@@ -92,63 +96,58 @@ GVariant* no_pixmaps() {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-// Menu labels mark their access key with an underscore; ours have none.
-std::string menu_label(std::string_view label) {
-    std::string escaped;
-    for (char c : label) {
-        escaped += c;
-        if (c == '_') {
-            escaped += '_';
-        }
+// The desktop's double-click time and distance.
+struct DoubleClick {
+    gint time_ms = 400;
+    gint distance = 5;
+};
+
+DoubleClick double_click_settings() {
+    DoubleClick settings;
+    if (GtkSettings* gtk = gtk_settings_get_default()) {
+        g_object_get(gtk, "gtk-double-click-time", &settings.time_ms, "gtk-double-click-distance",
+                     &settings.distance, nullptr);
     }
-    return escaped;
+    return settings;
+}
+
+void set_toggle(DbusmenuMenuitem* item, bool checked) {
+    dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                       checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                               : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
 }
 
 }  // namespace
 
-StatusItem::StatusItem(AppImpl& app, TrayIconOptions config, GDBusConnection* bus,
-                       std::string service)
-    : app_(app),
-      config_(std::move(config)),
-      bus_(GRef<GDBusConnection>::share(bus)),
-      service_(std::move(service)),
-      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {}
+StatusItem::StatusItem(Tray& tray, std::string id, std::string item_id, ItemLook look,
+                       ItemClicks clicks)
+    : tray_(tray),
+      id_(std::move(id)),
+      item_id_(std::move(item_id)),
+      look_(std::move(look)),
+      clicks_(std::move(clicks)),
+      service_(tray.next_service()),
+      menu_path_(no_menu),
+      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
+    tray_.remember(*this);
+}
 
 StatusItem::~StatusItem() {
     g_cancellable_cancel(cancellable_.get());
-    if (watch_id_ != 0) {
-        g_bus_unwatch_name(watch_id_);
-    }
+    withdraw();
     menu_items_.clear();
-    if (object_id_ != 0) {
-        g_dbus_connection_unregister_object(bus_.get(), object_id_);
-    }
-    if (name_owned_) {
-        g_dbus_connection_call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "ReleaseName",
-                               g_variant_new("(s)", service_.c_str()), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    }
+    tray_.forget(*this);
 }
 
 App& StatusItem::app() {
-    return app_;
+    return tray_.app();
 }
 
 Result<void> StatusItem::publish() {
-    static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
     GError* error = nullptr;
-    object_id_ = g_dbus_connection_register_object(bus_.get(), item_path, item_interface_info(), &vtable,
-                                                   this, nullptr, &error);
-    if (object_id_ == 0) {
-        return fail("cannot put the tray icon on the session bus: " + take_message(error));
-    }
-    if (config_.menu) {
-        build_menu(config_.menu->entries);
-    }
     constexpr guint32 do_not_queue = 4;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        tray_.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", service_.c_str(), do_not_queue), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply == nullptr) {
@@ -166,24 +165,43 @@ Result<void> StatusItem::publish() {
     return {};
 }
 
-void StatusItem::build_menu(const std::vector<MenuEntry>& entries) {
-    menu_path_ = menu_path;
-    menu_server_ = GRef<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path));
+void StatusItem::withdraw() {
+    if (watch_id_ != 0) {
+        g_bus_unwatch_name(watch_id_);
+        watch_id_ = 0;
+    }
+    watcher_.clear();
+    if (name_owned_) {
+        g_dbus_connection_call(tray_.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "ReleaseName",
+                               g_variant_new("(s)", service_.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+        name_owned_ = false;
+    }
+}
+
+void StatusItem::set_menu_path(std::string path) {
+    menu_path_ = std::move(path);
+}
+
+void StatusItem::serve_menu(Menu menu, TrayMenuFn on_menu_event) {
+    menu_ = std::move(menu);
+    on_menu_event_ = on_menu_event;
+    menu_path_ = tray_.next_menu_path();
+    menu_server_ = GRef<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path_.c_str()));
     menu_root_ = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
+    const auto& entries = menu_->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const MenuEntry& entry = entries[i];
         DbusmenuMenuitem* item = dbusmenu_menuitem_new();
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
-                                       menu_label(entry.label).c_str());
+                                       dbusmenu_label(entry.label).c_str());
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
                                             entry.enabled ? TRUE : FALSE);
         if (entry.checked) {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                            DBUSMENU_MENUITEM_TOGGLE_CHECK);
-            dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                               *entry.checked
-                                                   ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                   : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+            set_toggle(item, *entry.checked);
         }
         dbusmenu_menuitem_child_append(menu_root_.get(), item);
         menu_items_.push_back({GRef<DbusmenuMenuitem>::adopt(item), i,
@@ -219,7 +237,7 @@ bool panel_present(GDBusConnection* bus, const std::string& watcher) {
 Result<void> StatusItem::register_now() {
     GError* error = nullptr;
     GVariant* owner = g_dbus_connection_call_sync(
-        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        tray_.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetNameOwner", g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(s)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (owner == nullptr) {
@@ -231,14 +249,14 @@ Result<void> StatusItem::register_now() {
     const std::string watcher = unique;
     g_variant_unref(owner);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_.get(), watcher.c_str(), watcher_path, watcher_name, "RegisterStatusNotifierItem",
+        tray_.bus(), watcher.c_str(), watcher_path, watcher_name, "RegisterStatusNotifierItem",
         g_variant_new("(s)", service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
         register_timeout_ms, nullptr, &error);
     if (reply == nullptr) {
         return fail("the notification area did not take the tray icon: " + take_message(error));
     }
     g_variant_unref(reply);
-    if (!panel_present(bus_.get(), watcher)) {
+    if (!panel_present(tray_.bus(), watcher)) {
         return fail("no panel shows tray icons on this desktop");
     }
     watcher_ = watcher;
@@ -247,7 +265,7 @@ Result<void> StatusItem::register_now() {
 
 void StatusItem::follow_watcher() {
     watch_id_ =
-        g_bus_watch_name_on_connection(bus_.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        g_bus_watch_name_on_connection(tray_.bus(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        on_watcher_appeared, on_watcher_vanished, this, nullptr);
 }
 
@@ -260,17 +278,18 @@ struct Registration {
 
 }  // namespace
 
-void StatusItem::on_watcher_appeared(GDBusConnection*, const char*, const char* owner,
+void StatusItem::on_watcher_appeared(GDBusConnection* bus, const char*, const char* owner,
                                      gpointer self) {
     auto& item = *static_cast<StatusItem*>(self);
     if (item.watcher_ == owner) {
         return;
     }
     item.watcher_.clear();
-    g_dbus_connection_call(
-        item.bus_.get(), owner, watcher_path, watcher_name, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", item.service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        register_timeout_ms, item.cancellable_.get(), on_registered, new Registration{&item, owner});
+    g_dbus_connection_call(bus, owner, watcher_path, watcher_name, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", item.service_.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, register_timeout_ms,
+                           item.cancellable_.get(), on_registered,
+                           new Registration{&item, owner});
 }
 
 void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -283,7 +302,7 @@ void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data
         return;
     }
     g_variant_unref(reply);
-    if (panel_present(registration->item->bus_.get(), registration->watcher)) {
+    if (panel_present(G_DBUS_CONNECTION(bus), registration->watcher)) {
         registration->item->watcher_ = registration->watcher;
     }
 }
@@ -292,16 +311,42 @@ void StatusItem::on_watcher_vanished(GDBusConnection*, const char*, gpointer sel
     static_cast<StatusItem*>(self)->watcher_.clear();
 }
 
-GVariant* StatusItem::property(const char* name) const {
-    const std::string_view key = name;
+void StatusItem::emit(const char* signal) const {
+    if (name_owned_) {
+        g_dbus_connection_emit_signal(tray_.bus(), nullptr, item_path, item_interface, signal,
+                                      nullptr, nullptr);
+    }
+}
+
+void StatusItem::show(ItemLook look) {
+    const bool new_title = look.title != look_.title;
+    const bool new_tooltip = look.tooltip != look_.tooltip;
+    const auto pixels = [](const std::optional<OwnedIcon>& icon) {
+        return icon ? std::tuple(icon->width, icon->height, icon->rgba)
+                    : std::tuple(0u, 0u, std::vector<std::uint8_t>());
+    };
+    const bool new_icon = pixels(look.icon) != pixels(look_.icon);
+    look_ = std::move(look);
+    if (new_title) {
+        emit("NewTitle");
+    }
+    if (new_tooltip) {
+        emit("NewToolTip");
+    }
+    if (new_icon) {
+        emit("NewIcon");
+    }
+}
+
+GVariant* StatusItem::property(std::string_view key) const {
     if (key == "Category") {
         return g_variant_new_string("ApplicationStatus");
     }
     if (key == "Id") {
-        return g_variant_new_string(app_.context().config.identifier.c_str());
+        return g_variant_new_string(item_id_.c_str());
     }
     if (key == "Title") {
-        return g_variant_new_string(app_.context().config.product_name.c_str());
+        return g_variant_new_string(look_.title.c_str());
     }
     if (key == "Status") {
         return g_variant_new_string("Active");
@@ -310,20 +355,19 @@ GVariant* StatusItem::property(const char* name) const {
         return g_variant_new_int32(0);
     }
     if (key == "IconPixmap") {
-        return pixmaps(config_.icon);
+        return pixmaps(look_.icon);
     }
     if (key == "OverlayIconPixmap" || key == "AttentionIconPixmap") {
         return no_pixmaps();
     }
     if (key == "ToolTip") {
-        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), config_.tooltip.c_str(), "");
+        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), look_.tooltip.c_str(), "");
     }
     if (key == "ItemIsMenu") {
-        // A host opens the menu on a left click only for an item that is nothing but a menu.
-        return g_variant_new_boolean(config_.menu && config_.menu_on_left_click ? TRUE : FALSE);
+        return g_variant_new_boolean(look_.item_is_menu ? TRUE : FALSE);
     }
     if (key == "Menu") {
-        return g_variant_new_object_path(menu_path_.empty() ? "/" : menu_path_.c_str());
+        return g_variant_new_object_path(menu_path_.c_str());
     }
     if (key == "IconName" || key == "IconThemePath" || key == "OverlayIconName" ||
         key == "AttentionIconName" || key == "AttentionMovieName") {
@@ -332,19 +376,44 @@ GVariant* StatusItem::property(const char* name) const {
     return nullptr;
 }
 
-GVariant* StatusItem::on_get_property(GDBusConnection*, const char*, const char*, const char*,
-                                      const char* name, GError** error, gpointer self) {
-    GVariant* value = static_cast<StatusItem*>(self)->property(name);
-    if (value == nullptr) {
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+// org.freedesktop.DBus.Properties, which the tray leaves to its items.
+void StatusItem::property_call(const char* method, GVariant* parameters,
+                               GDBusMethodInvocation* invocation) const {
+    const std::string_view name = method;
+    if (name == "Get") {
+        const char* interface = nullptr;
+        const char* key = nullptr;
+        g_variant_get(parameters, "(&s&s)", &interface, &key);
+        GVariant* value = property(key);
+        if (value == nullptr) {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
+                                                  G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s",
+                                                  key);
+            return;
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+        return;
     }
-    return value;
+    if (name == "GetAll") {
+        GVariantBuilder all;
+        g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+        for (GDBusPropertyInfo** info = item_interface_info()->properties; *info != nullptr;
+             ++info) {
+            g_variant_builder_add(&all, "{sv}", (*info)->name, property((*info)->name));
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+        return;
+    }
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY,
+                                          "the item's properties are read-only");
 }
 
-void StatusItem::on_method_call(GDBusConnection*, const char*, const char*, const char*,
-                                const char* method, GVariant* parameters,
-                                GDBusMethodInvocation* invocation, gpointer self) {
-    auto& item = *static_cast<StatusItem*>(self);
+void StatusItem::handle(const char* interface, const char* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation) {
+    if (std::string_view(interface) == "org.freedesktop.DBus.Properties") {
+        property_call(method, parameters, invocation);
+        return;
+    }
     const std::string_view name = method;
     // Answer first: the program's handler may keep the loop busy (a message box).
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -356,26 +425,41 @@ void StatusItem::on_method_call(GDBusConnection*, const char*, const char*, cons
     g_variant_get(parameters, "(ii)", &x, &y);
     // The protocol reports a finished click, so there is no press to report.
     if (name == "Activate") {
-        item.clicked(MouseButton::left, x, y);
+        clicked(MouseButton::left, x, y);
     } else if (name == "SecondaryActivate") {
-        item.clicked(MouseButton::middle, x, y);
+        clicked(MouseButton::middle, x, y);
     } else if (name == "ContextMenu") {
         // The host shows the menu itself from the dbusmenu object.
-        item.clicked(MouseButton::right, x, y);
+        clicked(MouseButton::right, x, y);
     }
 }
 
 void StatusItem::clicked(MouseButton button, int x, int y) {
-    if (config_.on_icon_event == nullptr) {
+    if (!clicks_) {
         return;
     }
-    const TrayIconEvent event{.kind = TrayIconEventKind::click,
-                              .id = config_.id,
-                              .x = x,
-                              .y = y,
-                              .button = button,
-                              .state = ButtonState::up};
-    config_.on_icon_event(*this, event);
+    clicks_({.kind = TrayIconEventKind::click,
+             .id = id_,
+             .x = x,
+             .y = y,
+             .button = button,
+             .state = ButtonState::up});
+    if (button != MouseButton::left) {
+        return;
+    }
+    // The protocol has no double click: a second click soon enough, near enough, is one.
+    const std::int64_t now = g_get_monotonic_time();
+    const DoubleClick settings = double_click_settings();
+    const bool second = last_click_us_ != 0 &&
+                        now - last_click_us_ <= std::int64_t{settings.time_ms} * 1000 &&
+                        std::abs(x - last_click_x_) <= settings.distance &&
+                        std::abs(y - last_click_y_) <= settings.distance;
+    last_click_us_ = second ? 0 : now;
+    last_click_x_ = x;
+    last_click_y_ = y;
+    if (second) {
+        clicks_({.kind = TrayIconEventKind::double_click, .id = id_, .x = x, .y = y});
+    }
 }
 
 void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
@@ -387,27 +471,154 @@ void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer 
         if (known.item.get() != activated) {
             continue;
         }
-        MenuEntry& entry = item.config_.menu->entries[known.entry];
+        MenuEntry& entry = item.menu_->entries[known.entry];
         if (!entry.enabled) {
             return;
         }
         // The mark flips before the program hears of the choice, so it reads the new state.
         if (entry.checked) {
             entry.checked = !*entry.checked;
-            dbusmenu_menuitem_property_set_int(activated, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                               *entry.checked
-                                                   ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                   : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+            set_toggle(activated, *entry.checked);
         }
-        if (item.config_.on_menu_event != nullptr) {
-            item.config_.on_menu_event(item.app_, MenuEvent{entry.id});
+        if (item.on_menu_event_ != nullptr) {
+            item.on_menu_event_(item.tray_.app(), MenuEvent{entry.id});
         }
         return;
     }
 }
 
+namespace {
+
+OwnedIcon owned_icon(const core::ImagePixels& pixels) {
+    return {pixels.rgba, static_cast<std::uint32_t>(pixels.width),
+            static_cast<std::uint32_t>(pixels.height)};
+}
+
+ItemLook item_look(const core::TrayIconLook& look, const std::string& product_name) {
+    return {.title = look.title.empty() ? product_name : look.title,
+            .tooltip = look.tooltip,
+            .icon = look.icon ? std::optional(owned_icon(*look.icon)) : std::nullopt,
+            .item_is_menu = look.menu && look.menu_on_left_click};
+}
+
+// A page's icon: an item of the tray that leaves the notification area while hidden.
+class PageStatusItem final : public core::NativeTrayIcon {
+  public:
+    PageStatusItem(Tray& tray, std::string_view id, core::TrayIconEvents events)
+        : tray_(tray),
+          product_name_(tray.app().context().config.product_name),
+          item_(tray, std::string(id),
+                tray.app().context().config.identifier + "-page-" + std::string(id), {},
+                std::move(events)) {}
+
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
+        serve_menu(look.menu, std::move(chosen));
+        item_.show(item_look(look, product_name_));
+        if (look.visible && !item_.published()) {
+            return appear();
+        }
+        if (!look.visible && item_.published()) {
+            item_.withdraw();
+        }
+        return {};
+    }
+
+  private:
+    // Takes the bus name and registers; without a notification area now, with the next one.
+    Result<void> appear() {
+        if (auto published = item_.publish(); !published) {
+            return published;
+        }
+        static_cast<void>(item_.register_now());
+        item_.follow_watcher();
+        return {};
+    }
+
+    void serve_menu(const std::optional<core::MenuLayout>& layout, core::MenuChosen chosen) {
+        if (!layout) {
+            menu_.reset();
+            item_.set_menu_path(no_menu);
+            return;
+        }
+        if (!menu_) {
+            menu_ = std::make_unique<TrayMenu>(tray_.next_menu_path());
+            item_.set_menu_path(menu_->path());
+        }
+        menu_->show(*layout, std::move(chosen));
+    }
+
+    Tray& tray_;
+    std::string product_name_;
+    StatusItem item_;
+    std::unique_ptr<TrayMenu> menu_;
+};
+
+}  // namespace
+
 Tray::~Tray() {
     item_.reset();
+    if (object_id_ != 0) {
+        g_dbus_connection_unregister_object(bus_.get(), object_id_);
+    }
+}
+
+Result<void> Tray::connect() {
+    if (object_id_ != 0) {
+        return {};
+    }
+    GError* error = nullptr;
+    if (!bus_) {
+        bus_ = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        if (!bus_) {
+            return fail("no session bus for the tray icon: " + take_message(error));
+        }
+    }
+    // Without a property getter, property calls come to on_method_call too, so that each is
+    // answered by the item the caller addressed.
+    static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
+    object_id_ = g_dbus_connection_register_object(bus_.get(), item_path, item_interface_info(),
+                                                   &vtable, this, nullptr, &error);
+    if (object_id_ == 0) {
+        return fail("cannot put the tray icon on the session bus: " + take_message(error));
+    }
+    return {};
+}
+
+std::string Tray::next_service() {
+    return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+           std::to_string(++serial_);
+}
+
+std::string Tray::next_menu_path() {
+    ++menus_;
+    return menus_ == 1 ? menu_path : std::string(menu_path) + "/" + std::to_string(menus_);
+}
+
+void Tray::remember(StatusItem& item) {
+    items_.push_back(&item);
+}
+
+void Tray::forget(const StatusItem& item) {
+    std::erase(items_, &item);
+}
+
+void Tray::on_method_call(GDBusConnection*, const char*, const char*, const char* interface,
+                          const char* method, GVariant* parameters,
+                          GDBusMethodInvocation* invocation, gpointer self) {
+    auto& tray = *static_cast<Tray*>(self);
+    const char* destination =
+        g_dbus_message_get_destination(g_dbus_method_invocation_get_message(invocation));
+    const std::string_view addressed = destination != nullptr ? destination : "";
+    const auto found = std::ranges::find_if(
+        tray.items_, [&](const StatusItem* item) { return item->service() == addressed; });
+    // A call to the connection's unique name is the program's item's.
+    StatusItem* item = found != tray.items_.end() ? *found : tray.item_.get();
+    if (item == nullptr) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
+                                              "no tray icon under %s", destination);
+        return;
+    }
+    item->handle(interface, method, parameters, invocation);
 }
 
 Result<void> Tray::add(TrayIconOptions config) {
@@ -415,17 +626,25 @@ Result<void> Tray::add(TrayIconOptions config) {
         return fail("the tray icon \"" + std::string(item_->id()) +
                     "\" is already there; a program shows one");
     }
-    if (!bus_) {
-        GError* error = nullptr;
-        bus_ = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-        if (!bus_) {
-            return fail("no session bus for the tray icon: " + take_message(error));
-        }
+    if (auto connected = connect(); !connected) {
+        return connected;
     }
-    static int serial = 0;
-    const std::string service =
-        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    auto item = std::make_unique<StatusItem>(app_, std::move(config), bus_.get(), service);
+    const Config& settings = app_.context().config;
+    ItemLook look{.title = settings.product_name,
+                  .tooltip = config.tooltip,
+                  .icon = std::move(config.icon),
+                  .item_is_menu = config.menu && config.menu_on_left_click};
+    ItemClicks clicks;
+    if (config.on_icon_event != nullptr) {
+        clicks = [this, handler = config.on_icon_event](const TrayIconEvent& event) {
+            handler(*item_, event);
+        };
+    }
+    auto item = std::make_unique<StatusItem>(*this, config.id, settings.identifier,
+                                             std::move(look), std::move(clicks));
+    if (config.menu) {
+        item->serve_menu(std::move(*config.menu), config.on_menu_event);
+    }
     if (auto published = item->publish(); !published) {
         return published;
     }
@@ -433,6 +652,14 @@ Result<void> Tray::add(TrayIconOptions config) {
     item->follow_watcher();
     item_ = std::move(item);
     return registered;
+}
+
+Result<std::unique_ptr<core::NativeTrayIcon>> Tray::add_page_icon(std::string_view id,
+                                                                  core::TrayIconEvents events) {
+    if (auto connected = connect(); !connected) {
+        return std::unexpected(connected.error());
+    }
+    return std::make_unique<PageStatusItem>(*this, id, std::move(events));
 }
 
 void Tray::flush() {

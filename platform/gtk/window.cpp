@@ -89,8 +89,11 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContex
                                 static_cast<int>(config.height));
     gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
     GtkWidget* view = GTK_WIDGET(webview_.widget());
-    gtk_container_add(GTK_CONTAINER(window_), view);
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box_), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
     gtk_widget_show(view);
+    gtk_widget_show(box_);
     gtk_widget_realize(GTK_WIDGET(window_));
     apply_window_functions();
 
@@ -122,6 +125,9 @@ WindowImpl::~WindowImpl() {
 // Lets go of the window's widgets and everything that listens to them; the object itself stays.
 void WindowImpl::close_down() {
     signals_.clear();
+    accelerators_.reset();
+    menu_bar_ = nullptr;
+    box_ = nullptr;
     recovery_.reset();
     webview_.release();
     window_ = nullptr;
@@ -129,6 +135,27 @@ void WindowImpl::close_down() {
 
 App& WindowImpl::app() {
     return app_;
+}
+
+void WindowImpl::set_menu_bar(GtkWidget* bar, GRef<GtkAccelGroup> accelerators) {
+    if (window_ == nullptr) {
+        return;
+    }
+    if (menu_bar_ != nullptr) {
+        gtk_widget_destroy(menu_bar_);
+    }
+    if (accelerators_) {
+        gtk_window_remove_accel_group(window_, accelerators_.get());
+    }
+    menu_bar_ = bar;
+    accelerators_ = std::move(accelerators);
+    if (accelerators_) {
+        gtk_window_add_accel_group(window_, accelerators_.get());
+    }
+    if (menu_bar_ != nullptr) {
+        gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+        gtk_widget_show_all(menu_bar_);
+    }
 }
 
 void WindowImpl::load(const std::string& url) {

@@ -219,6 +219,11 @@ int AppImpl::run_loop() {
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (std::ranges::any_of(windows_, [&message](const auto& window) {
+                return window->translate_accelerator(message);
+            })) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -334,6 +339,9 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (message == taskbar_created_) {
         tray_->on_taskbar_created();
+        return 0;
+    }
+    if (message == WM_TIMER && tray_->on_timer(wparam)) {
         return 0;
     }
     return DefWindowProcW(message_window_, message, wparam, lparam);

@@ -75,6 +75,8 @@ class AppImpl final : public App {
     bool on_ui_thread() const { return GetCurrentThreadId() == ui_thread_; }
     // The hidden window that receives hotkeys and tray icon events.
     HWND message_window() const { return message_window_; }
+    // The notification area's icons, the program's and the pages'.
+    Tray& tray() { return *tray_; }
     WindowImpl* win_window(std::string_view label);
     // A window has been destroyed; the application exits with its last window.
     void window_destroyed();

@@ -1,5 +1,5 @@
 // The Win32 host of the services: the application's configuration, plug-ins and default
-// handler.
+// handler, and the pages' tray icons.
 #include "services.hpp"
 
 #include "app.hpp"
@@ -16,6 +16,11 @@ bool WinServiceHost::has_plugin(PluginKind kind) const {
 
 Result<void> WinServiceHost::open_address(std::string_view address) {
     return app_.open_address(address);
+}
+
+Result<std::unique_ptr<core::NativeTrayIcon>> WinServiceHost::add_tray_icon(
+    std::string_view, core::TrayIconEvents events) {
+    return app_.tray().add_page_icon(std::move(events));
 }
 
 }  // namespace platform::win32

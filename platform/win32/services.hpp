@@ -53,6 +53,17 @@ class WinServiceHost final : public core::ServiceHost {
     // services_image.cpp
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
+    // The page's id is the page's own; the notification area knows its icons by number.
+    Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
+        std::string_view id, core::TrayIconEvents events) override;
+
+    // services_menu.cpp
+    Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
+                               core::MenuChosen chosen) override;
+    void remove_menu_bar(Window& window) override;
+    Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
+                            core::MenuChosen chosen) override;
+
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;

@@ -19,6 +19,23 @@ NOTIFYICONDATAW icon_data(HWND owner, UINT uid) {
     return data;
 }
 
+// Adds the icon to the notification area (NIM_ADD) or changes it there (NIM_MODIFY); without a
+// picture, one shown before goes.
+bool put_icon(DWORD action, HWND owner, UINT uid, std::string_view tooltip, HICON picture) {
+    NOTIFYICONDATAW data = icon_data(owner, uid);
+    data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
+    data.uCallbackMessage = tray_message;
+    data.hIcon = picture;
+    const std::wstring tip = widen(tooltip).substr(0, std::size(data.szTip) - 1);
+    tip.copy(data.szTip, tip.size());
+    return Shell_NotifyIconW(action, &data) != FALSE;
+}
+
+void remove_icon(HWND owner, UINT uid) {
+    NOTIFYICONDATAW data = icon_data(owner, uid);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
 HMENU build_menu(const Menu& menu) {
     HMENU popup = CreatePopupMenu();
     for (std::size_t i = 0; i < menu.entries.size(); ++i) {
@@ -48,18 +65,11 @@ TrayIconImpl::~TrayIconImpl() {
 }
 
 bool TrayIconImpl::show(HWND owner) const {
-    NOTIFYICONDATAW data = icon_data(owner, uid_);
-    data.uFlags = NIF_MESSAGE | NIF_TIP | (icon_ ? NIF_ICON : 0);
-    data.uCallbackMessage = tray_message;
-    data.hIcon = icon_.get();
-    const std::wstring tip = widen(options_.tooltip).substr(0, std::size(data.szTip) - 1);
-    tip.copy(data.szTip, tip.size());
-    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    return put_icon(NIM_ADD, owner, uid_, options_.tooltip, icon_.get());
 }
 
 void TrayIconImpl::remove(HWND owner) const {
-    NOTIFYICONDATAW data = icon_data(owner, uid_);
-    Shell_NotifyIconW(NIM_DELETE, &data);
+    remove_icon(owner, uid_);
 }
 
 void TrayIconImpl::on_mouse(HWND owner, UINT mouse_message) {
@@ -126,6 +136,142 @@ void TrayIconImpl::choose(MenuEntry& entry, UINT command) {
     }
 }
 
+PageNotifyIcon::PageNotifyIcon(PageIcons icons, HWND owner, UINT uid, core::TrayIconEvents events)
+    : icons_(std::move(icons)), owner_(owner), uid_(uid), events_(std::move(events)) {
+    icons_->push_back(this);
+}
+
+PageNotifyIcon::~PageNotifyIcon() {
+    std::erase(*icons_, this);
+    KillTimer(owner_, uid_);
+    if (shown_) {
+        remove_icon(owner_, uid_);
+    }
+}
+
+Result<void> PageNotifyIcon::update(const core::TrayIconLook& look, core::MenuChosen chosen) {
+    UniqueIcon picture;
+    if (look.icon) {
+        picture = make_icon(look.icon->rgba, static_cast<std::uint32_t>(look.icon->width),
+                            static_cast<std::uint32_t>(look.icon->height));
+        if (!picture) {
+            return fail("the tray icon's picture cannot be made");
+        }
+    }
+    if (look.visible && !put_icon(shown_ ? NIM_MODIFY : NIM_ADD, owner_, uid_, look.tooltip,
+                                  picture.get())) {
+        return fail("the notification area refused the icon");
+    }
+    if (!look.visible && shown_) {
+        remove_icon(owner_, uid_);
+    }
+    shown_ = look.visible;
+    tooltip_ = look.tooltip;
+    picture_ = std::move(picture);
+    menu_ = look.menu ? std::make_unique<NativeMenu>(*look.menu, false, std::move(chosen))
+                      : nullptr;
+    menu_on_left_click_ = look.menu_on_left_click;
+    return {};
+}
+
+// As for the program's icon: the owner in front while the menu is open, and an empty message
+// afterwards, so that the menu closes when the player clicks elsewhere.
+void PageNotifyIcon::open_menu(POINT at) {
+    if (!menu_) {
+        return;
+    }
+    SetForegroundWindow(owner_);
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu_->handle(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner_,
+        nullptr));
+    PostMessageW(owner_, WM_NULL, 0, 0);
+    if (chosen != 0) {
+        menu_->choose(chosen);
+    }
+}
+
+void PageNotifyIcon::show_again() {
+    if (shown_) {
+        put_icon(NIM_ADD, owner_, uid_, tooltip_, picture_.get());
+    }
+}
+
+void PageNotifyIcon::report(TrayIconEventKind kind, POINT at, MouseButton button,
+                            ButtonState state) {
+    if (events_) {
+        events_({kind, "", at.x, at.y, button, state});
+    }
+}
+
+void PageNotifyIcon::on_mouse(UINT mouse_message) {
+    POINT at{};
+    GetCursorPos(&at);
+    switch (mouse_message) {
+        case WM_MOUSEMOVE:
+            last_move_ = at;
+            if (!pointer_inside_) {
+                pointer_inside_ = true;
+                report(TrayIconEventKind::enter, at);
+                constexpr UINT leave_check_ms = 100;
+                SetTimer(owner_, uid_, leave_check_ms, nullptr);
+            }
+            return report(TrayIconEventKind::move, at);
+        case WM_LBUTTONDOWN:
+            return report(TrayIconEventKind::click, at, MouseButton::left, ButtonState::down);
+        case WM_LBUTTONUP:
+            report(TrayIconEventKind::click, at, MouseButton::left, ButtonState::up);
+            if (menu_on_left_click_) {
+                open_menu(at);
+            }
+            return;
+        case WM_RBUTTONDOWN:
+            return report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::down);
+        case WM_RBUTTONUP:
+            report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::up);
+            return open_menu(at);
+        case WM_MBUTTONDOWN:
+            return report(TrayIconEventKind::click, at, MouseButton::middle, ButtonState::down);
+        case WM_MBUTTONUP:
+            return report(TrayIconEventKind::click, at, MouseButton::middle, ButtonState::up);
+        case WM_LBUTTONDBLCLK:
+            return report(TrayIconEventKind::double_click, at, MouseButton::left);
+        case WM_RBUTTONDBLCLK:
+            return report(TrayIconEventKind::double_click, at, MouseButton::right);
+        case WM_MBUTTONDBLCLK:
+            return report(TrayIconEventKind::double_click, at, MouseButton::middle);
+        default:
+            return;
+    }
+}
+
+// The icon's place as the area reports it; where it cannot, a small icon's box around the
+// pointer's last move over it.
+bool PageNotifyIcon::pointer_over(POINT at) const {
+    NOTIFYICONIDENTIFIER icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = owner_;
+    icon.uID = uid_;
+    RECT place{};
+    if (FAILED(Shell_NotifyIconGetRect(&icon, &place))) {
+        const int half_width = GetSystemMetrics(SM_CXSMICON) / 2;
+        const int half_height = GetSystemMetrics(SM_CYSMICON) / 2;
+        place = {last_move_.x - half_width, last_move_.y - half_height,
+                 last_move_.x + half_width + 1, last_move_.y + half_height + 1};
+    }
+    return PtInRect(&place, at) != FALSE;
+}
+
+void PageNotifyIcon::on_timer() {
+    POINT at{};
+    GetCursorPos(&at);
+    if (pointer_over(at)) {
+        return;
+    }
+    KillTimer(owner_, uid_);
+    pointer_inside_ = false;
+    report(TrayIconEventKind::leave, at);
+}
+
 Tray::~Tray() {
     for (const auto& icon : icons_) {
         icon->remove(owner_);
@@ -158,6 +304,17 @@ TrayIcon* Tray::find(std::string_view id) {
     return found != icons_.end() ? found->get() : nullptr;
 }
 
+std::unique_ptr<core::NativeTrayIcon> Tray::add_page_icon(core::TrayIconEvents events) {
+    return std::make_unique<PageNotifyIcon>(page_icons_, owner_, ++last_page_uid_,
+                                            std::move(events));
+}
+
+PageNotifyIcon* Tray::page_icon(UINT_PTR uid) const {
+    const auto found = std::ranges::find_if(
+        *page_icons_, [uid](const PageNotifyIcon* icon) { return icon->uid() == uid; });
+    return found != page_icons_->end() ? *found : nullptr;
+}
+
 void Tray::on_tray_message(WPARAM uid, LPARAM mouse_message) {
     for (const auto& icon : icons_) {
         if (icon->uid() == uid) {
@@ -165,11 +322,25 @@ void Tray::on_tray_message(WPARAM uid, LPARAM mouse_message) {
             return;
         }
     }
+    if (PageNotifyIcon* icon = page_icon(uid)) {
+        icon->on_mouse(static_cast<UINT>(mouse_message));
+    }
+}
+
+bool Tray::on_timer(UINT_PTR id) {
+    PageNotifyIcon* icon = page_icon(id);
+    if (icon != nullptr) {
+        icon->on_timer();
+    }
+    return icon != nullptr;
 }
 
 void Tray::on_taskbar_created() {
     for (const auto& icon : icons_) {
         icon->show(owner_);
+    }
+    for (PageNotifyIcon* icon : *page_icons_) {
+        icon->show_again();
     }
 }
 

@@ -6,11 +6,14 @@
 // the "TaskbarCreated" message and every icon is added again.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "icon.hpp"
+#include "menus.hpp"
 #include "platform/app.hpp"
+#include "platform/core/tray_icons.hpp"
 #include "win.hpp"
 
 namespace platform::win32 {
@@ -48,6 +51,48 @@ class TrayIconImpl final : public TrayIcon {
     HMENU menu_ = nullptr;
 };
 
+class PageNotifyIcon;
+// The pages' icons that are there now. Shared with the icons, which their pages own and which
+// may outlive the tray when the application ends.
+using PageIcons = std::shared_ptr<std::vector<PageNotifyIcon*>>;
+
+// A page's icon: in the notification area while visible. Besides clicks and double clicks it
+// reports the pointer coming over it, moving and leaving; the area tells only of moves, so
+// while the pointer is over the icon a timer (with the icon's id, on the owner) watches for it
+// to leave.
+class PageNotifyIcon final : public core::NativeTrayIcon {
+  public:
+    PageNotifyIcon(PageIcons icons, HWND owner, UINT uid, core::TrayIconEvents events);
+    ~PageNotifyIcon() override;
+    PageNotifyIcon(const PageNotifyIcon&) = delete;
+    PageNotifyIcon& operator=(const PageNotifyIcon&) = delete;
+
+    Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override;
+    UINT uid() const { return uid_; }
+    void on_mouse(UINT mouse_message);
+    void on_timer();
+    // Puts the icon into the notification area again, after Explorer restarted.
+    void show_again();
+
+  private:
+    void report(TrayIconEventKind kind, POINT at, MouseButton button = MouseButton::left,
+                ButtonState state = ButtonState::up);
+    bool pointer_over(POINT at) const;
+    void open_menu(POINT at);
+
+    PageIcons icons_;
+    HWND owner_;
+    UINT uid_;
+    core::TrayIconEvents events_;
+    std::string tooltip_;
+    UniqueIcon picture_;
+    bool shown_ = false;
+    bool pointer_inside_ = false;
+    POINT last_move_{};
+    std::unique_ptr<NativeMenu> menu_;
+    bool menu_on_left_click_ = true;
+};
+
 class Tray {
   public:
     explicit Tray(App& app, HWND owner) : app_(app), owner_(owner) {}
@@ -57,13 +102,23 @@ class Tray {
 
     Result<void> add(TrayIconOptions options);
     TrayIcon* find(std::string_view id);
+    // A page's icon, shown by its first update.
+    std::unique_ptr<core::NativeTrayIcon> add_page_icon(core::TrayIconEvents events);
     void on_tray_message(WPARAM uid, LPARAM mouse_message);
+    // A WM_TIMER of the owner; false when it is not a tray icon's.
+    bool on_timer(UINT_PTR id);
     void on_taskbar_created();
 
   private:
+    PageNotifyIcon* page_icon(UINT_PTR uid) const;
+
     App& app_;
     HWND owner_;
     std::vector<std::unique_ptr<TrayIconImpl>> icons_;
+    PageIcons page_icons_ = std::make_shared<std::vector<PageNotifyIcon*>>();
+    // Page icons count from here, apart from the program's (from 1) and the notification
+    // service's; an id is never given twice.
+    UINT last_page_uid_ = 0x100;
 };
 
 }  // namespace platform::win32

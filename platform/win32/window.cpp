@@ -286,7 +286,19 @@ LRESULT WindowImpl::handle_message(HWND window, UINT message, WPARAM wparam, LPA
             request_close();
             return 0;
         case WM_DESTROY:
+            if (menu_bar_) {
+                menu_bar_->release();  // destroyed with the window
+            }
             destroyed();
+            return 0;
+        case WM_COMMAND:
+            // Menu choices and accelerators; the page's callback may replace this very menu.
+            if (lparam == 0 && menu_bar_ && menu_bar_->choose(LOWORD(wparam))) {
+                return 0;
+            }
+            break;
+        case popup_menu_message:
+            show_popup();
             return 0;
         case WM_SIZE:
             if (wparam != SIZE_MINIMIZED) {
@@ -323,6 +335,46 @@ LRESULT WindowImpl::handle_message(HWND window, UINT message, WPARAM wparam, LPA
             break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void WindowImpl::set_menu_bar(std::unique_ptr<NativeMenu> menu) {
+    if (window_ == nullptr) {
+        return;
+    }
+    SetMenu(window_, menu ? menu->handle() : nullptr);
+    DrawMenuBar(window_);
+    menu_bar_ = std::move(menu);  // the menu it replaced goes now that no window shows it
+    webview_.fit();
+}
+
+void WindowImpl::popup_later(std::unique_ptr<NativeMenu> menu) {
+    popup_ = std::move(menu);
+    PostMessageW(window_, popup_menu_message, 0, 0);
+}
+
+void WindowImpl::show_popup() {
+    const std::unique_ptr<NativeMenu> popup = std::move(popup_);
+    POINT pointer{};
+    if (!popup || window_ == nullptr || !GetCursorPos(&pointer)) {
+        return;
+    }
+    // The menu closes when the player clicks elsewhere only while the window is in front.
+    SetForegroundWindow(window_);
+    const auto command = static_cast<UINT>(TrackPopupMenu(
+        popup->handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pointer.x, pointer.y, 0,
+        window_, nullptr));
+    PostMessageW(window_, WM_NULL, 0, 0);
+    if (command != 0) {
+        popup->choose(command);
+    }
+}
+
+bool WindowImpl::translate_accelerator(MSG& message) const {
+    if (window_ == nullptr || !menu_bar_ || menu_bar_->accelerators() == nullptr ||
+        (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+        return false;
+    }
+    return TranslateAcceleratorW(window_, menu_bar_->accelerators(), &message) != 0;
 }
 
 // A close request that comes while a message box waits for the player (the confirmation of an

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "menus.hpp"
 #include "platform/app.hpp"
 #include "webview.hpp"
 #include "win.hpp"
@@ -62,6 +63,15 @@ class WindowImpl final : public Window {
     WebViewImpl& web_view() { return webview_; }
     bool open() const { return window_ != nullptr; }
 
+    // A page's menu as the window's menu (null: none), its accelerators working while the window
+    // is active.
+    void set_menu_bar(std::unique_ptr<NativeMenu> menu);
+    // Pops the menu up at the pointer once the message being handled is done: a popup's modal
+    // loop must not run inside a web view's callback.
+    void popup_later(std::unique_ptr<NativeMenu> menu);
+    // Turns a key message into a command of the menu bar's accelerators; true when it did.
+    bool translate_accelerator(MSG& message) const;
+
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   private:
@@ -74,6 +84,7 @@ class WindowImpl final : public Window {
     void apply_frame_style();
     void enter_fullscreen();
     void leave_fullscreen();
+    void show_popup();
 
     AppImpl& app_;
     std::string label_;
@@ -86,7 +97,12 @@ class WindowImpl final : public Window {
     bool fullscreen_ = false;
     LONG_PTR style_before_fullscreen_ = 0;
     WINDOWPLACEMENT placement_before_fullscreen_{};
+    std::unique_ptr<NativeMenu> menu_bar_;
+    std::unique_ptr<NativeMenu> popup_;
 };
+
+// Posted to a window to pop up its waiting page menu.
+constexpr UINT popup_menu_message = WM_APP + 4;
 
 // Dispatches a window event to the program's handler.
 void deliver_window_event(WindowImpl& window, WindowEvent& event);

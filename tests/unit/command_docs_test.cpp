@@ -87,10 +87,6 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
     for (const auto& doc : core::page_api_docs().commands) {
         const json all = examples(doc);
         const json baseline = call_fresh(doc.key, all);
-        if (baseline.value("error", "") ==
-            "Command " + std::string(doc.key) + " is not available yet") {
-            continue;  // nothing to compare with until the command is built
-        }
         for (const auto& argument : doc.arguments) {
             const std::string about = "invalid args `" + std::string(argument.name) +
                                       "` for command `" + std::string(doc.key) + "`";

@@ -71,8 +71,8 @@ TEST_F(ServicesTest, ACallRunsItsCommandsHandlerFromTheTable) {
         {"hotkey:is_registered", {{"shortcut", "Ctrl+K"}}, ok(false)},
         {"notification:pending", json::object(), ok(json::array())},
         {"image:size", {{"rid", 4}}, error("no image with id 4")},
-        {"menu:create", json::object(), error("Command menu:create is not available yet")},
-        {"tray:set_title", json::object(), error("Command tray:set_title is not available yet")},
+        {"menu:label", {{"rid", 4}}, error("no menu or menu entry with id 4")},
+        {"tray:set_title", {{"rid", 3}}, error("no tray icon with id 3")},
         // What the router never lets through is answered as it would.
         {"made:up", json::object(), error("Command made:up not found")},
         {"app", json::object(), error("Command app not found")},

@@ -76,8 +76,9 @@
 //                                 an accepted prompt adds the result text, its default empty).
 //                                 put_AreDefaultScriptDialogsEnabled logs "engine: default script
 //                                 dialogs 0|1" and applies from the next navigation on.
-// In these files a line "wait MS" holds the next item back MS milliseconds; a line that is
-// neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
+// In these files a line "wait MS" holds the next item back MS milliseconds, a line "until FILE"
+// holds it back until FILE exists (a test lets the page go on once it has seen what it wanted);
+// a line that is neither is logged as unreadable. Files are UTF-8; a host path (/...) is taken on drive Z:,
 // as Wine maps it.
 //
 // How the engine behaves; by default each completion and event comes on the next turn of the
@@ -1401,6 +1402,8 @@ using Step = std::function<void(WebView*)>;
 struct TimedStep {
     UINT delay;
     Step step;
+    // The file whose existence the step waits for, after the delay; none when empty.
+    std::wstring until;
 };
 
 // "SOURCE<TAB>TEXT", "frame SOURCE<TAB>TEXT", "held SOURCE<TAB>TEXT" or "go URI"
@@ -1458,27 +1461,46 @@ Step new_window_step(const std::wstring& line) {
 
 void add_steps(const char* setting_name, Step (*step_of)(const std::wstring&),
                std::vector<TimedStep>& steps, UINT& delay) {
+    std::wstring until;
     for (const std::wstring& line : setting_lines(setting_name)) {
         if (line.starts_with(L"wait ")) {
             delay += static_cast<UINT>(std::wcstoul(line.c_str() + 5, nullptr, 10));
+        } else if (line.starts_with(L"until ")) {
+            until = line.substr(6);
+            if (until.starts_with(L'/')) {
+                until = L"Z:" + until;
+            }
         } else if (Step step = step_of(line)) {
-            steps.push_back({std::exchange(delay, 0), std::move(step)});
+            steps.push_back({std::exchange(delay, 0), std::move(step), std::exchange(until, {})});
         } else {
             log("unreadable line in", widen(setting_name) + L": " + line);
         }
     }
 }
 
+void play_when_due(WebView* view, std::shared_ptr<const std::vector<TimedStep>> steps,
+                   std::size_t next);
+
 void play(WebView* view, std::shared_ptr<const std::vector<TimedStep>> steps, std::size_t next) {
     if (next == steps->size()) {
         return;
     }
-    after((*steps)[next].delay, [view, steps, next] {
-        if (!view->closed) {
-            (*steps)[next].step(view);
-            play(view, steps, next + 1);
-        }
-    });
+    after((*steps)[next].delay, [view, steps, next] { play_when_due(view, steps, next); });
+}
+
+void play_when_due(WebView* view, std::shared_ptr<const std::vector<TimedStep>> steps,
+                   std::size_t next) {
+    if (view->closed) {
+        return;
+    }
+    const std::wstring& until = (*steps)[next].until;
+    if (!until.empty() && GetFileAttributesW(until.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        constexpr UINT poll_ms = 50;
+        after(poll_ms, [view, steps, next] { play_when_due(view, steps, next); });
+        return;
+    }
+    (*steps)[next].step(view);
+    play(view, steps, next + 1);
 }
 
 void start_traffic(WebView* view) {

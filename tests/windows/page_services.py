@@ -10,7 +10,9 @@ to the program in each of its two runs, and what must come back.
                                             line per case
 
 RUN is "login" (the window as the program first shows it: 600 x 430, centred, neither
-resizable nor maximizable) or "game" (after the game page: maximized and resizable).
+resizable nor maximizable), "game" (after the game page: maximized and resizable) or "tray" (a
+page's tray icon made, hidden, shown and removed; the page waits at each Until for the test to
+look at the notification area).
 
 A case is (command, args, expected): expected is the value the call resolves with, an Error
 whose text it is rejected with, or a Check: a predicate of the value, the facts and the values of
@@ -53,6 +55,13 @@ class Wait:
     """The page waits before its next call: the window manager answers a change late, and Wine
     takes its answer as a change of the window."""
     ms: int
+
+
+@dataclass
+class Until:
+    """The page waits before its next call until the test has made this file, beside the
+    messages file."""
+    name: str
 
 
 def near(a, b, slack=FRAME_SLACK):
@@ -393,6 +402,23 @@ IMAGE_CASES = [
 ]
 
 
+# The page's icon is the run's second resource, after its image.
+TRAY_CASES = [
+    ("image:from_pixels", {"width": 2, "height": 1, "rgba": b64(PIXELS), "frame": FRAME}, 1),
+    ("tray:create", {"id": "chat", "icon": 1, "tooltip": "两条新消息", "frame": FRAME},
+     {"rid": 2, "id": "chat"}),
+    ("tray:find", {"id": "chat"}, 2),
+    Until("made.gate"),
+    ("tray:set_visible", {"rid": 2, "visible": False}, None),
+    Until("hidden.gate"),
+    ("tray:set_visible", {"rid": 2, "visible": True}, None),
+    ("tray:set_tooltip", {"rid": 2, "tooltip": "quiet"}, None),
+    Until("shown.gate"),
+    ("tray:remove", {"id": "chat"}, True),
+    ("tray:set_title", {"rid": 2, "title": "x"}, Error("no tray icon with id 2")),
+]
+
+
 def commands(service, cases):
     return [case if isinstance(case, Wait) else (f"{service}:{case[0]}", *case[1:])
             for case in cases]
@@ -402,12 +428,14 @@ RUNS = {
     "login": commands("window", LOGIN) + commands("path", PATH_CASES)
              + commands("image", IMAGE_CASES),
     "game": commands("window", GAME),
+    "tray": TRAY_CASES,
 }
 
 
 def calls(run):
     """The run's calls with their sequence numbers."""
-    return enumerate((case for case in RUNS[run] if not isinstance(case, Wait)), start=1)
+    return enumerate((case for case in RUNS[run] if not isinstance(case, (Wait, Until))),
+                     start=1)
 
 
 # --- Messages and answers --------------------------------------------------------------------
@@ -418,6 +446,9 @@ def write_messages(run, path):
         for case in RUNS[run]:
             if isinstance(case, Wait):
                 out.write(f"wait {case.ms}\n")
+                continue
+            if isinstance(case, Until):
+                out.write(f"until {os.path.join(os.path.dirname(os.path.abspath(path)), case.name)}\n")
                 continue
             sequence += 1
             command, args, _ = case

@@ -2,15 +2,17 @@
 # The window and path commands a page calls, with the program as built under Wine and the
 # stand-in engine (fake_engine.cpp) posting the application's own page's calls: what comes back
 # is checked against what X shows of the window and the screen and what the Wine prefix holds
-# (page_services.py has the cases). Two runs: the window as the program first shows it, and the
-# window after the game page, maximized by the program and then toggled by the page.
+# (page_services.py has the cases). Three runs: the window as the program first shows it, the
+# window after the game page, maximized by the program and then toggled by the page, and a tray
+# icon of the page's own beside the program's, looked at in the notification area (taskbar.exe)
+# while the page waits.
 #
-#   test_page_services.sh VELMORIA_EXE FAKE_RUNTIME_DLL IDENTIFIER
+#   test_page_services.sh VELMORIA_EXE FAKE_RUNTIME_DLL IDENTIFIER TASKBAR_EXE
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/wine.sh"
 source "$here/program.sh"
-exe=$1 fake_runtime=$2 identifier=$3
+exe=$1 fake_runtime=$2 identifier=$3 taskbar=$4
 python=/usr/bin/python3
 cases() { "$python" "$here/page_services.py" "$@"; }
 pointer_x=123 pointer_y=45
@@ -66,6 +68,31 @@ check "toggle_maximize leaves the window unmaximized in X too" \
     poll 10 "[[ -n '$game' ]] && ! maximized $game"
 check "...smaller than the screen" poll 10 '(($(client_size "$game" | cut -d" " -f1) < SCREEN_WIDTH))'
 run_cases game "$game"
+check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
+"$WINESERVER" -k
+wait "$PROGRAM" 2>/dev/null
+
+log "a page's tray icon beside the program's"
+# The program's icon is number 1; the pages' count from 0x101.
+has_icon() { "$WINE" "$taskbar" has "$1" 2>/dev/null; }
+cases messages tray "$WORK/tray.messages"
+start_program FAKE_WEBVIEW2_MESSAGES="$WORK/tray.messages"
+check "the page makes its icon" poll 60 "answered 3"
+check "a second icon is in the notification area" poll 10 "has_icon 0x101"
+check "...beside the program's" has_icon 1
+touch "$WORK/made.gate"
+check "the page hides its icon" poll 30 "answered 4"
+check "a hidden icon leaves the notification area" poll 10 "! has_icon 0x101"
+touch "$WORK/hidden.gate"
+check "the page shows it again and changes its tooltip" poll 30 "answered 6"
+check "it is back in the notification area" poll 10 "has_icon 0x101"
+touch "$WORK/shown.gate"
+check "the page removes its icon" poll 30 "answered 8"
+check "the removed icon has left the notification area" poll 10 "! has_icon 0x101"
+check "the program's icon stays" has_icon 1
+tr -d "\r" <"$WORK/stderr" >"$WORK/tray.log"
+cases check tray "$WORK/tray.log" '{}'
+check "every call of the tray run is answered as it should be (lines above)" test $? -eq 0
 check "the program runs on" bash -c "! [[ -f $WORK/status ]]"
 unregister_runtimes
 finish

@@ -15,6 +15,7 @@
   const toBase64 = window.btoa;
   const fromCharCode = String.fromCharCode;
   const PromiseOriginal = Promise;
+  const assign = Object.assign;
   const MapOriginal = Map;
   const setTimeoutOriginal = window.setTimeout;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
@@ -158,6 +159,18 @@
     }
   }
 
+  // A menu command whose menu sends its clicks to onClick, when there is one.
+  function withClicks(command, args, onClick) {
+    args.frame = frameToken;
+    if (onClick === undefined || onClick === null) return invoke(command, args);
+    const id = callback(onClick);
+    args.handler = id;
+    return invoke(command, args).catch((error) => {
+      dropCallback(id);
+      throw error;
+    });
+  }
+
   const transport = connect(frameToken, deliver, () => callbacks.size > 0);
   if (!transport.blocking) features();
 
@@ -185,6 +198,24 @@
       },
       emitTo(target, event, payload) {
         return invoke("event:emit_to", { target: target, event: event, payload: payload });
+      },
+    },
+    tray: {
+      // Makes a tray icon: the options are tray:create's. onEvent, when given, gets each click,
+      // double click and pointer event on it. Resolves to {rid, id}.
+      create(options, onEvent) {
+        return withClicks("tray:create", assign({}, options), onEvent);
+      },
+    },
+    menu: {
+      // Makes a menu or an entry: the options are menu:create's. onClick, when given, gets
+      // {id, rid, checked} for each choice of this entry or of an entry below it that has none.
+      create(options, onClick) {
+        return withClicks("menu:create", assign({}, options), onClick);
+      },
+      // Makes the default menu; onClick gets the choices of its entries.
+      createDefault(onClick) {
+        return withClicks("menu:create_default", {}, onClick);
       },
     },
     hotkey: {

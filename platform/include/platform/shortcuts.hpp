@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Shortcut {
 
 // Reads texts such as "f11", "Escape" or "ctrl+shift+A", without regard to case.
 Result<Shortcut> parse_shortcut(std::string_view text);
+
+// How a shortcut is shown beside a menu entry: "Ctrl+Shift+M", "F5".
+std::string shortcut_text(const Shortcut& shortcut);
 
 enum class ShortcutState { pressed, released };
 

@@ -28,7 +28,7 @@ struct MenuEvent {
     std::string id;
 };
 
-enum class TrayIconEventKind { click, enter, move, leave };
+enum class TrayIconEventKind { click, double_click, enter, move, leave };
 enum class MouseButton { left, right, middle };
 enum class ButtonState { up, down };
 
@@ -37,7 +37,7 @@ struct TrayIconEvent {
     std::string id;
     int x = 0;  // pointer position on the screen
     int y = 0;
-    MouseButton button = MouseButton::left;  // clicks only
+    MouseButton button = MouseButton::left;  // clicks and double clicks only
     ButtonState state = ButtonState::up;     // clicks only
 };
 

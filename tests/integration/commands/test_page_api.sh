@@ -3,7 +3,7 @@
 # The page API as the reference declares it and the table grants it, in a window of the program
 # as assembled (the page host):
 #  - the functions of window.velmoriaHost beside invoke are exactly the helpers the reference
-#    declares (a service still answering "not available yet" may lack its helpers)
+#    declares
 #  - the stand-in game service's own login page is refused every command key of the program's
 #    table, each of the 104 granted ones and the refused ones, with the not-allowed error; the
 #    built-in page in the same window is granted one
@@ -30,20 +30,9 @@ host_value 'const paths = [];
     };
     walk(velmoriaHost, "");
     return paths.filter((path) => path !== "invoke").sort();' >"$T/page.json"
-# The services whose commands are not built yet, as the page hears it.
-services=$(it_json "$T/commands.json" 'json.dumps(sorted({c["key"].split(":")[0] for c in d if c["granted"]}))')
-host_value "const unbuilt = [];
-    for (const service of $services) {
-        const key = $(cat "$T/commands.json").find((c) => c.granted && c.key.startsWith(service + ':')).key;
-        try { await velmoriaHost.invoke(key, {}); } catch (error) {
-            if (String(error).endsWith('is not available yet')) unbuilt.push(service);
-        }
-    }
-    return unbuilt;" >"$T/unbuilt.json"
-for name in page declared unbuilt; do it_bind "$name" "$T/$name.json"; done
+for name in page declared; do it_bind "$name" "$T/$name.json"; done
 it_check "the page has every helper the reference declares" \
-    'not [p for p in declared if p not in page and p.split(".")[0] not in unbuilt]' \
-    '[p for p in declared if p not in page and p.split(".")[0] not in unbuilt]'
+    'not [p for p in declared if p not in page]' '[p for p in declared if p not in page]'
 it_check "the page has no helper the reference leaves out" \
     'not [p for p in page if p not in declared]' '[p for p in page if p not in declared]'
 

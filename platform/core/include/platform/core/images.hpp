@@ -25,6 +25,8 @@ struct ImagePixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+
+    friend bool operator==(const ImagePixels&, const ImagePixels&) = default;
 };
 
 // An image resource.

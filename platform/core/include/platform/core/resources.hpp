@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/command_authority.hpp"
 #include "platform/error.hpp"
@@ -37,6 +40,25 @@ class ResourceTable {
         HostObject* object = held(rid, page);
         return object != nullptr ? dynamic_cast<T*>(object) : nullptr;
     }
+    // The handle of the first T the page holds that `match` accepts; nullopt when there is none.
+    template <class T, class Match>
+    std::optional<std::int64_t> find_held(const Caller& page, Match match) const {
+        for (const auto& [rid, object] : held_by(page)) {
+            if (const auto* found = dynamic_cast<const T*>(object); found && match(*found)) {
+                return rid;
+            }
+        }
+        return std::nullopt;
+    }
+    // Calls `visit` with every T and the page that holds it.
+    template <class T, class Visit>
+    void each(Visit visit) {
+        for (auto& [rid, entry] : entries_) {
+            if (auto* object = dynamic_cast<T*>(entry.object.get())) {
+                visit(*object, entry.page);
+            }
+        }
+    }
     // Releases the handle when the page holds it; false when it does not.
     bool release(std::int64_t rid, const Caller& page);
     // Releases every resource of documents that have gone.
@@ -51,6 +73,7 @@ class ResourceTable {
     };
 
     HostObject* held(std::int64_t rid, const Caller& page) const;
+    std::vector<std::pair<std::int64_t, const HostObject*>> held_by(const Caller& page) const;
 
     std::map<std::int64_t, Entry> entries_;
     std::int64_t last_ = 0;

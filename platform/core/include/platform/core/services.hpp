@@ -26,7 +26,9 @@
 #include "platform/context.hpp"
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
+#include "platform/core/menus.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
 
@@ -47,13 +49,16 @@ class Args {
 
     std::optional<std::string> text(std::string_view key) const;
     std::optional<std::string> text_or(std::string_view key, std::string fallback) const;
+    std::optional<bool> flag(std::string_view key) const;
     std::optional<bool> flag_or(std::string_view key, bool fallback) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
     // Any JSON value (null when absent).
     nlohmann::json value(std::string_view key) const;
     std::optional<std::vector<std::string>> texts(std::string_view key) const;
+    // Whether the key is there and not null; given: there, null or not.
     bool present(std::string_view key) const;
+    bool given(std::string_view key) const { return find(key) != nullptr; }
     // Rejects the call as invalid for `key`; always nullopt.
     std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
 
@@ -61,9 +66,6 @@ class Args {
     const nlohmann::json* find(std::string_view key) const;
     const Call& call_;
 };
-
-// Rejects a call of a command that is known but not built yet.
-void not_available(const Call& call);
 
 // Answers a call with an operation's outcome: its value (null when it has none) or its error.
 template <class T>
@@ -217,6 +219,20 @@ class ServiceHost {
     // checked before the pixels are decoded.
     virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
 
+    // A page's icon (`id` is the page's name for it) for the notification area, shown by its
+    // first update; `events` hears the pointer on it until the icon is destroyed. An icon that
+    // no notification area takes yet is kept, and appears once one does.
+    virtual Result<std::unique_ptr<NativeTrayIcon>> add_tray_icon(std::string_view id,
+                                                                  TrayIconEvents events) = 0;
+
+    // Menus (menus.hpp). The window's menu bar: shown (in place of the one it has) or removed;
+    // `chosen` hears each entry the player chooses in it, its accelerators included.
+    virtual Result<void> show_menu_bar(Window& window, const MenuLayout& bar,
+                                       MenuChosen chosen) = 0;
+    virtual void remove_menu_bar(Window& window) = 0;
+    // Pops the menu up at the pointer over the window; returns once it is shown.
+    virtual Result<void> popup_menu(Window& window, const MenuLayout& menu, MenuChosen chosen) = 0;
+
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
     // The current directory of a drive ("C:") or, with none, the process's.
@@ -247,8 +263,11 @@ struct ServiceState {
     std::int64_t last_listener = 0;
     // Host objects that pages hold by handle.
     ResourceTable resources;
+    // The last number given to a tray icon that its page did not name.
+    std::int64_t last_tray_icon = 0;
     // The files the player chose in file-open dialogs during this run, links followed.
     std::vector<std::filesystem::path> chosen_files;
+    MenuBars menu_bars;
 };
 
 class Services {
@@ -265,7 +284,7 @@ class Services {
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
     // Documents have gone: their resources are released.
-    void documents_gone() { state_.resources.drop_gone(state_.deliveries); }
+    void documents_gone();
 
   private:
     ServiceState state_;

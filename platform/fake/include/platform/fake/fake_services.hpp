@@ -38,6 +38,20 @@ class FakeNotificationDisplay final : public core::NotificationDisplay {
     std::uint32_t last_ = 0;
 };
 
+// The notification area: the page icons made, by the order they came, with what each shows and
+// how its menu reports a choice; and a refusal a test can set for the next icons and changes.
+struct FakeTrayArea {
+    struct Shown {
+        std::string id;
+        core::TrayIconLook look;
+        core::TrayIconEvents events;
+        core::MenuChosen chosen;
+    };
+    std::map<int, Shown> icons;
+    std::optional<std::string> refusal;
+    int last = 0;
+};
+
 class FakeServiceHost final : public core::ServiceHost {
   public:
     FakeServiceHost(FakeApp& app, core::Deliveries& deliveries);
@@ -71,6 +85,14 @@ class FakeServiceHost final : public core::ServiceHost {
     // The fake's own format: width and height, two bytes each (big-endian), then the pixels.
     Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
 
+    Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
+        std::string_view id, core::TrayIconEvents events) override;
+    Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
+                               core::MenuChosen chosen) override;
+    void remove_menu_bar(Window& window) override;
+    Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
+                            core::MenuChosen chosen) override;
+
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
 
@@ -91,6 +113,18 @@ class FakeServiceHost final : public core::ServiceHost {
     // The system's folders; one that is not here does not exist.
     std::map<core::SystemDirectory, std::string> folders;
     std::map<std::string, std::string, std::less<>> current_directories;  // by device
+
+    FakeTrayArea tray;
+    // The menu bar each window shows, and the last menu popped up, each with how the player's
+    // choice is reported; when menu_refusal is set, showing a menu fails with it.
+    struct ShownMenu {
+        core::MenuLayout layout;
+        core::MenuChosen chosen;
+    };
+    std::map<std::string, ShownMenu, std::less<>> menu_bars;
+    std::optional<ShownMenu> popup;
+    std::optional<std::string> menu_refusal;
+    int menu_bar_builds = 0;
 
     FakeKeys keys;
     FakeNotificationDisplay display;

@@ -1,0 +1,40 @@
+// Pages' menus as a window's menu, or popped up at the pointer.
+#include "services.hpp"
+#include "window.hpp"
+
+namespace platform::win32 {
+
+namespace {
+
+// Every window the services see is one of ours (see WinServiceHost::window).
+WindowImpl& win_window_of(Window& window) {
+    return static_cast<WindowImpl&>(window);
+}
+
+}  // namespace
+
+Result<void> WinServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
+                                           core::MenuChosen chosen) {
+    auto menu = std::make_unique<NativeMenu>(bar, true, std::move(chosen));
+    if (menu->handle() == nullptr) {
+        return fail("the menu cannot be made");
+    }
+    win_window_of(window).set_menu_bar(std::move(menu));
+    return {};
+}
+
+void WinServiceHost::remove_menu_bar(Window& window) {
+    win_window_of(window).set_menu_bar(nullptr);
+}
+
+Result<void> WinServiceHost::popup_menu(Window& window, const core::MenuLayout& menu,
+                                        core::MenuChosen chosen) {
+    auto popup = std::make_unique<NativeMenu>(menu, false, std::move(chosen));
+    if (popup->handle() == nullptr) {
+        return fail("the menu cannot be made");
+    }
+    win_window_of(window).popup_later(std::move(popup));
+    return {};
+}
+
+}  // namespace platform::win32
