@@ -23,7 +23,7 @@ RED = base64.b64encode(bytes([255, 0, 0, 255] * 4)).decode()
 # number, from 1.
 STEPS = [
     (1, "menu:create", {"kind": "check", "id": "mute", "text": "Mute",
-                        "accelerator": "ctrl+shift+m", "frame": FRAME}, {"ok": 1}),
+                        "accelerator": "ctrl+shift+u", "frame": FRAME}, {"ok": 1}),
     (2, "menu:create", {"kind": "entry", "id": "reload", "text": "Reload & go", "frame": FRAME},
      {"ok": 2}),
     (3, "menu:create", {"kind": "separator", "frame": FRAME}, {"ok": 3}),

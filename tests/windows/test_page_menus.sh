@@ -47,7 +47,7 @@ check "clicking Game opens its menu" poll 10 '(($(popups) > before))'
 xdotool key Down Down Return
 check "choosing Reload delivers it to the page" poll 10 '(($(deliveries) == 1))'
 xdotool windowactivate --sync "$main"
-xdotool key ctrl+shift+m
+xdotool key ctrl+shift+u
 check "Mute's accelerator delivers it while the window has focus" poll 10 '(($(deliveries) == 2))'
 
 log "a popup menu"
