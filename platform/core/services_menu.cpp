@@ -158,13 +158,27 @@ std::unique_ptr<MenuNode> read_new_node(ServiceState& state, const Call& call, M
     const Args args(call);
     const auto id = args.present("id") ? read_limited_text(args, "id", max_id_bytes)
                                        : std::optional<std::string>("");
-    const auto text = !id                  ? std::nullopt
-                      : args.present("text") ? read_limited_text(args, "text", max_text_bytes)
-                                             : std::optional<std::string>("");
-    const auto enabled = text ? args.flag_or("enabled", true) : std::nullopt;
-    const auto checked = enabled ? args.flag_or("checked", false) : std::nullopt;
-    const auto accelerator = checked ? read_accelerator(args) : std::nullopt;
-    const auto icon = accelerator ? read_icon(state, call) : std::nullopt;
+    if (!id) {
+        return nullptr;
+    }
+    const auto text = args.present("text") ? read_limited_text(args, "text", max_text_bytes)
+                                           : std::optional<std::string>("");
+    if (!text) {
+        return nullptr;
+    }
+    const auto enabled = args.flag_or("enabled", true);
+    if (!enabled) {
+        return nullptr;
+    }
+    const auto checked = args.flag_or("checked", false);
+    if (!checked) {
+        return nullptr;
+    }
+    const auto accelerator = read_accelerator(args);
+    if (!accelerator) {
+        return nullptr;
+    }
+    auto icon = read_icon(state, call);
     if (!icon) {
         return nullptr;
     }
@@ -173,7 +187,7 @@ std::unique_ptr<MenuNode> read_new_node(ServiceState& state, const Call& call, M
     node->enabled = *enabled;
     node->checked = *checked;
     node->accelerator = *accelerator;
-    node->icon = *icon;
+    node->icon = std::move(*icon);
     return node;
 }
 
@@ -394,8 +408,14 @@ void menu_create(ServiceState& state, const Call& call) {
         return;
     }
     auto node = read_new_node(state, call, *kind);
-    const auto frame = node ? read_document(call, state.deliveries) : std::nullopt;
-    const auto callback = frame ? read_menu_callback(call, *frame) : std::nullopt;
+    if (!node) {
+        return;
+    }
+    const auto frame = read_document(call, state.deliveries);
+    if (!frame) {
+        return;
+    }
+    const auto callback = read_menu_callback(call, *frame);
     if (!callback) {
         return;
     }
@@ -420,7 +440,10 @@ void menu_create(ServiceState& state, const Call& call) {
 
 void menu_create_default(ServiceState& state, const Call& call) {
     const auto frame = read_document(call, state.deliveries);
-    const auto callback = frame ? read_menu_callback(call, *frame) : std::nullopt;
+    if (!frame) {
+        return;
+    }
+    const auto callback = read_menu_callback(call, *frame);
     if (!callback) {
         return;
     }
@@ -650,8 +673,8 @@ void menu_popup(ServiceState& state, const Call& call) {
         return;
     }
     Window* window = state.host.window(call->caller().window);
-    if (window == nullptr || !state.host.flags(*window).visible ||
-        state.host.flags(*window).minimized) {
+    const WindowFlags flags = window != nullptr ? state.host.flags(*window) : WindowFlags{};
+    if (!flags.visible || flags.minimized) {
         call->reject("the window is not on screen");
         return;
     }
