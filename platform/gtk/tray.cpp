@@ -464,7 +464,7 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
 
 void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
     auto& item = *static_cast<StatusItem*>(self);
-    if (!item.config_.menu) {
+    if (!item.menu_) {
         return;
     }
     for (const MenuItem& known : item.menu_items_) {
