@@ -106,10 +106,22 @@ void change_look(ServiceState& state, PageTrayIcon& icon, const Call& call, Chan
 std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
     const Args args(call);
     auto picture = read_picture(state, call, "icon");
-    auto tooltip = picture ? read_text(args, "tooltip") : std::nullopt;
-    auto title = tooltip ? read_text(args, "title") : std::nullopt;
-    const auto visible = title ? args.flag_or("visible", true) : std::nullopt;
-    const auto left_click_menu = visible ? args.flag_or("menu_on_left_click", true) : std::nullopt;
+    if (!picture) {
+        return std::nullopt;
+    }
+    auto tooltip = read_text(args, "tooltip");
+    if (!tooltip) {
+        return std::nullopt;
+    }
+    auto title = read_text(args, "title");
+    if (!title) {
+        return std::nullopt;
+    }
+    const auto visible = args.flag_or("visible", true);
+    if (!visible) {
+        return std::nullopt;
+    }
+    const auto left_click_menu = args.flag_or("menu_on_left_click", true);
     if (!left_click_menu) {
         return std::nullopt;
     }
@@ -166,19 +178,34 @@ std::optional<std::int64_t> find_by_id(ServiceState& state, const Call& call,
 void tray_create(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto frame = read_document(call, state.deliveries);
+    if (!frame) {
+        return;
+    }
     std::optional<PageCallback> handler;
-    if (frame && args.present("handler")) {
+    if (args.present("handler")) {
         const auto id = args.integer("handler");
         if (!id) {
             return;
         }
         handler = PageCallback{*frame, *id};
     }
-    auto id = frame ? read_new_id(state, call) : std::nullopt;
-    auto look = id ? read_look(state, call) : std::nullopt;
-    const auto menu = look ? read_menu(state, call) : std::nullopt;
-    const auto template_icon = menu ? args.flag_or("template_icon", false) : std::nullopt;
-    const auto temp_dir = template_icon ? read_text(args, "temp_dir") : std::nullopt;
+    auto id = read_new_id(state, call);
+    if (!id) {
+        return;
+    }
+    auto look = read_look(state, call);
+    if (!look) {
+        return;
+    }
+    const auto menu = read_menu(state, call);
+    if (!menu) {
+        return;
+    }
+    const auto template_icon = args.flag_or("template_icon", false);
+    if (!template_icon) {
+        return;
+    }
+    const auto temp_dir = read_text(args, "temp_dir");
     if (!temp_dir) {
         return;
     }

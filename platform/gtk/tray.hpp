@@ -80,13 +80,13 @@ class StatusItem final : public TrayIcon {
         SignalConnection activated;
     };
 
-    GVariant* property(std::string_view name) const;
+    GVariant* property(std::string_view key) const;
     void property_call(const char* method, GVariant* parameters,
                        GDBusMethodInvocation* invocation) const;
     void clicked(MouseButton button, int x, int y);
     void emit(const char* signal) const;
 
-    static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+    static void on_item_activated(DbusmenuMenuitem* activated, guint timestamp, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const char* name, const char* owner,
                                     gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const char* name, gpointer self);

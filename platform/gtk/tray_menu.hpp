@@ -36,7 +36,7 @@ class TrayMenu {
     };
 
     void add(DbusmenuMenuitem* parent, const core::MenuLayout& entry);
-    static void on_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+    static void on_activated(DbusmenuMenuitem* activated, guint timestamp, gpointer self);
 
     std::string path_;
     GRef<DbusmenuServer> server_;

@@ -386,6 +386,11 @@ def b64(data):
 
 PIXELS = bytes([255, 0, 0, 255, 0, 0, 255, 128])
 ENCODED = png(2, 1, PIXELS)
+JPEG = ("/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4R"
+        "DgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2wBDAQMEBAUEBQkFBQkUDQsNFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQU"
+        "FBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBT/wAARCAACAAMDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAA"
+        "B//EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCP/EABQRAQAAAAAAAAAAAAAAAAAA"
+        "AAD/2gAMAwEAAhEDEQA/AC9UAkf/2Q==")
 # Each image is the next resource of the run: handles count from 1.
 IMAGE_CASES = [
     ("from_pixels", {"width": 2, "height": 1, "rgba": b64(PIXELS), "frame": FRAME}, 1),
@@ -399,6 +404,9 @@ IMAGE_CASES = [
      invalid("image:from_file", "path", "a page may read only a file the player chose in a file "
              "dialog, or one in the application's data folder")),
     ("size", {"rid": 9}, Error("no image with id 9")),
+    # A JPEG of 3 x 2 pixels, decoded by the system's decoder (lossy: its size is what is sure).
+    ("from_encoded", {"bytes": JPEG, "frame": FRAME}, 4),
+    ("size", {"rid": 4}, {"width": 3, "height": 2}),
 ]
 
 

@@ -318,18 +318,20 @@ host_value 'const b64 = (bytes) => btoa(String.fromCharCode(...bytes));
     const made = await call("image:from_pixels", {width: 3, height: 2, rgba: b64(pixels), frame});
     const png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAADklEQVR4nGP4z8AAQg0AD3oDfnfpf5cAAAAASUVORK5CYII=";
     const decoded = await call("image:from_encoded", {bytes: png, frame});
+    const jpeg = await call("image:from_encoded", {bytes: "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2wBDAQMEBAUEBQkFBQkUDQsNFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBT/wAARCAACAAMDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCP/EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhEDEQA/AC9UAkf/2Q==", frame});
     return {
         made: made,
         same: (await call("image:pixels", {rid: made.ok})).ok === b64(pixels),
         size: await call("image:size", {rid: made.ok}),
         png: (await call("image:pixels", {rid: decoded.ok})).ok === b64([255, 0, 0, 255, 0, 0, 255, 128]),
+        jpeg: await call("image:size", {rid: jpeg.ok}),
         damaged: await call("image:from_encoded", {bytes: png.slice(0, 40), frame}),
         released: await call("resource:release", {rid: made.ok}),
         after: await call("image:size", {rid: made.ok}),
     };' >"$T/images.json"
 it_bind images "$T/images.json"
-it_check "an image made from pixels comes back byte for byte, and a PNG is decoded" \
-    'images["made"] == {"ok": 1} and images["same"] and images["size"] == {"ok": {"width": 3, "height": 2}} and images["png"]' 'images'
+it_check "an image made from pixels comes back byte for byte, and a PNG and a JPEG are decoded" \
+    'images["made"] == {"ok": 1} and images["same"] and images["size"] == {"ok": {"width": 3, "height": 2}} and images["png"] and images["jpeg"] == {"ok": {"width": 3, "height": 2}}' 'images'
 it_check "a damaged image is an error; a released one is gone" \
     'images["damaged"]["error"].startswith("the image cannot be decoded") and images["released"] == {"ok": None} and images["after"] == {"error": "no image with id 1"}' 'images'
 cmd_same "set the title" "$(host_invoke '"window:set_title"' '{title: "Renamed 改名"}')" '{"ok": null}'

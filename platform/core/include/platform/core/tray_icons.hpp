@@ -53,7 +53,8 @@ using TrayIconEvents = std::function<void(const TrayIconEvent& event)>;
 // A page's tray icon resource: its settings and the backend's icon.
 class PageTrayIcon final : public HostObject {
   public:
-    PageTrayIcon(std::string icon_id, Caller holder) : id(std::move(icon_id)), page(holder) {}
+    PageTrayIcon(std::string icon_id, Caller holder)
+        : id(std::move(icon_id)), page(std::move(holder)) {}
 
     std::string id;
     std::int64_t rid = 0;
