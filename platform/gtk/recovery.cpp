@@ -13,7 +13,10 @@ namespace {
 using core::LoadFailure;
 
 // What the engine's error means to the player; nothing for loads that were stopped on purpose
-// (a new navigation, a download, a policy decision).
+// (a new navigation, a download, a policy decision). The engine reports a load replaced or
+// stopped as its own network error; a cancelled I/O error comes from the network stack for a
+// load nobody stopped (seen under load on a TLS handshake), and left to the engine it commits
+// the engine's own error text under the failed address, which would end the recovery.
 std::optional<LoadFailure> failure_of(const GError& error) {
     if (error.domain == G_RESOLVER_ERROR) {
         return LoadFailure::name_not_resolved;
@@ -23,8 +26,6 @@ std::optional<LoadFailure> failure_of(const GError& error) {
     }
     if (error.domain == G_IO_ERROR) {
         switch (error.code) {
-        case G_IO_ERROR_CANCELLED:
-            return std::nullopt;
         case G_IO_ERROR_TIMED_OUT:
             return LoadFailure::timed_out;
         case G_IO_ERROR_CONNECTION_REFUSED:

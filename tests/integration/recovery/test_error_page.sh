@@ -82,9 +82,12 @@ features() {
     host_value "const r = await fetch('/__velmoria/features', {method: 'POST', headers: {'Velmoria-Call': '1'}, body: ''});
         return await r.text();"
 }
-ERROR_FEATURES=$(features)
+# Asked of an error page that no retry replaces while the call is under way: the start page
+# ends the recovery, then the error page is opened by itself.
 host_open velmoria://app/index.html
 START_FEATURES=$(features)
+host_open "$ERROR_PAGE?cause=tls"
+ERROR_FEATURES=$(features)
 it_expect "the error page gets an answer about its services" test -n "$ERROR_FEATURES"
 cmd_same "the error page may use what the start page may" "$ERROR_FEATURES" "$START_FEATURES"
 IT_CASE=
