@@ -11,7 +11,7 @@ and what must come back.
 import json
 import sys
 
-from page_messages import frame_posts, message_line, posts
+from page_messages import frame_posts, message_line, posts, Report
 
 OWN = "https://velmoria.localhost/index.html"
 GAME = "https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
@@ -139,12 +139,7 @@ def check_documents(log_path, version):
         answers.setdefault(("", post.get("frame"), post.get("sequence")), []).append(post)
     for _, post in frame_posts(log_path):
         answers.setdefault(("frame", post.get("frame"), post.get("sequence")), []).append(post)
-    failures = 0
-
-    def report(ok, description):
-        nonlocal failures
-        failures += 0 if ok else 1
-        print(("ok - " if ok else "not ok - ") + description)
+    report = Report()
 
     page = "the first page"
     for step in DOCUMENT_STEPS:
@@ -167,7 +162,7 @@ def check_documents(log_path, version):
         reply = json.loads(got[0]["body"])
         report(reply == want, f"{label}: {want} (got {reply})")
     report(not answers, f"nothing else is answered (got {answers})")
-    return failures
+    return report.failures
 
 
 def expected_reply(kind, body, expected, version):
@@ -186,12 +181,7 @@ def check(log_path, version):
             deliveries.append(post)
         else:
             answers.setdefault((post.get("frame"), post.get("sequence")), []).append(post)
-    failures = 0
-
-    def report(ok, description):
-        nonlocal failures
-        failures += 0 if ok else 1
-        print(("ok - " if ok else "not ok - ") + description)
+    report = Report()
 
     for source, frame, sequence, kind, body, expected in CASES:
         got = answers.pop((frame, sequence), [])
@@ -208,7 +198,7 @@ def check(log_path, version):
             report(reply == want, f"{label}: {want} (got {reply})")
     report(not answers, f"nothing else is answered (got {answers})")
     report(deliveries == [DELIVERY], f"the event reaches its listener's document (got {deliveries})")
-    return failures
+    return report.failures
 
 
 if __name__ == "__main__":

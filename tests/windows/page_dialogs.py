@@ -15,7 +15,7 @@ below before it presses a key or reloads the page.
 import json
 import sys
 
-from page_messages import message_line, posts
+from page_messages import by_sequence, message_line, Report
 
 OWN = "https://velmoria.localhost/index.html"
 FRAME = "0123456789abcdef" * 2
@@ -163,19 +163,8 @@ def write_messages(path, saves):
 
 
 def check(log_path, saves):
-    answers = {}
-    deliveries = []
-    for post in posts(log_path):
-        if "items" in post:
-            deliveries.append(post)
-        else:
-            answers.setdefault(post.get("sequence"), []).append(post)
-    failures = 0
-
-    def report(ok, description):
-        nonlocal failures
-        failures += 0 if ok else 1
-        print(("ok - " if ok else "not ok - ") + description)
+    answers, deliveries = by_sequence(log_path)
+    report = Report()
 
     for step in STEPS:
         if isinstance(step, str):
@@ -196,7 +185,7 @@ def check(log_path, saves):
     report(deliveries == DELIVERIES,
            f"F9 reaches its handler once pressed and once released, and no more once "
            f"unregistered; F6 nothing once its document has gone (got {deliveries})")
-    return failures
+    return report.failures
 
 
 if __name__ == "__main__":

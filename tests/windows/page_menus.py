@@ -12,7 +12,7 @@ import base64
 import json
 import sys
 
-from page_messages import message_line, posts
+from page_messages import by_sequence, message_line, Report
 
 OWN = "https://velmoria.localhost/index.html"
 FRAME = "0123456789abcdef" * 2
@@ -75,19 +75,8 @@ def write_messages(path):
 
 
 def check(log_path):
-    answers = {}
-    deliveries = []
-    for post in posts(log_path):
-        if "items" in post:
-            deliveries.append(post)
-        else:
-            answers.setdefault(post.get("sequence"), []).append(post)
-    failures = 0
-
-    def report(ok, description):
-        nonlocal failures
-        failures += 0 if ok else 1
-        print(("ok - " if ok else "not ok - ") + description)
+    answers, deliveries = by_sequence(log_path)
+    report = Report()
 
     for step in STEPS:
         if isinstance(step, str):
@@ -104,7 +93,7 @@ def check(log_path):
     report(not answers, f"nothing else is answered (got {answers})")
     report(deliveries == DELIVERIES,
            f"the choices reach the page's handlers, a check entry flipped first (got {deliveries})")
-    return failures
+    return report.failures
 
 
 if __name__ == "__main__":

@@ -28,3 +28,26 @@ def frame_posts(log_path):
             if line.startswith("engine: frame post "):
                 source, text = line[len("engine: frame post "):].split(" ", 1)
                 yield source, json.loads(text)
+
+
+def by_sequence(log_path):
+    """What the program posted: the answers by their call's sequence, and the deliveries in order."""
+    answers = {}
+    deliveries = []
+    for post in posts(log_path):
+        if "items" in post:
+            deliveries.append(post)
+        else:
+            answers.setdefault(post.get("sequence"), []).append(post)
+    return answers, deliveries
+
+
+class Report:
+    """Prints a check's outcome as an "ok"/"not ok" line and counts the failures."""
+
+    def __init__(self):
+        self.failures = 0
+
+    def __call__(self, ok, description):
+        self.failures += 0 if ok else 1
+        print(("ok - " if ok else "not ok - ") + description)
