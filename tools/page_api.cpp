@@ -27,10 +27,13 @@ constexpr std::string_view who_may =
 
 // Text as inline code, which may itself hold backticks (the argument errors do).
 std::string code(std::string_view text) {
-    if (text.find('`') == std::string_view::npos) {
-        return "`" + std::string(text) + "`";
-    }
-    return "`` " + std::string(text) + " ``";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) on "literal" + string.
+    const std::string_view fence = text.find('`') == std::string_view::npos ? "`" : "`` ";
+    const std::string_view close = fence.size() == 1 ? "`" : " ``";
+    std::string out;
+    out.reserve(fence.size() + text.size() + close.size());
+    out.append(fence).append(text).append(close);
+    return out;
 }
 
 std::string plugin_note(const core::ServiceSpec& service) {
