@@ -8,6 +8,11 @@ namespace platform::core {
 
 namespace {
 
+// The address up to its query or fragment: the page it names.
+std::string_view without_query(std::string_view address) {
+    return address.substr(0, address.find_first_of("?#"));
+}
+
 struct FailureText {
     LoadFailure cause;
     std::string_view name;
@@ -117,7 +122,7 @@ bool is_error_page(std::string_view address, std::string_view app_origin) {
         return false;
     }
     address.remove_prefix(app_origin.size());
-    return address.substr(0, address.find_first_of("?#")) == error_page_path;
+    return without_query(address) == error_page_path;
 }
 
 ContentResponse serve_error_page(std::string_view query) {
@@ -135,7 +140,7 @@ ContentResponse serve_error_page(std::string_view query) {
 }
 
 ContentResponse serve_app_page(const ContentTable& table, std::string_view path_and_query) {
-    const std::string_view path = path_and_query.substr(0, path_and_query.find_first_of("?#"));
+    const std::string_view path = without_query(path_and_query);
     if (path != error_page_path) {
         return serve_content(table, path);
     }
@@ -149,8 +154,7 @@ bool is_web_address(std::string_view address) {
 }
 
 bool LoadRecovery::is_start_page(std::string_view address) const {
-    const auto page = [](std::string_view a) { return a.substr(0, a.find_first_of("?#")); };
-    return page(address) == page(start_address_);
+    return without_query(address) == without_query(start_address_);
 }
 
 void LoadRecovery::committed(std::string_view address) {
