@@ -129,15 +129,17 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
                         *left_click_menu, std::nullopt};
 }
 
+// The handle of the calling page's tray icon with this id, if it holds one.
+std::optional<std::int64_t> find_by_id(ServiceState& state, const Call& call,
+                                       const std::string& id) {
+    return state.resources.find_held<PageTrayIcon>(
+        call->caller(), [&](const PageTrayIcon& icon) { return icon.id == id; });
+}
+
 // The id the page names the new icon by: its own, or a fresh one. Rejects one the page uses.
 std::optional<std::string> read_new_id(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto held = [&](const std::string& id) {
-        return state.resources
-            .find_held<PageTrayIcon>(call->caller(),
-                                     [&](const PageTrayIcon& icon) { return icon.id == id; })
-            .has_value();
-    };
+    const auto held = [&](const std::string& id) { return find_by_id(state, call, id).has_value(); };
     if (!args.present("id")) {
         std::string id;
         do {
@@ -165,12 +167,6 @@ TrayIconEvents deliver_to(ServiceState& state, const std::optional<PageCallback>
     return [&deliveries = state.deliveries, to = *handler, &icon](const TrayIconEvent& event) {
         deliveries.push(to.frame, to.handler, tray_event_json(icon, event));
     };
-}
-
-std::optional<std::int64_t> find_by_id(ServiceState& state, const Call& call,
-                                       const std::string& id) {
-    return state.resources.find_held<PageTrayIcon>(
-        call->caller(), [&](const PageTrayIcon& icon) { return icon.id == id; });
 }
 
 }  // namespace
