@@ -122,7 +122,7 @@ MenuNode* MenuNode::find(std::string_view id) {
     return nullptr;
 }
 
-const MenuCallback* MenuNode::click_target() const {
+const PageCallback* MenuNode::click_target() const {
     for (const MenuNode* node = this; node != nullptr; node = node->parent_) {
         if (node->callback) {
             return &*node->callback;

@@ -140,6 +140,19 @@ std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveri
     return PageCallback{std::move(*frame), *handler};
 }
 
+std::optional<std::optional<PageCallback>> read_optional_handler(const Call& call,
+                                                                 const std::string& frame) {
+    const Args args(call);
+    if (!args.present("handler")) {
+        return std::optional<PageCallback>();
+    }
+    const auto handler = args.integer("handler");
+    if (!handler) {
+        return std::nullopt;
+    }
+    return std::optional(PageCallback{frame, *handler});
+}
+
 // --- answer shapes -----------------------------------------------------------------------------
 
 nlohmann::json point_json(int x, int y) {

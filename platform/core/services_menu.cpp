@@ -191,20 +191,6 @@ std::unique_ptr<MenuNode> read_new_node(ServiceState& state, const Call& call, M
     return node;
 }
 
-// "handler", when the page gives one: where the node's clicks go.
-std::optional<std::optional<MenuCallback>> read_menu_callback(const Call& call,
-                                                              const std::string& frame) {
-    const Args args(call);
-    if (!args.present("handler")) {
-        return std::optional<MenuCallback>();
-    }
-    const auto handler = args.integer("handler");
-    if (!handler) {
-        return std::nullopt;
-    }
-    return std::optional(MenuCallback{frame, *handler});
-}
-
 // --- changing menus ------------------------------------------------------------------------
 
 // A position from 0 to `last` under "position".
@@ -274,7 +260,7 @@ void chosen(ServiceState& state, const Caller& page, std::int64_t root, std::int
         entry->checked = !entry->checked;
         payload["checked"] = entry->checked;
     }
-    if (const MenuCallback* target = entry->click_target()) {
+    if (const PageCallback* target = entry->click_target()) {
         state.deliveries.push(target->frame, target->handler, std::move(payload));
     }
     refresh_menu_bars(state);
@@ -415,7 +401,7 @@ void menu_create(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    const auto callback = read_menu_callback(call, *frame);
+    const auto callback = read_optional_handler(call, *frame);
     if (!callback) {
         return;
     }
@@ -443,7 +429,7 @@ void menu_create_default(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    const auto callback = read_menu_callback(call, *frame);
+    const auto callback = read_optional_handler(call, *frame);
     if (!callback) {
         return;
     }

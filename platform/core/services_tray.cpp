@@ -177,13 +177,9 @@ void tray_create(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    std::optional<PageCallback> handler;
-    if (args.present("handler")) {
-        const auto id = args.integer("handler");
-        if (!id) {
-            return;
-        }
-        handler = PageCallback{*frame, *id};
+    const auto handler = read_optional_handler(call, *frame);
+    if (!handler) {
+        return;
     }
     auto id = read_new_id(state, call);
     if (!id) {
@@ -218,7 +214,7 @@ void tray_create(ServiceState& state, const Call& call) {
         return;
     }
     icon.rid = *rid;
-    auto native = state.host.add_tray_icon(icon.id, deliver_to(state, handler, icon));
+    auto native = state.host.add_tray_icon(icon.id, deliver_to(state, *handler, icon));
     if (native) {
         icon.native = std::move(*native);
     }

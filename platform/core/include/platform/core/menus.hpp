@@ -45,12 +45,6 @@ struct MenuLayout {
 // The handle of the entry the player chose in a shown menu.
 using MenuChosen = std::function<void(std::int64_t rid)>;
 
-// Where a menu's clicks go: a handler in one of the page's documents.
-struct MenuCallback {
-    std::string frame;
-    std::int64_t handler = 0;
-};
-
 class MenuNode final : public HostObject {
   public:
     MenuNode(MenuKind kind, std::string id) : kind_(kind), id_(std::move(id)) {}
@@ -80,7 +74,7 @@ class MenuNode final : public HostObject {
     // The first entry below this one with the id, depth first.
     MenuNode* find(std::string_view id);
     // Where a click on this entry goes: its own callback, else the nearest one above it.
-    const MenuCallback* click_target() const;
+    const PageCallback* click_target() const;
     // Whether the player can choose it: it and every menu above it are enabled.
     bool choosable() const;
     MenuLayout layout() const;
@@ -91,7 +85,7 @@ class MenuNode final : public HostObject {
     bool checked = false;
     std::optional<Shortcut> accelerator;
     std::shared_ptr<const ImagePixels> icon;
-    std::optional<MenuCallback> callback;
+    std::optional<PageCallback> callback;
 
   private:
     std::size_t depth() const;   // menus above it

@@ -20,6 +20,14 @@ namespace platform::core {
 
 class Deliveries;
 
+// A handler in one of a page's documents, to hand items to.
+struct PageCallback {
+    std::string frame;
+    std::int64_t handler;
+
+    friend bool operator==(const PageCallback&, const PageCallback&) = default;
+};
+
 // What a handle stands for; the backend's object goes with it.
 class HostObject {
   public:

@@ -111,14 +111,6 @@ class Deliveries {
     ~Deliveries() = default;
 };
 
-// A handler in one of a page's documents, to hand items to.
-struct PageCallback {
-    std::string frame;
-    std::int64_t handler;
-
-    friend bool operator==(const PageCallback&, const PageCallback&) = default;
-};
-
 // Reads the "frame" of the calling page's document (a resource's holder, a callback's target),
 // and binds the document to that page.
 std::optional<std::string> read_document(const Call& call, Deliveries& deliveries);
@@ -126,6 +118,11 @@ std::optional<std::string> read_document(const Call& call, Deliveries& deliverie
 // Reads the "handler" and "frame" of a callback the calling page registers, and binds the
 // document to that page.
 std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries);
+
+// Reads the "handler" a page may give for a resource of its document `frame`; none when it gives
+// none. The outer nullopt means the call has been rejected.
+std::optional<std::optional<PageCallback>> read_optional_handler(const Call& call,
+                                                                 const std::string& frame);
 
 // What a page may read of a window's state, as the user sees it.
 struct WindowFlags {
