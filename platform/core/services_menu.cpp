@@ -116,14 +116,12 @@ struct KindArgument {
 };
 
 constexpr std::array<KindArgument, 6> kind_arguments{{
-    {"text", [](MenuKind kind) { return MenuNode::has_text(kind); }, "has no text"},
-    {"enabled", [](MenuKind kind) { return MenuNode::has_text(kind); },
-     "cannot be enabled or disabled"},
-    {"checked", [](MenuKind kind) { return kind == MenuKind::check; }, "has no mark"},
-    {"accelerator", [](MenuKind kind) { return MenuNode::takes_accelerator(kind); },
-     "takes no accelerator"},
-    {"icon", [](MenuKind kind) { return kind == MenuKind::icon; }, "has no icon"},
-    {"entries", [](MenuKind kind) { return MenuNode::holds_entries(kind); }, "holds no entries"},
+    {"text", &MenuNode::has_text, "has no text"},
+    {"enabled", &MenuNode::has_text, "cannot be enabled or disabled"},
+    {"checked", &MenuNode::has_mark, "has no mark"},
+    {"accelerator", &MenuNode::takes_accelerator, "takes no accelerator"},
+    {"icon", &MenuNode::has_icon, "has no icon"},
+    {"entries", &MenuNode::holds_entries, "holds no entries"},
 }};
 
 // Rejects an argument that the kind does not take.
@@ -242,8 +240,7 @@ MenuNode* read_enableable(ServiceState& state, const Call& call) {
 }
 
 MenuNode* read_check_entry(ServiceState& state, const Call& call) {
-    return read_entry_with(
-        state, call, [](MenuKind kind) { return kind == MenuKind::check; }, "is not a check entry");
+    return read_entry_with(state, call, &MenuNode::has_mark, "is not a check entry");
 }
 
 // --- showing menus -------------------------------------------------------------------------
@@ -256,7 +253,7 @@ void chosen(ServiceState& state, const Caller& page, std::int64_t root, std::int
         return;  // gone or changed since the menu was shown
     }
     nlohmann::json payload{{"id", entry->id()}, {"rid", entry->rid}};
-    if (entry->kind() == MenuKind::check) {
+    if (MenuNode::has_mark(entry->kind())) {
         entry->checked = !entry->checked;
         payload["checked"] = entry->checked;
     }
@@ -564,7 +561,7 @@ void menu_entries(ServiceState& state, const Call& call) {
             item["text"] = entry->text;
             item["enabled"] = entry->enabled;
         }
-        if (entry->kind() == MenuKind::check) {
+        if (MenuNode::has_mark(entry->kind())) {
             item["checked"] = entry->checked;
         }
         list.push_back(std::move(item));
@@ -634,8 +631,7 @@ void menu_set_accelerator(ServiceState& state, const Call& call) {
 }
 
 void menu_set_icon(ServiceState& state, const Call& call) {
-    MenuNode* entry = read_entry_with(
-        state, call, [](MenuKind kind) { return kind == MenuKind::icon; }, "is not an icon entry");
+    MenuNode* entry = read_entry_with(state, call, &MenuNode::has_icon, "is not an icon entry");
     if (entry == nullptr) {
         return;
     }

@@ -58,6 +58,8 @@ class MenuNode final : public HostObject {
     static bool takes_accelerator(MenuKind kind) {
         return kind == MenuKind::entry || kind == MenuKind::check || kind == MenuKind::icon;
     }
+    static bool has_mark(MenuKind kind) { return kind == MenuKind::check; }
+    static bool has_icon(MenuKind kind) { return kind == MenuKind::icon; }
 
     MenuKind kind() const { return kind_; }
     const std::string& id() const { return id_; }
