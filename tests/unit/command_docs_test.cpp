@@ -66,9 +66,7 @@ json call_fresh(std::string_view key, json args) {
         host.folders[which] = "/home/player/.local/share";
     }
     core::Services services{host, deliveries};
-    auto sent = make_call(std::string(key), std::move(args));
-    services.dispatch(sent->call);
-    return reply_of(std::move(sent));
+    return dispatched(services, std::string(key), std::move(args));
 }
 
 json examples(const core::CommandDoc& doc) {

@@ -25,9 +25,7 @@ class MenuTest : public testing::Test {
     }
 
     json call(std::string command, json args, const Caller& caller = built_in_page) {
-        auto sent = make_call(std::move(command), std::move(args), caller);
-        services.dispatch(sent->call);
-        return reply_of(std::move(sent));
+        return dispatched(services, std::move(command), std::move(args), caller);
     }
     // The handle of a new menu or entry; fails the test when none is made.
     std::int64_t make(json args, const Caller& caller = built_in_page,
@@ -48,10 +46,6 @@ class MenuTest : public testing::Test {
             out.push_back(listed["id"].get<std::string>());
         }
         return out;
-    }
-    static json invalid(std::string_view command, std::string_view key, std::string_view reason) {
-        return error("invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: " + std::string(reason));
     }
     // Chooses the entry in the menu bar the window shows, as the player would.
     void choose_in_bar(std::string_view window, std::int64_t rid) {

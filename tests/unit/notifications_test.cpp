@@ -39,9 +39,7 @@ class NotificationServiceTest : public testing::Test {
   protected:
     // The page's reply to one call.
     json call(const std::string& command, json args = json::object()) {
-        auto sent = make_call("notification:" + command, std::move(args));
-        services.dispatch(sent->call);
-        return reply_of(std::move(sent));
+        return dispatched(services, "notification:" + command, std::move(args));
     }
 
     TestDisplay display;
@@ -99,8 +97,7 @@ TEST_F(NotificationServiceTest, ListenersHearOfActionsAndClosesOfActiveNotificat
 
 TEST_F(NotificationServiceTest, BadArgumentsAreRefusedWithTheCommandsOwnText) {
     const auto invalid = [](std::string key, std::string command, std::string reason) {
-        return error("invalid args `" + key + "` for command `notification:" + command +
-                     "`: " + reason);
+        return service_calls::invalid("notification:" + command, key, reason);
     };
     struct Case {
         std::string command;

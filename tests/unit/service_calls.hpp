@@ -64,6 +64,12 @@ inline json error(std::string_view text) {
     return {{"id", 1}, {"error", text}};
 }
 
+// The reply to a call whose argument `key` the command refuses for `reason`.
+inline json invalid(std::string_view command, std::string_view key, std::string_view reason) {
+    return error("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                 "`: " + std::string(reason));
+}
+
 // A call made the way the router hands it on, with the page's one reply. The reply outlives the
 // call, which answers a call nobody answered as it goes.
 struct Sent {
@@ -93,6 +99,14 @@ inline std::unique_ptr<Sent> make_call(std::string command, std::optional<json> 
 inline json reply_of(std::unique_ptr<Sent> sent) {
     sent->call.reset();
     return sent->reply.value_or(json());
+}
+
+// The reply to a call the services are handed.
+inline json dispatched(platform::core::Services& services, std::string command, json args,
+                       const Caller& caller = built_in_page) {
+    auto sent = make_call(std::move(command), std::move(args), caller);
+    services.dispatch(sent->call);
+    return reply_of(std::move(sent));
 }
 
 }  // namespace service_calls

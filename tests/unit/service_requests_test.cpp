@@ -203,9 +203,7 @@ json press(std::string_view text, bool pressed, const std::string& frame = frame
 class PageHotkeysTest : public testing::Test {
   protected:
     json call(std::string_view command, json args, const Caller& caller = built_in_page) {
-        auto sent = make_call("hotkey:" + std::string(command), std::move(args), caller);
-        services.dispatch(sent->call);
-        return reply_of(std::move(sent));
+        return dispatched(services, "hotkey:" + std::string(command), std::move(args), caller);
     }
     json register_keys(std::vector<std::string> texts, const std::string& frame = frame_a,
                        std::int64_t handler = 7, const Caller& caller = built_in_page) {

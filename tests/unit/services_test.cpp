@@ -39,9 +39,7 @@ class ServicesTest : public testing::Test {
   protected:
     json call(std::string command, json args = json::object(),
               const Caller& caller = built_in_page) {
-        auto sent = make_call(std::move(command), std::move(args), caller);
-        services.dispatch(sent->call);
-        return reply_of(std::move(sent));
+        return dispatched(services, std::move(command), std::move(args), caller);
     }
 
     json listen(std::string_view event, const std::string& frame, std::int64_t handler,
@@ -141,7 +139,7 @@ TEST(ServiceArgs, AWrongOrMissingArgumentRejectsTheCallWithItsReason) {
     };
     constexpr Read texts = [](const core::Args& a) -> std::optional<json> { return a.texts("k"); };
     const auto invalid = [](std::string_view reason) {
-        return error("invalid args `k` for command `test:read`: " + std::string(reason));
+        return service_calls::invalid("test:read", "k", reason);
     };
     struct Case {
         std::string_view what;
@@ -416,8 +414,7 @@ TEST_F(TableTest, WindowCommandsAnswerWithTheTargetWindowsFacts) {
     ASSERT_TRUE(other_window.hide());
     const auto invalid = [](std::string_view command, std::string_view key,
                             std::string_view reason) {
-        return error("invalid args `" + std::string(key) +
-                     "` for command `window:" + std::string(command) + "`: " + std::string(reason));
+        return service_calls::invalid("window:" + std::string(command), key, reason);
     };
     struct Case {
         std::string_view command;
@@ -484,8 +481,7 @@ TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) 
     host.current_directories = {{"", "/srv/game"}};
     const std::string own = "/" + app.context().config.identifier;
     const auto invalid = [](std::string_view key, std::string_view reason) {
-        return error("invalid args `" + std::string(key) +
-                     "` for command `path:resolve_directory`: " + std::string(reason));
+        return service_calls::invalid("path:resolve_directory", key, reason);
     };
     struct Case {
         json args;

@@ -23,13 +23,7 @@ const Caller maker_page{"main", "main", PageOrigin::remote, "https://www.korvess
 class TrayIconTest : public testing::Test {
   protected:
     json call(std::string command, json args, const Caller& caller = built_in_page) {
-        auto sent = make_call(std::move(command), std::move(args), caller);
-        services.dispatch(sent->call);
-        return reply_of(std::move(sent));
-    }
-    json invalid(std::string_view command, std::string_view key, std::string_view reason) {
-        return error("invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: " + std::string(reason));
+        return dispatched(services, std::move(command), std::move(args), caller);
     }
     // An image of the page, every byte `fill`; its handle.
     json image(int width, int height, std::uint8_t fill, const Caller& caller = built_in_page,

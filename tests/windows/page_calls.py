@@ -11,7 +11,7 @@ and what must come back.
 import json
 import sys
 
-from page_messages import frame_posts, message_line, posts, Report
+from page_messages import by_sequence, frame_posts, message_line, posts, Report
 
 OWN = "https://velmoria.localhost/index.html"
 GAME = "https://game.velmoria.example/qelt/client/game.php?is_client=1&domain=s8"
@@ -174,13 +174,8 @@ def expected_reply(kind, body, expected, version):
 
 
 def check(log_path, version):
-    answers = {}
-    deliveries = []
-    for post in posts(log_path):
-        if "items" in post:
-            deliveries.append(post)
-        else:
-            answers.setdefault((post.get("frame"), post.get("sequence")), []).append(post)
+    answers, deliveries = by_sequence(
+        log_path, key=lambda post: (post.get("frame"), post.get("sequence")))
     report = Report()
 
     for source, frame, sequence, kind, body, expected in CASES:

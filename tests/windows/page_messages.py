@@ -11,34 +11,38 @@ def message_line(source, frame, sequence, path, body, how=""):
     return f"{how + ' ' if how else ''}{source}\t{json.dumps(envelope, ensure_ascii=False)}\n"
 
 
-def posts(log_path):
-    """What the program posted to the page, in order, each parsed."""
+def _engine_lines(log_path, prefix):
+    """The rest of each line of the engine's log that starts with PREFIX, in order."""
     with open(log_path, encoding="utf-8", errors="replace") as log:
         for line in log:
             line = line.rstrip("\r\n")
-            if line.startswith("engine: post "):
-                yield json.loads(line[len("engine: post "):])
+            if line.startswith(prefix):
+                yield line[len(prefix):]
+
+
+def posts(log_path):
+    """What the program posted to the page, in order, each parsed."""
+    for text in _engine_lines(log_path, "engine: post "):
+        yield json.loads(text)
 
 
 def frame_posts(log_path):
     """What the program posted to the page's frames, in order: (frame's address, parsed)."""
-    with open(log_path, encoding="utf-8", errors="replace") as log:
-        for line in log:
-            line = line.rstrip("\r\n")
-            if line.startswith("engine: frame post "):
-                source, text = line[len("engine: frame post "):].split(" ", 1)
-                yield source, json.loads(text)
+    for rest in _engine_lines(log_path, "engine: frame post "):
+        source, text = rest.split(" ", 1)
+        yield source, json.loads(text)
 
 
-def by_sequence(log_path):
-    """What the program posted: the answers by their call's sequence, and the deliveries in order."""
+def by_sequence(log_path, key=lambda post: post.get("sequence")):
+    """What the program posted: the answers by KEY (their call's sequence), and the deliveries
+    in order."""
     answers = {}
     deliveries = []
     for post in posts(log_path):
         if "items" in post:
             deliveries.append(post)
         else:
-            answers.setdefault(post.get("sequence"), []).append(post)
+            answers.setdefault(key(post), []).append(post)
     return answers, deliveries
 
 

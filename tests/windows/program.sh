@@ -45,6 +45,10 @@ engine_has() {
     log=$(engine_log)
     grep -q "$@" <<<"$log"
 }
+# call_answered SEQUENCE: the program has posted its answer to the page's call SEQUENCE.
+call_answered() { engine_has -E "^post .*\"sequence\":$1[,}]"; }
+# deliveries: how many posts have carried events to the page's handlers so far.
+deliveries() { engine_count '^post .*"items"'; }
 last_bounds() { engine_log | sed -n 's/^bounds //p' | tail -1; }
 
 # window TITLE: the visible top-level window with exactly this title.

@@ -33,9 +33,6 @@ saves="Z:${WORK//\//\\}\\saves"
 holder=$!
 poll 30 "grep -q held $WORK/holder" || { log "probe.exe could not hold F8"; exit 1; }
 
-# answered SEQUENCE: the program has posted its answer to the call.
-answered() { engine_has -E "^post .*\"sequence\":$1[,}]"; }
-deliveries() { engine_log | grep '^post ' | grep -c '"items"'; }
 free_key() { "$WINE" "$probe" free "$1"; }
 held_key() { ! free_key "$1"; }
 box_texts() { "$WINE" "$probe" texts "$1" 2>/dev/null | tr -d '\r'; }
@@ -109,44 +106,44 @@ log "message boxes"
 check "dialog:message shows a box with the page's title, text and button label" \
     poll 60 'shows Saved "Three files were saved." Fine'
 answer Saved Return
-check "...and Return answers the call (with null)" poll 10 "answered 5"
+check "...and Return answers the call (with null)" poll 10 "call_answered 5"
 check "...and closes the box" poll 10 '[[ -z $(window Saved) ]]'
 
 check "dialog:confirm shows the page's labels" \
     poll 20 'shows "Delete save" "Delete the old save?" Delete Keep'
 answer "Delete save" Return
-check "...and Return accepts it" poll 10 "answered 6"
+check "...and Return accepts it" poll 10 "call_answered 6"
 
 check "dialog:confirm without labels shows OK and Cancel" \
     poll 20 'shows Leave "Leave the game?" OK Cancel'
 answer Leave Tab Return
-check "...and Tab, Return declines it" poll 10 "answered 7"
+check "...and Tab, Return declines it" poll 10 "call_answered 7"
 
 check "a second box comes while the first is open" \
     poll 20 'shows First "The first box." OK && shows Second "Go on?" Go Stay'
 answer Second Return
-check "...the second is answered first" poll 10 "answered 9"
+check "...the second is answered first" poll 10 "call_answered 9"
 answer First Return
-check "...then the first" poll 10 "answered 8"
+check "...then the first" poll 10 "call_answered 8"
 
 log "file dialogs"
 check "dialog:open shows a file dialog with the page's title" \
     poll 20 '[[ -n $(window "Open a save") ]]'
 answer "Open a save" o n e period s a v Return
-check "...and answers with the file chosen" poll 10 "answered 10"
+check "...and answers with the file chosen" poll 10 "call_answered 10"
 check "dialog:open with multiple takes several files" poll 20 '[[ -n $(window "Open saves") ]]'
 answer "Open saves" quotedbl o n e period s a v quotedbl space \
     quotedbl t w o period s a v quotedbl Return
-check "...and answers with them all" poll 10 "answered 11"
+check "...and answers with them all" poll 10 "call_answered 11"
 check "dialog:save fills in the default path's name" poll 20 '[[ -n $(window "Save as") ]]'
 answer "Save as" Return
-check "...and answers with its path" poll 10 "answered 12"
+check "...and answers with its path" poll 10 "call_answered 12"
 check "dialog:open for a folder" poll 20 '[[ -n $(window "Pick a folder") ]]'
 answer "Pick a folder" Escape
-check "...is cancelled with Escape" poll 10 "answered 13"
+check "...is cancelled with Escape" poll 10 "call_answered 13"
 
 log "shortcuts"
-check "the page registers F9 (and is told which keys are taken)" poll 30 "answered 20"
+check "the page registers F9 (and is told which keys are taken)" poll 30 "call_answered 20"
 check "...which no other program can have then" held_key $vk_f9
 # Held for a second: should the key repeat (Wine ignores MOD_NOREPEAT), it is still one press.
 xdotool windowactivate --sync "$main"
@@ -157,13 +154,13 @@ sleep 1
 xdotool keyup F9
 check "...and letting it go Released" poll 10 '(($(deliveries) == 2))'
 
-check "the page unregisters F9" poll 30 "answered 22"
+check "the page unregisters F9" poll 30 "call_answered 22"
 check "...which lets Windows have the key again" free_key $vk_f9
 press F9
 sleep 2
 check "...and F9 delivers nothing more" test "$(deliveries)" = 2
 
-check "the page registers F6" poll 10 "answered 23"
+check "the page registers F6" poll 10 "call_answered 23"
 check "...which no other program can have then" held_key $vk_f6
 check "(the notification area holds the program's icon alone)" eval '! second_icon'
 check "(the page is reloaded from the tray menu)" reload
@@ -174,9 +171,9 @@ check "...and F6 delivers nothing" test "$(deliveries)" = 2
 
 log "notifications"
 check "a notification puts an icon of its own into the notification area, beside the program's" \
-    poll 30 'answered 27 && second_icon'
-check "...and a second one shows on it" poll 30 "answered 28"
-check "...and the service's other commands answer" poll 30 "answered 38"
+    poll 30 'call_answered 27 && second_icon'
+check "...and a second one shows on it" poll 30 "call_answered 28"
+check "...and the service's other commands answer" poll 30 "call_answered 38"
 
 log "a document that has gone"
 reloads() { engine_count '^script window.location.reload();$'; }
@@ -187,7 +184,7 @@ check "(the page is reloaded from the tray menu while the box is open)" poll 10 
 answer "Left behind" Return
 check "...the box closes when answered" poll 10 '[[ -z $(window "Left behind") ]]'
 sleep 2
-check "...and its answer is not posted to the page that came next" eval '! answered 39'
+check "...and its answer is not posted to the page that came next" eval '! call_answered 39'
 
 tr -d "\r" <"$WORK/stderr" >"$WORK/engine.log"
 "$python" "$here/page_dialogs.py" check "$WORK/engine.log" "$saves"

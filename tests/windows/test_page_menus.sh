@@ -17,12 +17,6 @@ desktop_start
 program_install "$exe" "$fake_runtime"
 "$python" "$here/page_menus.py" messages "$WORK/messages"
 
-answered() { engine_has -E "^post .*\"sequence\":$1[,}]"; }
-deliveries() {
-    local log
-    log=$(engine_log)
-    grep '^post ' <<<"$log" | grep -c '"items"'
-}
 # click_bar_item X: clicks the menu bar, X pixels from the left, at the top of the window.
 click_bar_item() {
     local x y w h
@@ -51,13 +45,13 @@ xdotool key ctrl+shift+u
 check "Mute's accelerator delivers it while the window has focus" poll 10 '(($(deliveries) == 2))'
 
 log "a popup menu"
-check "the page pops a menu up" poll 30 "answered 13"
+check "the page pops a menu up" poll 30 "call_answered 13"
 check "...a Win32 popup menu at the pointer" poll 10 '(($(popups) > before))'
 xdotool key Down Down Return
 check "choosing Second delivers it to the page" poll 10 '(($(deliveries) == 3))'
 
 log "the menu released"
-check "the page releases its menu" poll 40 "answered 15"
+check "the page releases its menu" poll 40 "call_answered 15"
 check "...and the web view has the whole client area again" \
     poll 10 '[[ $(last_bounds) == "0 0 600 430" ]]'
 

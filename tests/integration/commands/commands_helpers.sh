@@ -107,12 +107,14 @@ host_invoke() {
     host_value "try { return {ok: await velmoriaHost.invoke($1, $2)}; } catch (e) { return {error: String(e)}; }"
 }
 
-# The program's command keys with whether its table grants each, into $IT_TMP/commands.json
-cmd_commands() {
-    grep -m1 '^@@commands ' "$IT_TMP/program.out" | cut -d' ' -f2- >"$IT_TMP/commands.json"
+# cmd_listing NAME : a list the page host prints at its start, into $IT_TMP/NAME.json: "commands",
+# the program's command keys with whether its table grants each; "helpers", the functions the
+# page-API reference declares beside invoke
+cmd_listing() {
+    grep -m1 "^@@$1 " "$IT_TMP/program.out" | cut -d' ' -f2- >"$IT_TMP/$1.json"
 }
 
-# cmd_sweep NAME : every command key (cmd_commands) called from the page now shown, into
+# cmd_sweep NAME : every command key (cmd_listing commands) called from the page now shown, into
 # $IT_TMP/sweep-NAME.json: per key "passed" when the authority let it through (whatever the
 # command then answered), else the error. The arguments are ones no command can act on (a number
 # where a window label or a dialog title goes), so that nothing that passes opens a box or

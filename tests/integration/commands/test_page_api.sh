@@ -16,8 +16,8 @@ it_setup
 T=$IT_TMP
 cmd_start_sites
 cmd_start_host "$MAKER/calls.html"
-cmd_commands
-grep -m1 '^@@helpers ' "$T/program.out" | cut -d' ' -f2- >"$T/declared.json"
+cmd_listing commands
+cmd_listing helpers
 
 IT_CASE=helpers
 # Every function below velmoriaHost, by its path.
@@ -30,7 +30,8 @@ host_value 'const paths = [];
     };
     walk(velmoriaHost, "");
     return paths.filter((path) => path !== "invoke").sort();' >"$T/page.json"
-for name in page declared; do it_bind "$name" "$T/$name.json"; done
+it_bind page "$T/page.json"
+it_bind declared "$T/helpers.json"
 it_check "the page has every helper the reference declares" \
     'not [p for p in declared if p not in page]' '[p for p in declared if p not in page]'
 it_check "the page has no helper the reference leaves out" \

@@ -23,7 +23,7 @@ T=$IT_TMP
 cmd_start_sites game
 cmd_start_host "$APP/index.html"
 
-cmd_commands
+cmd_listing commands
 it_bind commands "$T/commands.json"
 
 IT_CASE=authority
