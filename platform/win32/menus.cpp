@@ -75,6 +75,14 @@ std::optional<ACCEL> accelerator_of(const Shortcut& shortcut, UINT command) {
 
 }  // namespace
 
+UINT track_popup(HMENU menu, HWND owner, POINT at) {
+    SetForegroundWindow(owner);
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+    PostMessageW(owner, WM_NULL, 0, 0);
+    return chosen;
+}
+
 NativeMenu::NativeMenu(const core::MenuLayout& layout, bool bar, core::MenuChosen chosen)
     : menu_(bar ? CreateMenu() : CreatePopupMenu()), chosen_(std::move(chosen)) {
     fill(menu_, layout);
