@@ -2,11 +2,9 @@
 // accelerators.
 #include "menus.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "gobject.hpp"
 #include "x11_keymap.hpp"
 
 namespace platform::gtk {
@@ -29,17 +27,9 @@ GdkModifierType gdk_modifiers(std::uint8_t modifiers) {
 }
 
 GRef<GdkPixbuf> icon_pixbuf(const core::ImagePixels& pixels) {
-    auto full = GRef<GdkPixbuf>::adopt(
-        gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, pixels.width, pixels.height));
+    const auto full = pixbuf_view(pixels);
     if (!full) {
         return {};
-    }
-    const int stride = gdk_pixbuf_get_rowstride(full.get());
-    guint8* rows = gdk_pixbuf_get_pixels(full.get());
-    const auto row_bytes = static_cast<std::size_t>(pixels.width) * 4;
-    for (int y = 0; y < pixels.height; ++y) {
-        std::copy_n(pixels.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes,
-                    rows + static_cast<std::ptrdiff_t>(y) * stride);
     }
     return GRef<GdkPixbuf>::adopt(
         gdk_pixbuf_scale_simple(full.get(), icon_pixels, icon_pixels, GDK_INTERP_BILINEAR));
@@ -89,18 +79,10 @@ struct Choice {
     std::int64_t rid;
 };
 
-// GTK is still inside the menu's handling here (a popup is being taken down); the page's
-// callback, which may change or drop this very menu, runs once that is done.
+// GTK is still inside the menu's handling here (a popup is being taken down).
 void on_activate(GtkMenuItem*, gpointer data) {
     const auto* choice = static_cast<const Choice*>(data);
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer later) -> gboolean {
-            const auto* pending = static_cast<const Choice*>(later);
-            (*pending->chosen)(pending->rid);
-            return G_SOURCE_REMOVE;
-        },
-        new Choice(*choice), [](gpointer later) { delete static_cast<Choice*>(later); });
+    choose_later(*choice->chosen, choice->rid);
 }
 
 GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
@@ -146,6 +128,27 @@ GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
 }
 
 }  // namespace
+
+GRef<GdkPixbuf> pixbuf_view(const core::ImagePixels& pixels) {
+    return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        pixels.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, pixels.width, pixels.height,
+        pixels.width * 4, nullptr, nullptr));
+}
+
+void choose_later(const core::MenuChosen& chosen, std::int64_t rid) {
+    struct Pending {
+        core::MenuChosen chosen;
+        std::int64_t rid;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            const auto* pending = static_cast<const Pending*>(data);
+            pending->chosen(pending->rid);
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{chosen, rid}, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
 
 void fill_menu(GtkMenuShell* shell, const core::MenuLayout& layout, GtkAccelGroup* accelerators,
                const core::MenuChosen& chosen) {

@@ -74,4 +74,9 @@ class GtkServices final : public core::ServiceHost {
     std::unique_ptr<PageNotifications> notifications_;
 };
 
+// Every window the services see is one of ours (see GtkServices::window).
+inline WindowImpl& gtk_window_of(Window& window) {
+    return static_cast<WindowImpl&>(window);
+}
+
 }  // namespace platform::gtk

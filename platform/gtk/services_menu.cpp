@@ -6,11 +6,6 @@ namespace platform::gtk {
 
 namespace {
 
-// Every window the services see is one of ours (see GtkServices::window).
-WindowImpl& gtk_window_of(Window& window) {
-    return static_cast<WindowImpl&>(window);
-}
-
 // A popup goes once GTK has finished with it: its chosen item is activated after it closes.
 void on_popup_closed(GtkMenuShell* menu, gpointer) {
     g_idle_add(

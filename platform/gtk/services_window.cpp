@@ -25,9 +25,8 @@ std::optional<core::MonitorFacts> facts(GdkMonitor* monitor) {
                               static_cast<double>(scale)};
 }
 
-// Every window the services see is one of ours (see GtkServices::window).
 ::GtkWindow* widget_of(Window& window) {
-    return static_cast<WindowImpl&>(window).widget();
+    return gtk_window_of(window).widget();
 }
 
 GdkWindow* surface_of(Window& window) {
@@ -99,7 +98,7 @@ Result<void> GtkServices::unmaximize(Window& window) {
 }
 
 Result<void> GtkServices::move_to(Window& window, Position position) {
-    return gtk::move_to(static_cast<WindowImpl&>(window), position);
+    return gtk::move_to(gtk_window_of(window), position);
 }
 
 Result<core::Point> GtkServices::cursor_position(Window& window) {

@@ -506,14 +506,13 @@ class PageStatusItem final : public core::NativeTrayIcon {
   public:
     PageStatusItem(Tray& tray, std::string_view id, core::TrayIconEvents events)
         : tray_(tray),
-          product_name_(tray.app().context().config.product_name),
           item_(tray, std::string(id),
                 tray.app().context().config.identifier + "-page-" + std::string(id), {},
                 std::move(events)) {}
 
     Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
         serve_menu(look.menu, std::move(chosen));
-        item_.show(item_look(look, product_name_));
+        item_.show(item_look(look, tray_.app().context().config.product_name));
         if (look.visible && !item_.published()) {
             return appear();
         }
@@ -548,7 +547,6 @@ class PageStatusItem final : public core::NativeTrayIcon {
     }
 
     Tray& tray_;
-    std::string product_name_;
     StatusItem item_;
     std::unique_ptr<TrayMenu> menu_;
 };

@@ -1,9 +1,8 @@
 #include "tray_menu.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
-#include <memory>
 #include <utility>
+
+#include "menus.hpp"
 
 namespace platform::gtk {
 
@@ -11,9 +10,7 @@ namespace {
 
 // dbusmenu carries an entry's picture as PNG bytes.
 void set_picture(DbusmenuMenuitem* item, const core::ImagePixels& pixels) {
-    auto image = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-        pixels.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, pixels.width, pixels.height,
-        pixels.width * 4, nullptr, nullptr));
+    const auto image = pixbuf_view(pixels);
     gchar* png = nullptr;
     gsize size = 0;
     if (image && gdk_pixbuf_save_to_buffer(image.get(), &png, &size, "png", nullptr, nullptr)) {
@@ -22,11 +19,6 @@ void set_picture(DbusmenuMenuitem* item, const core::ImagePixels& pixels) {
         g_free(png);
     }
 }
-
-struct Choice {
-    core::MenuChosen chosen;
-    std::int64_t rid;
-};
 
 }  // namespace
 
@@ -89,19 +81,12 @@ void TrayMenu::add(DbusmenuMenuitem* parent, const core::MenuLayout& entry) {
                       connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, on_activated, this)});
 }
 
-// The choice is handed on from the main loop: it may change the menu, which would take the
-// activated item away inside its own signal.
+// The choice would change the menu, taking the activated item away inside its own signal.
 void TrayMenu::on_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
     auto& menu = *static_cast<TrayMenu*>(self);
     for (const Item& known : menu.items_) {
         if (known.item.get() == activated && menu.chosen_) {
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    const std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
-                    choice->chosen(choice->rid);
-                    return G_SOURCE_REMOVE;
-                },
-                new Choice{menu.chosen_, known.rid});
+            choose_later(menu.chosen_, known.rid);
             return;
         }
     }

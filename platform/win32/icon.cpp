@@ -4,10 +4,7 @@
 
 namespace platform::win32 {
 
-namespace {
-
-// A 32-bit top-down bitmap with the pixels in Windows' blue-green-red-alpha order.
-HBITMAP colour_bitmap(std::span<const std::uint8_t> rgba, LONG width, LONG height) {
+HBITMAP bgra_bitmap(LONG width, LONG height, std::uint8_t*& bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -15,12 +12,21 @@ HBITMAP colour_bitmap(std::span<const std::uint8_t> rgba, LONG width, LONG heigh
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    bits = static_cast<std::uint8_t*>(pixels);
+    return bitmap;
+}
+
+namespace {
+
+// The pixels in a bitmap of their own, as they are.
+HBITMAP colour_bitmap(std::span<const std::uint8_t> rgba, LONG width, LONG height) {
+    std::uint8_t* out = nullptr;
+    HBITMAP bitmap = bgra_bitmap(width, height, out);
     if (bitmap == nullptr) {
         return nullptr;
     }
-    auto* out = static_cast<std::uint8_t*>(bits);
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         out[i] = rgba[i + 2];
         out[i + 1] = rgba[i + 1];

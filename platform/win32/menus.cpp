@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "hotkeys.hpp"
+#include "icon.hpp"
 #include "text.hpp"
 
 namespace platform::win32 {
@@ -32,19 +33,11 @@ std::wstring menu_text(const core::MenuLayout& entry) {
 
 // A 16 x 16 premultiplied bitmap of the icon (nearest pixel), as menus draw with alpha.
 HBITMAP icon_bitmap(const core::ImagePixels& pixels) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = icon_pixels;
-    info.bmiHeader.biHeight = -icon_pixels;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::uint8_t* out = nullptr;
+    HBITMAP bitmap = bgra_bitmap(icon_pixels, icon_pixels, out);
     if (bitmap == nullptr || pixels.width <= 0 || pixels.height <= 0) {
         return bitmap;
     }
-    auto* out = static_cast<std::uint8_t*>(bits);
     for (int y = 0; y < icon_pixels; ++y) {
         for (int x = 0; x < icon_pixels; ++x) {
             const std::size_t from =
@@ -74,6 +67,14 @@ std::optional<ACCEL> accelerator_of(const Shortcut& shortcut, UINT command) {
 }
 
 }  // namespace
+
+UINT track_popup(HMENU menu, HWND owner, POINT at) {
+    SetForegroundWindow(owner);
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+    PostMessageW(owner, WM_NULL, 0, 0);
+    return chosen;
+}
 
 NativeMenu::NativeMenu(const core::MenuLayout& layout, bool bar, core::MenuChosen chosen)
     : menu_(bar ? CreateMenu() : CreatePopupMenu()), chosen_(std::move(chosen)) {

@@ -17,6 +17,11 @@ namespace platform::win32 {
 // from the program's own.
 inline constexpr UINT first_page_menu_command = 0x4000;
 
+// Shows the popup menu at `at` and waits for the player: the command id chosen, or 0. The owner
+// is put in front while the menu is open, and sent an empty message afterwards, or the menu
+// would not close when the player clicks elsewhere.
+UINT track_popup(HMENU menu, HWND owner, POINT at);
+
 class NativeMenu {
   public:
     // A menu bar (CreateMenu) or a popup menu (CreatePopupMenu) with the layout's entries.

@@ -13,6 +13,7 @@
 namespace platform::win32 {
 
 class AppImpl;
+class WindowImpl;
 
 class WinServiceHost final : public core::ServiceHost {
   public:
@@ -83,5 +84,8 @@ class WinServiceHost final : public core::ServiceHost {
     PageHotkeys page_hotkeys_;
     PageNotifications page_notifications_;
 };
+
+// Every window the services see is one of ours (see WinServiceHost::window).
+WindowImpl& win_window_of(Window& window);
 
 }  // namespace platform::win32

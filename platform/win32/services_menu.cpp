@@ -4,15 +4,6 @@
 
 namespace platform::win32 {
 
-namespace {
-
-// Every window the services see is one of ours (see WinServiceHost::window).
-WindowImpl& win_window_of(Window& window) {
-    return static_cast<WindowImpl&>(window);
-}
-
-}  // namespace
-
 Result<void> WinServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
                                            core::MenuChosen chosen) {
     auto menu = std::make_unique<NativeMenu>(bar, true, std::move(chosen));

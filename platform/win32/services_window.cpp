@@ -50,12 +50,11 @@ bool system_prefers_light() {
     return read != ERROR_SUCCESS || light != 0;
 }
 
-// Every window the services see is one of ours (see WinServiceHost::window).
-WindowImpl& impl(Window& window) {
+}  // namespace
+
+WindowImpl& win_window_of(Window& window) {
     return static_cast<WindowImpl&>(window);
 }
-
-}  // namespace
 
 Window* WinServiceHost::window(std::string_view label) {
     return app_.win_window(label);
@@ -72,11 +71,11 @@ std::string WinServiceHost::theme(Window& window) {
 }
 
 double WinServiceHost::scale_factor(Window& window) {
-    return win32::scale_factor(window_dpi(impl(window).handle()));
+    return win32::scale_factor(window_dpi(win_window_of(window).handle()));
 }
 
 Result<core::WindowGeometry> WinServiceHost::geometry(Window& window) {
-    const HWND handle = impl(window).handle();
+    const HWND handle = win_window_of(window).handle();
     RECT frame{};
     RECT client{};
     POINT origin{};
@@ -90,7 +89,7 @@ Result<core::WindowGeometry> WinServiceHost::geometry(Window& window) {
 }
 
 core::WindowFlags WinServiceHost::flags(Window& window) {
-    const WindowImpl& shown = impl(window);
+    const WindowImpl& shown = win_window_of(window);
     const HWND handle = shown.handle();
     const LONG_PTR style = shown.framed_style();
     const bool no_close = (GetClassLongPtrW(handle, GCL_STYLE) & CS_NOCLOSE) != 0;
@@ -107,11 +106,11 @@ core::WindowFlags WinServiceHost::flags(Window& window) {
 }
 
 Result<void> WinServiceHost::unmaximize(Window& window) {
-    return impl(window).unmaximize();
+    return win_window_of(window).unmaximize();
 }
 
 Result<void> WinServiceHost::move_to(Window& window, Position position) {
-    return win32::move_to(impl(window), position);
+    return win32::move_to(win_window_of(window), position);
 }
 
 Result<core::Point> WinServiceHost::cursor_position(Window&) {
@@ -129,7 +128,7 @@ std::vector<core::MonitorFacts> WinServiceHost::monitors() {
 }
 
 std::optional<core::MonitorFacts> WinServiceHost::current_monitor(Window& window) {
-    return facts(MonitorFromWindow(impl(window).handle(), MONITOR_DEFAULTTONEAREST));
+    return facts(MonitorFromWindow(win_window_of(window).handle(), MONITOR_DEFAULTTONEAREST));
 }
 
 std::optional<core::MonitorFacts> WinServiceHost::primary_monitor() {

@@ -110,16 +110,11 @@ void TrayIconImpl::report_click(MouseButton button, ButtonState state, POINT at)
     }
 }
 
-// The owner must be the foreground window while the menu is open, or the menu would not close
-// when the player clicks elsewhere; the empty message afterwards lets it close properly.
 void TrayIconImpl::open_menu(HWND owner, POINT at) {
     if (menu_ == nullptr || !options_.menu) {
         return;
     }
-    SetForegroundWindow(owner);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-        menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
-    PostMessageW(owner, WM_NULL, 0, 0);
+    const UINT chosen = track_popup(menu_, owner, at);
     if (chosen > 0 && chosen <= options_.menu->entries.size()) {
         choose(options_.menu->entries[chosen - 1], chosen);
     }
@@ -174,18 +169,11 @@ Result<void> PageNotifyIcon::update(const core::TrayIconLook& look, core::MenuCh
     return {};
 }
 
-// As for the program's icon: the owner in front while the menu is open, and an empty message
-// afterwards, so that the menu closes when the player clicks elsewhere.
 void PageNotifyIcon::open_menu(POINT at) {
     if (!menu_) {
         return;
     }
-    SetForegroundWindow(owner_);
-    const auto chosen = static_cast<UINT>(TrackPopupMenu(
-        menu_->handle(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner_,
-        nullptr));
-    PostMessageW(owner_, WM_NULL, 0, 0);
-    if (chosen != 0) {
+    if (const UINT chosen = track_popup(menu_->handle(), owner_, at); chosen != 0) {
         menu_->choose(chosen);
     }
 }

@@ -358,13 +358,7 @@ void WindowImpl::show_popup() {
     if (!popup || window_ == nullptr || !GetCursorPos(&pointer)) {
         return;
     }
-    // The menu closes when the player clicks elsewhere only while the window is in front.
-    SetForegroundWindow(window_);
-    const auto command = static_cast<UINT>(TrackPopupMenu(
-        popup->handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pointer.x, pointer.y, 0,
-        window_, nullptr));
-    PostMessageW(window_, WM_NULL, 0, 0);
-    if (command != 0) {
+    if (const UINT command = track_popup(popup->handle(), window_, pointer); command != 0) {
         popup->choose(command);
     }
 }
