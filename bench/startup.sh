@@ -32,6 +32,7 @@ TIMEOUT=60
 SCREEN=1920x1080x24
 BUILD=0
 KEEP_RUNS=0
+TRACE=0
 WAIT_IDLE=0
 CHROMIUM_FLAGS=()
 
@@ -52,6 +53,8 @@ usage: bench/startup.sh [options]
   --out DIR            keep results.jsonl in DIR (default: a temp dir, removed); failed runs'
                        logs go to DIR/failed
   --keep-runs          also keep every run's logs, window and service records in DIR/runs
+  --trace              have the client and bare_window stamp their start-up steps
+                       (VELMORIA_TRACE_STARTUP) and print when each step was reached
   --wait-idle[=PCT]    before each run, wait until the machine has been at least PCT% idle
                        (default 90) for a second: for shared machines, where other work skews
                        every figure
@@ -71,6 +74,7 @@ while (($#)); do
     --program=*) PROGRAM=${1#*=} ;;
     --build) BUILD=1 ;;
     --keep-runs) KEEP_RUNS=1 ;;
+    --trace) TRACE=1 ;;
     --wait-idle) WAIT_IDLE=90 ;;
     --wait-idle=*) WAIT_IDLE=${1#*=} ;;
     --tools) TOOLS=$2; shift ;;
@@ -415,12 +419,18 @@ wait_for_idle() {
 
 # run_one NAME ROUND KIND(timed|warmup)
 run_one() {
-    local name=$1 round=$2 kind=$3 cmd=()
+    local name=$1 round=$2 kind=$3 cmd=() extra_env=()
     ((WAIT_IDLE)) && wait_for_idle
     start_session
     case $name in
-    velmoria) cmd=("$PROGRAM") ;;
-    bare) cmd=("$BARE" "$URL") ;;
+    velmoria)
+        cmd=("$PROGRAM")
+        ((TRACE)) && extra_env+=(VELMORIA_TRACE_STARTUP=1)
+        ;;
+    bare)
+        cmd=("$BARE" "$URL")
+        ((TRACE)) && extra_env+=(VELMORIA_TRACE_STARTUP=1)
+        ;;
     chromium)
         cmd=(chromium --no-first-run --disable-background-networking --disable-component-update
             --disable-sync --user-data-dir="$RUN_DIR/chromium-profile")
@@ -437,7 +447,7 @@ run_one() {
     sleep 0.5
 
     PROG_MARK=$RUN_MARK-contender
-    env -i "${RUN_ENV[@]}" BENCH_CONTENDER="$PROG_MARK" "$LAUNCH" "$RUN_DIR/start" "${cmd[@]}" \
+    env -i "${RUN_ENV[@]}" "${extra_env[@]}" BENCH_CONTENDER="$PROG_MARK" "$LAUNCH" "$RUN_DIR/start" "${cmd[@]}" \
         >"$RUN_DIR/logs/contender.log" 2>&1 &
     PROG_PID=$!
 
@@ -487,6 +497,13 @@ state = read(f'{run}/state.json', json.loads, {})
 
 def ms(t):
     return None if t is None or start is None else round((t - start) * 1000.0, 1)
+
+# The contender's own stamps of its start-up steps (--trace), in the launch stamp's clock.
+steps = []
+for line in read(f'{run}/logs/contender.log', str.splitlines, []):
+    words = line.split(' ', 2)
+    if len(words) == 3 and words[0] == 'velmoria-trace':
+        steps.append({'step': words[2], 'ms': ms(float(words[1]))})
 
 loaded = next((e['t_mono'] for e in state.get('events', [])
                if e.get('name') == 'loaded' and e.get('page') == login), None)
@@ -548,6 +565,7 @@ print(json.dumps({
     'map_ms': ms(mapped.get('t_mono')), 'request_ms': ms(request), 'loaded_ms': ms(loaded),
     'pss_kib': total if procs else None, 'own_kib': total_own if procs else None,
     'processes': procs,
+    'steps': steps,
     'window': {k: mapped.get(k) for k in ('class', 'w', 'h', 'pid')} if mapped else None,
     'window_pid_matches': bool(mapped) and mapped.get('pid') == int(pid),
 }))

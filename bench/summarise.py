@@ -7,7 +7,8 @@
 Each line of RESULTS.jsonl is one run of one contender, as startup.sh writes it: contender,
 round, kind (timed or warmup), status, map_ms, request_ms, loaded_ms (milliseconds from the
 process start), pss_kib and own_kib (the whole tree; own_kib is the anonymous and shared-memory
-part of the PSS) and processes (pid, label, pss_kib, own_kib and started_ms each).
+part of the PSS), processes (pid, label, pss_kib, own_kib and started_ms each) and steps (the
+start-up steps the contender stamped itself with --trace: step and ms each).
 """
 
 import json
@@ -153,6 +154,8 @@ def table(runs):
                  sorted(when.items(), key=lambda kv: statistics.median(kv[1]))]
         out.append(f"  {NAMES[c]}: " + (", ".join(parts) if parts else "-"))
 
+    out.extend(step_lines(by))
+
     odd = [r for r in timed if r["status"] == "ok" and not r.get("window_pid_matches")]
     if odd:
         out.append("")
@@ -165,6 +168,53 @@ def table(runs):
         out.append("failed runs: " + "; ".join(
             f"{NAMES[r['contender']]} round {r['round']}: {r['status']}" for r in failed))
     return "\n".join(out)
+
+
+def first_steps(runs):
+    """When each start-up step was first reached in each completed run, with the outside
+    figures beside them: {step: [ms, ...]}."""
+    firsts = defaultdict(list)
+    for r in runs:
+        if r["status"] != "ok" or not r.get("steps"):
+            continue
+        seen = {}
+        for s in r["steps"]:
+            if s["ms"] is not None:
+                seen.setdefault(s["step"], s["ms"])
+        seen["(outside) window mapped"] = r["map_ms"]
+        seen["(outside) page loaded"] = r["loaded_ms"]
+        for step, t in seen.items():
+            if t is not None:
+                firsts[step].append(t)
+    return firsts
+
+
+def step_lines(by):
+    """The start-up steps the client and the bare window stamped (startup.sh --trace), in the
+    order the client reached them: the median time from process start of each, and the step
+    since the one before."""
+    traced = {c: first_steps(by.get(c, [])) for c in ("velmoria", "bare")}
+    if not traced["velmoria"]:
+        return []
+    out = ["", "Start-up steps, ms from process start (median over the rounds; +ms = since the "
+           "step before; startup.sh --trace):",
+           f"  {'step':<26}  {'velmoria':>15}  {'bare_window':>15}"]
+    steps = list(traced["velmoria"]) + [s for s in traced["bare"] if s not in traced["velmoria"]]
+    order = sorted(steps, key=lambda step: statistics.median(traced["velmoria"].get(step)
+                                                             or traced["bare"][step]))
+    previous = {"velmoria": 0.0, "bare": 0.0}
+    for step in order:
+        cells = []
+        for c in ("velmoria", "bare"):
+            times = traced[c].get(step)
+            if not times:
+                cells.append("-")
+                continue
+            med = statistics.median(times)
+            cells.append(f"{fmt(med)} (+{fmt(med - previous[c])})")
+            previous[c] = med
+        out.append(f"  {step:<26}  {cells[0]:>15}  {cells[1]:>15}")
+    return out
 
 
 def main(argv):

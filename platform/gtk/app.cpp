@@ -6,6 +6,7 @@
 
 #include "backend.hpp"
 #include "bridge.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "tray.hpp"
 
 namespace platform::gtk {
@@ -85,26 +86,49 @@ Result<void> AppImpl::build() {
         }
     }
     set_default_icon(context_.default_window_icon);
-    const auto owned_context = GRef<WebKitWebContext>::adopt(make_web_context());
-    WebKitWebContext* web_context = owned_context.get();
-    bridge_ = std::make_unique<Bridge>(*this, web_context);
     for (const WindowConfig& config : context_.config.windows) {
         if (config.theme == Theme::dark) {
             g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
                          nullptr);
         }
-        windows_.push_back(std::make_unique<WindowImpl>(*this, config, web_context));
-        bridge_->attach(*windows_.back());
-        windows_.back()->load(config.url);
+        windows_.push_back(std::make_unique<WindowImpl>(*this, config));
     }
+    core::trace_startup("windows made");
+    // The set-up step places and shows the windows before the engine starts, so that the player
+    // sees the window while the engine's context and web views are made; the window's map
+    // request goes to the X server at once rather than at the event loop's first turn.
     if (assembly_.setup != nullptr) {
-        return assembly_.setup(*this);
+        if (auto set_up = assembly_.setup(*this); !set_up) {
+            return set_up;
+        }
+        core::trace_startup("set-up step done");
     }
+    gdk_display_flush(gdk_display_get_default());
+    start_web_views();
     return {};
+}
+
+// Every open window's web view, in one context, each loading its window's page.
+void AppImpl::start_web_views() {
+    const auto owned_context = GRef<WebKitWebContext>::adopt(make_web_context());
+    WebKitWebContext* web_context = owned_context.get();
+    core::trace_startup("web context made");
+    bridge_ = std::make_unique<Bridge>(*this, web_context);
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        WindowImpl& window = *windows_[i];
+        if (!window.open()) {
+            continue;
+        }
+        window.start_web_view(web_context);
+        bridge_->attach(window);
+        window.load(context_.config.windows[i].url);
+    }
+    core::trace_startup("page load asked");
 }
 
 int AppImpl::run_loop() {
     if (!windows_.empty()) {
+        core::trace_startup("event loop entered");
         g_main_loop_run(loop_);
     }
     // The tray's quit entry ends the loop while the answer to the panel's menu event call may
@@ -210,6 +234,7 @@ void deliver_window_event(WindowImpl& window, WindowEvent& event) {
 namespace platform {
 
 Result<int> run_application(Assembly assembly, Context context) {
+    core::trace_startup("backend entered");
     // The identifier names the program to the desktop (WM_CLASS) and its data folders.
     g_set_prgname(context.config.identifier.c_str());
     g_set_application_name(context.config.product_name.c_str());
@@ -218,6 +243,7 @@ Result<int> run_application(Assembly assembly, Context context) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail("cannot open the display");
     }
+    core::trace_startup("toolkit ready");
     gtk::AppImpl app(std::move(assembly), std::move(context));
     if (auto built = app.build(); !built) {
         return std::unexpected(built.error());

@@ -36,14 +36,14 @@ class NativeWebViewImpl final : public NativeWebView {
 
 class WebViewImpl final : public WebView {
   public:
-    WebViewImpl(WindowImpl& window, GRef<WebKitWebView> view)
-        : window_(window), view_(std::move(view)) {}
+    explicit WebViewImpl(WindowImpl& window) : window_(window) {}
     Window& window() override;
     Result<void> evaluate_script(std::string_view script) override;
     Result<void> with_native(void (*fn)(NativeWebView&)) override;
 
-    // Null once the window has closed.
+    // Null until the window's web view is made, and once the window has closed.
     WebKitWebView* widget() const { return view_.get(); }
+    void set(GRef<WebKitWebView> view) { view_ = std::move(view); }
     void release() { view_.reset(); }
 
   private:
@@ -53,7 +53,9 @@ class WebViewImpl final : public WebView {
 
 class WindowImpl final : public Window {
   public:
-    WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContext* web_context);
+    // The window alone: its web view comes with start_web_view, so that the window can be shown
+    // while the engine starts.
+    WindowImpl(AppImpl& app, const WindowConfig& config);
     ~WindowImpl();
     WindowImpl(const WindowImpl&) = delete;
     WindowImpl& operator=(const WindowImpl&) = delete;
@@ -79,6 +81,8 @@ class WindowImpl final : public Window {
     ::GtkWindow* widget() const { return window_; }
     WebViewImpl& gtk_webview() { return webview_; }
     AppImpl& gtk_app() { return app_; }
+    // Puts a web view of the context in the window, with the browser keys and wheel zoom.
+    void start_web_view(WebKitWebContext* web_context);
     void load(const std::string& url);
     // Puts the menu bar above the web view in place of the one there, its accelerators working
     // while the window has focus; a null bar takes the menu bar away.
@@ -104,6 +108,8 @@ class WindowImpl final : public Window {
 
     AppImpl& app_;
     std::string label_;
+    // The window's start page: the one whose server errors count as failures.
+    std::string url_;
     // Owned by GTK's list of toplevels; null once destroyed.
     ::GtkWindow* window_;
     // The menu bar (when a page installed one) above the web view, both in this box.
@@ -189,6 +195,7 @@ class AppImpl final : public App {
   private:
     Result<void> add_plugin(Plugin plugin);
     WebKitWebContext* make_web_context() const;
+    void start_web_views();
 
     Assembly assembly_;
     Context context_;

@@ -1,5 +1,6 @@
 #include "backend.hpp"
 #include "platform/core/geometry.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "x11_window.hpp"
 
 namespace platform::gtk {
@@ -52,6 +53,7 @@ Result<void> move_to(WindowImpl& window, Position position) {
     const core::Size outer = core::outer_size({width * scale, height * scale}, frame);
     const core::Point origin = core::placed_origin(position, *monitor, outer);
     gtk_window_move(widget, origin.x / scale, origin.y / scale);
+    core::trace_startup("window placed");
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "backend.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "tray_menu.hpp"
 
 namespace platform::gtk {
@@ -649,6 +650,7 @@ Result<void> Tray::add(TrayIconOptions config) {
     auto registered = item->register_now();
     item->follow_watcher();
     item_ = std::move(item);
+    core::trace_startup("tray icon made");
     return registered;
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "recovery.hpp"
 #include "x11_window.hpp"
 
@@ -46,6 +47,20 @@ GRef<WebKitWebView> make_web_view(WebKitWebContext* web_context) {
     return GRef<WebKitWebView>::sink(view);
 }
 
+gboolean on_traced_map(GtkWidget*, GdkEvent*, gpointer) {
+    core::trace_startup("window mapped");
+    return FALSE;
+}
+
+void trace_load(WebKitLoadEvent load) {
+    switch (load) {
+    case WEBKIT_LOAD_STARTED: core::trace_startup("page load started"); break;
+    case WEBKIT_LOAD_REDIRECTED: core::trace_startup("page load redirected"); break;
+    case WEBKIT_LOAD_COMMITTED: core::trace_startup("page load committed"); break;
+    case WEBKIT_LOAD_FINISHED: core::trace_startup("page load finished"); break;
+    }
+}
+
 }  // namespace
 
 Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
@@ -59,7 +74,7 @@ Window& WebViewImpl::window() {
 
 Result<void> WebViewImpl::evaluate_script(std::string_view script) {
     if (!view_) {
-        return fail("the web view is gone");
+        return fail("the window has no web view");
     }
     webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -68,7 +83,7 @@ Result<void> WebViewImpl::evaluate_script(std::string_view script) {
 
 Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
     if (!view_) {
-        return fail("the web view is gone");
+        return fail("the window has no web view");
     }
     if (!on_ui_thread()) {
         return fail("the web view can only be reached from the UI thread");
@@ -78,26 +93,26 @@ Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
     return {};
 }
 
-WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContext* web_context)
+WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config)
     : app_(app),
       label_(config.label),
+      url_(config.url),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      webview_(*this, make_web_view(web_context)),
+      webview_(*this),
       maximizable_(config.maximizable) {
     gtk_window_set_title(window_, config.title.c_str());
     gtk_window_set_default_size(window_, static_cast<int>(config.width),
                                 static_cast<int>(config.height));
     gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
-    GtkWidget* view = GTK_WIDGET(webview_.widget());
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_end(GTK_BOX(box_), view, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), box_);
-    gtk_widget_show(view);
     gtk_widget_show(box_);
     gtk_widget_realize(GTK_WIDGET(window_));
     apply_window_functions();
+    // The window may be shown while the engine starts, before GTK first draws it: the X server
+    // fills it meanwhile with the colour an empty page has, not with whatever was below it.
+    set_background(gtk_widget_get_window(GTK_WIDGET(window_)), config.theme == Theme::dark);
 
-    recovery_ = std::make_unique<PageRecovery>(webview_.widget(), config.url);
     signals_.push_back(connect(window_, "delete-event", on_delete, this));
     signals_.push_back(connect(window_, "destroy", on_destroy, this));
     signals_.push_back(connect(window_, "configure-event", on_configure, this));
@@ -105,13 +120,26 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& config, WebKitWebContex
     signals_.push_back(connect(window_, "focus-out-event", on_focus_change, this));
     signals_.push_back(connect(window_, "window-state-event", on_state, this));
     signals_.push_back(connect(window_, "notify::scale-factor", on_scale_factor, this));
+    if (core::tracing_startup()) {
+        signals_.push_back(connect(window_, "map-event", on_traced_map, nullptr));
+    }
+    if (config.visible) {
+        gtk_widget_show(GTK_WIDGET(window_));
+    }
+}
+
+void WindowImpl::start_web_view(WebKitWebContext* web_context) {
+    webview_.set(make_web_view(web_context));
+    GtkWidget* view = GTK_WIDGET(webview_.widget());
+    gtk_box_pack_end(GTK_BOX(box_), view, TRUE, TRUE, 0);
+    gtk_widget_show(view);
+    // The window may have been shown empty, when GTK found nothing to give the keys to.
+    gtk_widget_grab_focus(view);
+    recovery_ = std::make_unique<PageRecovery>(webview_.widget(), url_);
     signals_.push_back(connect(view, "load-changed", on_load_changed, this));
     // After the window's own handling: a key the page took (and prevented) never gets here.
     signals_.push_back(connect_after(window_, "key-press-event", on_key, this));
     signals_.push_back(connect(view, "scroll-event", on_scroll, this));
-    if (config.visible) {
-        gtk_widget_show(GTK_WIDGET(window_));
-    }
 }
 
 WindowImpl::~WindowImpl() {
@@ -178,7 +206,10 @@ void WindowImpl::apply_window_functions() {
 }
 
 Result<void> WindowImpl::show() {
-    return then(alive(), [this] { gtk_widget_show(GTK_WIDGET(window_)); });
+    return then(alive(), [this] {
+        gtk_widget_show(GTK_WIDGET(window_));
+        core::trace_startup("window shown");
+    });
 }
 
 Result<void> WindowImpl::hide() {
@@ -188,7 +219,9 @@ Result<void> WindowImpl::hide() {
 Result<void> WindowImpl::focus() {
     return then(alive(), [this] {
         gtk_window_present(window_);
-        gtk_widget_grab_focus(GTK_WIDGET(webview_.widget()));
+        if (webview_.widget() != nullptr) {
+            gtk_widget_grab_focus(GTK_WIDGET(webview_.widget()));
+        }
     });
 }
 
@@ -339,6 +372,7 @@ gboolean WindowImpl::on_state(GtkWidget*, GdkEventWindowState* state, gpointer s
 
 void WindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer self) {
     auto& window = *static_cast<WindowImpl*>(self);
+    trace_load(load);
     auto hook = window.app_.assembly().page_load;
     if (hook == nullptr || (load != WEBKIT_LOAD_STARTED && load != WEBKIT_LOAD_FINISHED)) {
         return;

@@ -87,6 +87,17 @@ std::optional<core::FrameExtents> frame_extents(GdkWindow* window) {
     return await_extents(display, xid, property);
 }
 
+void set_background(GdkWindow* window, bool dark) {
+    GdkDisplay* gdk_display = gdk_window_get_display(window);
+    if (!GDK_IS_X11_DISPLAY(gdk_display)) {
+        return;
+    }
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    const int screen = GDK_SCREEN_XNUMBER(gdk_window_get_screen(window));
+    XSetWindowBackground(display, GDK_WINDOW_XID(window),
+                         dark ? BlackPixel(display, screen) : WhitePixel(display, screen));
+}
+
 bool has_wm_states(GdkWindow* window, std::initializer_list<const char*> states) {
     GdkDisplay* gdk_display = gdk_window_get_display(window);
     if (!GDK_IS_X11_DISPLAY(gdk_display)) {

@@ -22,4 +22,8 @@ bool has_wm_states(GdkWindow* window, std::initializer_list<const char*> states)
 // false when the window manager has not done so in time.
 bool await_wm_states(GdkWindow* window, std::initializer_list<const char*> states, bool wanted);
 
+// What the X server fills the window with where the toolkit has not drawn yet: white, or black
+// when dark. Nothing on another display.
+void set_background(GdkWindow* window, bool dark);
+
 }  // namespace platform::gtk

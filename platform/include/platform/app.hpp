@@ -87,7 +87,9 @@ class Builder {
 
     // Builds the application (services initialised in order, the configured windows created,
     // the set-up step called) and runs the event loop until the application exits. Returns the
-    // exit code, or the error that stopped the build or the loop.
+    // exit code, or the error that stopped the build or the loop. A window's web view may not be
+    // there yet during the set-up step (the GTK backend makes it right after, so that the window
+    // is on the screen while the engine starts); its calls then fail.
     Result<int> run(Context context) && {
         return run_application(std::move(assembly_), std::move(context));
     }

@@ -27,7 +27,12 @@
 
 namespace {
 
-WebKitWebView* page_view = nullptr;
+platform::gtk::WindowImpl* page_window = nullptr;
+
+// Made after the set-up step, when the engine has started.
+WebKitWebView* page_view() {
+    return page_window->gtk_webview().widget();
+}
 
 void print(const std::string& tag, const nlohmann::json& value) {
     std::printf("%s %s\n", tag.c_str(),
@@ -41,7 +46,7 @@ void answer(std::int64_t id, const char* field, nlohmann::json value) {
 
 void run_body(std::int64_t id, const std::string& body) {
     webkit_web_view_call_async_javascript_function(
-        page_view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr,
+        page_view(), body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr,
         nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             const auto call_id = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(data));
@@ -80,7 +85,7 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer) {
     }
     const auto id = request["id"].get<std::int64_t>();
     if (request.contains("load") && request["load"].is_string()) {
-        webkit_web_view_load_uri(page_view, request["load"].get<std::string>().c_str());
+        webkit_web_view_load_uri(page_view(), request["load"].get<std::string>().c_str());
         answer(id, "ok", true);
     } else if (request.contains("body") && request["body"].is_string()) {
         run_body(id, request["body"].get<std::string>());
@@ -94,8 +99,7 @@ platform::Result<void> host_setup(platform::App& app) {
     if (auto done = setup::setup(app); !done) {
         return done;
     }
-    auto* window = static_cast<platform::gtk::WindowImpl*>(app.window("main"));
-    page_view = window->gtk_webview().widget();
+    page_window = static_cast<platform::gtk::WindowImpl*>(app.window("main"));
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input,
                    nullptr);
