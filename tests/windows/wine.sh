@@ -85,28 +85,11 @@ fi
 desktop_start() {
     command -v Xvfb >/dev/null && command -v openbox >/dev/null ||
         { log "Xvfb and openbox are needed"; exit 1; }
-    # The first free display from :300 up (the Linux test harness starts at :90). Xvfb's lock
-    # file (/tmp/.X<n>-lock) settles races with every other run on the machine, this suite's
-    # other lane and the Linux tests alike; -displayfd would skip it.
-    local n xvfb=
-    for ((n = 300; n < 400; n++)); do
-        [[ -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp \
-            >"$WORK/xvfb.log" 2>&1 &
-        xvfb=$!
-        # ours once the lock names our pid and it answers
-        if poll 20 "! kill -0 $xvfb 2>/dev/null ||
-                { [[ \$(tr -d ' \n' 2>/dev/null </tmp/.X$n-lock) == $xvfb ]] &&
-                  DISPLAY=:$n xprop -root >/dev/null 2>&1; }" &&
-            kill -0 "$xvfb" 2>/dev/null; then
-            break
-        fi
-        wait "$xvfb" 2>/dev/null # lost the race for :$n; try the next one
-        xvfb=
-    done
-    [[ -n $xvfb ]] || { log "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"; exit 1; }
-    STARTED+=("$xvfb")
-    export DISPLAY=:$n
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp \
+        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    STARTED+=("$!")
+    poll 20 "[[ -s $WORK/display ]]" || { log "Xvfb did not start"; exit 1; }
+    export DISPLAY=:$(cat "$WORK/display")
     # Windows that do not place themselves go to the top left, so a window that is centred
     # was centred by the program.
     sed 's|<center>yes</center>|<center>no</center>|' /etc/xdg/openbox/rc.xml >"$WORK/openbox.xml"
