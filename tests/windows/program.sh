@@ -3,9 +3,9 @@
 # shellcheck shell=bash
 #
 #   program_install EXE FAKE_RUNTIME   the program in a folder of its own, the stand-in engine
-#                                      registered as the installed runtime, and the host's
-#                                      xdg-open recording what the shell opens ($WORK/opened),
-#                                      xdg-email the mail addresses ($WORK/mailed)
+#                                      registered as the installed runtime, and Wine's browser
+#                                      and mailer set to stand-ins recording what the shell
+#                                      opens ($WORK/opened) and mails ($WORK/mailed)
 #   start_program [SETTING=VALUE...]   starts it in the background (PROGRAM: its pid)
 #   engine_log                         what the program asked of the engine, "engine: " dropped
 
@@ -14,13 +14,16 @@ program_install() {
     register_runtime "$USER_SCOPE" "$STABLE" "120.0.2210.91" stand-in "$2"
     mkdir -p "$WORK/app"
     cp "$1" "$WORK/app/velmoria.exe"
-    # The shell hands web addresses to the host's xdg-open (through winebrowser): record them
-    # instead of opening a browser.
+    # The shell hands web and mail addresses to winebrowser, which passes them on to a host
+    # program: record them instead of opening a browser or a mail program. Wine's own choice
+    # depends on the host (with xdg-utils, /usr/bin/open comes first for mail), so the prefix
+    # names the stand-ins as its only browser and mailer.
     mkdir -p "$WORK/bin"
     printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened"\n' "$WORK" >"$WORK/bin/xdg-open"
     printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/mailed"\n' "$WORK" >"$WORK/bin/xdg-email"
     chmod +x "$WORK/bin/xdg-open" "$WORK/bin/xdg-email"
-    export PATH=$WORK/bin:$PATH
+    reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$WORK/bin/xdg-open" /f
+    reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /t REG_SZ /d "$WORK/bin/xdg-email" /f
 }
 
 # A game page ready for play (server 8), and the title the program gives the window there.
