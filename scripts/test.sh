@@ -105,8 +105,7 @@ summary() {
     return "$failed"
 }
 
-stage "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" \
-    "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+stage "packages" ensure_packages_for test
 if [[ ${outcome[packages]} != passed* ]]; then
     summary
     exit 1
