@@ -23,7 +23,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb openbox xdotool x11-utils x11-apps
                lintian desktop-file-utils appstream git clang-tidy-16 node-typescript
                wine64 python3-pefile icoutils)
 # scripts/clean_room.sh, on the host: the new system, and the desktop its window is shown on.
-CLEAN_ROOM_PACKAGES=(debootstrap git xvfb openbox x11-utils dbus)
+CLEAN_ROOM_PACKAGES=(debootstrap git xvfb openbox x11-utils dbus imagemagick)
 # Only for bench/ (not installed by the two README commands): curl, and a browser's app mode to
 # compare with.
 BENCH_PACKAGES=(curl chromium)

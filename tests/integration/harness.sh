@@ -24,6 +24,8 @@
 IT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 IT_REPO=$(cd "$IT_DIR/../.." && pwd)
 IT_SERVER=$IT_REPO/tests/fixtures/game_service/server.py
+# shellcheck source=../lib/xvfb.sh
+source "$IT_REPO/tests/lib/xvfb.sh"
 IT_PORT=47811
 IT_ORIGIN=http://127.0.0.1:$IT_PORT
 IT_PY=/usr/bin/python3
@@ -94,27 +96,10 @@ it_setup() {
     export DBUS_SESSION_BUS_ADDRESS
     IT_PIDS+=("$(sed -n 2p <<<"$bus")")
 
-    # X server on the first free display from :90 up. Xvfb's lock file
-    # (/tmp/.X<n>-lock) settles races between runs; -displayfd is not used as it
-    # skips that lock, and sockets alone do not tell runs in different network
-    # namespaces apart.
-    local n
-    for ((n = 90; n < 190; n++)); do
-        [[ -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 "$IT_SCREEN" -nolisten tcp -noreset >"$IT_TMP/xvfb.log" 2>&1 &
-        IT_XVFB_PID=$!
-        export DISPLAY=:$n
-        # ours once the lock names our pid and it answers
-        if it_poll 20 '! kill -0 $IT_XVFB_PID 2>/dev/null ||
-                { [[ $(tr -d " \n" 2>/dev/null </tmp/.X$n-lock) == "$IT_XVFB_PID" ]] &&
-                  "$XWATCH" root >/dev/null 2>&1; }' &&
-            kill -0 "$IT_XVFB_PID" 2>/dev/null; then
-            break
-        fi
-        wait "$IT_XVFB_PID" 2>/dev/null # lost the race for :$n; try the next one
-        IT_XVFB_PID=
-    done
-    [[ -n $IT_XVFB_PID ]] || it_die "Xvfb did not start: $(tail -5 "$IT_TMP/xvfb.log")"
+    # X server on a free display of the tests' range (tests/lib/xvfb.sh).
+    xvfb_start "$IT_SCREEN" "$IT_TMP/xvfb.log" ||
+        it_die "Xvfb did not start: $(tail -5 "$IT_TMP/xvfb.log")"
+    IT_XVFB_PID=$XVFB_PID
     IT_PIDS+=("$IT_XVFB_PID")
 
     # Window manager: the stock configuration, except that windows that do not

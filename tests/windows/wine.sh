@@ -5,12 +5,16 @@
 #   wine.sh remove-prefix DIR    (run as a program) ends the prefix's Wine processes, removes DIR
 #
 #   source wine.sh
-#   desktop_start                Xvfb with openbox on a free display; stopped on EXIT
+#   desktop_start                Xvfb with openbox on a free display of the tests' range
+#                                (tests/lib/xvfb.sh); stopped on EXIT
 #   check DESCRIPTION COMMAND... runs a check, counts failures
 #   finish                       exit status from the checks
 #
 # Inputs (environment): WINEPREFIX, the prefix made with "wine.sh prefix"; a sourcing test works
 # in a copy of it.
+
+# shellcheck source=../lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/xvfb.sh"
 
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -85,11 +89,9 @@ fi
 desktop_start() {
     command -v Xvfb >/dev/null && command -v openbox >/dev/null ||
         { log "Xvfb and openbox are needed"; exit 1; }
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp \
-        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-    STARTED+=("$!")
-    poll 20 "[[ -s $WORK/display ]]" || { log "Xvfb did not start"; exit 1; }
-    export DISPLAY=:$(cat "$WORK/display")
+    xvfb_start "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" "$WORK/xvfb.log" ||
+        { log "Xvfb did not start: $(tail -5 "$WORK/xvfb.log")"; exit 1; }
+    STARTED+=("$XVFB_PID")
     # Windows that do not place themselves go to the top left, so a window that is centred
     # was centred by the program.
     sed 's|<center>yes</center>|<center>no</center>|' /etc/xdg/openbox/rc.xml >"$WORK/openbox.xml"
