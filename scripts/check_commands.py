@@ -176,6 +176,11 @@ class Tree:
         return found
 
 
+# The shell's own commands, which no package provides even where a program of the name exists.
+BUILTINS = set(subprocess.run(["bash", "-c", "compgen -b; compgen -k"], capture_output=True,
+                              text=True).stdout.split())
+
+
 def system_path(word):
     for folder in SYSTEM_DIRS:
         candidate = Path(folder) / word
@@ -318,7 +323,7 @@ def what_commands_reach(tree, commands):
         items = []
         files = tree.reached_files([entry for entry in runs if ":" not in entry])
         for word, places in tree.commands_in(files).items():
-            path = system_path(word)
+            path = None if word in BUILTINS else system_path(word)
             if path is not None:
                 items.append((path, word, places[0]))
         for entry in runs:

@@ -29,11 +29,25 @@ mkdir -p "$work/apt-archives" "$work/logs"
 
 say() { printf '# %s\n' "$*"; }
 
-declare -A STEPS=(
-    [deb]='scripts/packages.sh deb && cmake --preset release && cmake --build --preset release && (cd build/release && cpack -G DEB) && ls build/release/velmoria_*.deb'
-    [installer]='scripts/packages.sh installer && cmake --preset windows && cmake --build --preset windows --target installer && ls build/windows/velmoria-*-setup.exe'
-    [test]='scripts/test.sh'
-)
+# step COMMAND: what the command runs in its new system, as the README writes it (a here-document:
+# none of it runs on this machine).
+step() {
+    case $1 in
+    run) cat <<'STEP' ;;
+scripts/run.sh
+STEP
+    deb) cat <<'STEP' ;;
+scripts/packages.sh deb && cmake --preset release && cmake --build --preset release && (cd build/release && cpack -G DEB) && ls build/release/velmoria_*.deb
+STEP
+    installer) cat <<'STEP' ;;
+scripts/packages.sh installer && cmake --preset windows && cmake --build --preset windows --target installer && ls build/windows/velmoria-*-setup.exe
+STEP
+    test) cat <<'STEP' ;;
+scripts/test.sh
+STEP
+    *) echo "no such command: $1 (run, deb, installer, test)" >&2; return 2 ;;
+    esac
+}
 
 # The archive that this machine's apt sources name for bookworm itself (not -updates, not
 # -security), in either source format.
@@ -142,7 +156,7 @@ prove_run() {
     desktop_start
     mount --bind "$work/desktop" "$SYSTEM/run/desktop"
     mkdir -p "$SYSTEM/tmp/.X11-unix" && mount --bind /tmp/.X11-unix "$SYSTEM/tmp/.X11-unix"
-    setsid bash -c "$(declare -f in_system); SYSTEM=$SYSTEM; in_system scripts/run.sh" \
+    setsid bash -c "$(declare -f in_system); SYSTEM=$SYSTEM; in_system '$(step run)'" \
         >"$log" 2>&1 </dev/null &
     local runner=$!
     while ((SECONDS < limit)) && kill -0 "$runner" 2>/dev/null; do
@@ -164,6 +178,7 @@ prove_run() {
     return "$status"
 }
 
+for command in "${commands[@]}"; do step "$command" >/dev/null || exit 2; done
 failed=0
 say "the tree: $(git rev-parse --short HEAD) (committed changes only)"
 base_system
@@ -171,14 +186,16 @@ for command in "${commands[@]}"; do
     log=$work/logs/$command.log
     new_system "$command"
     started=$SECONDS
-    case $command in
-    run) prove_run "$log" && status=0 || status=$? ;;
-    deb | installer | test) in_system "${STEPS[$command]}" >"$log" 2>&1 && status=0 || status=$? ;;
-    *) echo "no such command: $command (run, deb, installer, test)" >&2; exit 2 ;;
-    esac
+    if [[ $command == run ]]; then
+        prove_run "$log" && status=0 || status=$?
+    else
+        in_system "$(step "$command")" >"$log" 2>&1 && status=0 || status=$?
+    fi
     took=$((SECONDS - started))
     if ((status == 0)); then
-        say "$command: passed in $took s (${STEPS[$command]:-scripts/run.sh, until the window is up}); log $log"
+        [[ $command == run ]] && until=" (until the client's window is up)" || until=
+        say "$command: passed in $took s: $(step "$command")$until"
+        say "  log: $log"
         [[ $command != deb ]] || say "  $(grep -m1 -o 'velmoria_[^ ]*\.deb' "$log" | tail -1)"
     else
         say "$command: FAILED after $took s; first failing line: $(first_failing_line "$log")"
