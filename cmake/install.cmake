@@ -19,6 +19,11 @@ endif()
 # section must put them there.
 set(VELMORIA_INSTALL_GAMESDIR "games" CACHE PATH "Folder of the program, relative to the prefix")
 install(TARGETS velmoria RUNTIME DESTINATION "${VELMORIA_INSTALL_GAMESDIR}")
+# As Debian's own packages have it: without the compilers' version notes (.comment), which the
+# strip step keeps.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VELMORIA_INSTALL_GAMESDIR}/velmoria\"
+    COMMAND_ERROR_IS_FATAL ANY)")
 
 # GDK names the window class after the program name (the identifier) with its first letter in
 # upper case.

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 calls=${CALLS:-2000}
-cmake --preset demo -B build/bench-greet >/dev/null
+cmake --preset demo -B build/bench-greet -DVELMORIA_TESTS=ON >/dev/null
 cmake --build build/bench-greet --target page_host xwatch >/dev/null
 export XWATCH=$root/build/bench-greet/tests/integration/xwatch
 export PAGE_HOST=$root/build/bench-greet/tests/integration/commands/page_host

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-cmake --preset demo -B build/bench-keys >/dev/null
+cmake --preset demo -B build/bench-keys -DVELMORIA_TESTS=ON >/dev/null
 cmake --build build/bench-keys --target velmoria xwatch >/dev/null
 gcc -O2 -o build/bench-keys/key_latency bench/keys/key_latency.c -lX11 -lXtst
 export VELMORIA_BIN=$root/build/bench-keys/src/velmoria XWATCH=$root/build/bench-keys/tests/integration/xwatch

@@ -11,7 +11,7 @@ root=$PWD
 calls=${CALLS:-2000}
 image_calls=${IMAGE_CALLS:-300}
 build=${BENCH_BUILD:-build/bench-commands}
-cmake --preset demo -B "$build" >/dev/null
+cmake --preset demo -B "$build" -DVELMORIA_TESTS=ON >/dev/null
 cmake --build "$build" --target page_host xwatch >/dev/null
 export XWATCH=$root/$build/tests/integration/xwatch
 export PAGE_HOST=$root/$build/tests/integration/commands/page_host

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 rounds=${ROUNDS:-10}
-cmake --preset demo -B build/bench-tray >/dev/null
+cmake --preset demo -B build/bench-tray -DVELMORIA_TESTS=ON >/dev/null
 cmake --build build/bench-tray --target velmoria xwatch sniwatch >/dev/null
 export VELMORIA_BIN=$root/build/bench-tray/src/velmoria
 export XWATCH=$root/build/bench-tray/tests/integration/xwatch

@@ -6,9 +6,16 @@
 #
 #   tests/packaging/linux.sh [BUILD_DIR]      (default build/release)
 #
-# XWATCH (default build/dev/tests/integration/xwatch) is the X helper of the integration tests.
+# Needs a release build (BUILD_DIR) and the integration tests' X helper, xwatch, from a developer
+# build: XWATCH, default build/dev/tests/integration/xwatch (cmake --preset dev && cmake --build
+# --preset dev --target xwatch); the test command's packages (scripts/packages.sh test).
 set -u
 cd "$(dirname "$0")/../.." || exit 1
+export XWATCH=${XWATCH:-$PWD/build/dev/tests/integration/xwatch}
+[[ -x $XWATCH ]] || {
+    echo "no X helper at $XWATCH: build it first (cmake --preset dev && cmake --build --preset dev --target xwatch) or set XWATCH" >&2
+    exit 1
+}
 # shellcheck source=../integration/harness.sh
 source tests/integration/harness.sh # for its checks; the launch runs in its own script
 
@@ -159,14 +166,15 @@ log_sizes() {
 }
 log_sizes
 
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# Every tag, the informational and pedantic ones too (hardening flags, sections a strip keeps).
+lintian -I --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 sed 's/^/#   lintian: /' "$work/lintian.log"
-it_expect "lintian reports no errors" test "$lintian_status" -eq 0
+it_expect "lintian -I --pedantic reports no tag" \
+    test "$lintian_status $(grep -c '^[EWIPXO]: ' "$work/lintian.log")" = "0 0"
 
 # --- the packaged program, from the unpacked tree
 IT_CASE=login
 it_expect "the packaged program reaches the login page" \
-    env XWATCH="${XWATCH:-$PWD/build/dev/tests/integration/xwatch}" \
     bash tests/packaging/login_from_deb.sh "$work/tree" "$origin" "$(entry StartupWMClass)"
 it_finish
