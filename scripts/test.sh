@@ -110,7 +110,7 @@ if [[ ${outcome[packages]} != passed* ]]; then
     summary
     exit 1
 fi
-stage "programs the scripts call come from listed packages" /usr/bin/python3 scripts/check_commands.py
+stage "what each README command uses comes from the packages it installs" /usr/bin/python3 scripts/check_commands.py
 stage "developer build" build dev
 stage "unit and integration tests" --needs "developer build" unit_and_integration_tests
 stage "sanitizer build" build asan
