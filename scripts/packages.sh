@@ -17,7 +17,11 @@ RUN_PACKAGES=(python3 fonts-wqy-microhei)
 DEB_PACKAGES=(dpkg-dev file binutils)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 INSTALLER_PACKAGES=(nsis)
+# at-spi2-core: the accessibility bus every desktop has. Without it GTK's accessibility bridge
+# fails to connect and keeps memory that the soak's leak check (short stacks through GLib)
+# cannot tell from the program's own.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb openbox xdotool x11-utils x11-apps dbus dbus-x11
+               at-spi2-core
                python3 imagemagick clang libclang-rt-14-dev nodejs pulseaudio pulseaudio-utils
                iproute2 fonts-wqy-microhei openssl
                lintian desktop-file-utils appstream git clang-tidy-16 node-typescript
