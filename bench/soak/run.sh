@@ -17,6 +17,11 @@ scale=1
 loads=$((200 / scale)) mutes=$((500 / scale)) cycles=$((100 / scale)) calls=$((10000 / scale))
 [[ ${IT_NETNS:-0} == 1 ]] || echo "== soak: $loads game-page loads, $mutes mute toggles, $cycles hide/show cycles, $calls page calls (sanitizer build)"
 
+# A desktop's accessibility bus: without it GTK's bridge keeps memory after its failed connection,
+# which the leak check, whose stacks stop in GLib, would report as the program's.
+[[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ]] ||
+    { echo "the soak needs the accessibility bus of a desktop (at-spi2-core)" >&2; exit 1; }
+
 # The program from the sanitizer build; the test's helpers from the developer build, so that only
 # the program's reports count.
 cmake --preset asan >/dev/null
