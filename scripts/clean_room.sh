@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves the README's commands on a new machine: each in a minimal Debian 12 system of its own,
-# made with debootstrap from the package archive this machine's apt sources name, holding the
-# committed tree (git archive HEAD) and nothing the README does not tell the reader to install.
+# made with debootstrap from the package archive this machine's apt sources name, holding a clone
+# of the committed tree (HEAD; a newcomer has a clone) and nothing the README does not tell the
+# reader to install.
 #
 #   scripts/clean_room.sh [COMMAND...]     (as root; not part of the test command)
 #
@@ -81,13 +82,14 @@ base_system() {
 }
 
 # new_system NAME: a fresh copy of the base system with the tree in /root/velmoria and the
-# mounts a machine has; sets SYSTEM.
+# mounts a machine has (its root one too, so that mount namespaces work in it); sets SYSTEM.
 new_system() {
     SYSTEM=$work/$1
     remove_system "$SYSTEM"
     cp -a "$work/base" "$SYSTEM"
-    mkdir -p "$SYSTEM/root/velmoria" "$SYSTEM/run/desktop"
-    git archive HEAD | tar -x -C "$SYSTEM/root/velmoria"
+    mkdir -p "$SYSTEM/run/desktop"
+    git clone -q --no-hardlinks "$PWD" "$SYSTEM/root/velmoria"
+    mount --bind "$SYSTEM" "$SYSTEM" && mount --make-private "$SYSTEM"
     mount -t proc proc "$SYSTEM/proc"
     mount --rbind /dev "$SYSTEM/dev" && mount --make-rslave "$SYSTEM/dev"
     mount --rbind /sys "$SYSTEM/sys" && mount --make-rslave "$SYSTEM/sys"
@@ -104,7 +106,7 @@ remove_system() {
         [[ $(readlink "$pid/root" 2>/dev/null) == "$1" ]] && kill -KILL "${pid#/proc/}" 2>/dev/null
     done
     sleep 0.5
-    umount -R -l "$1"/{proc,dev,sys,tmp,var/cache/apt/archives,run/desktop} 2>/dev/null || true
+    umount -R -l "$1" 2>/dev/null || true
     rm -rf --one-file-system "$1"
 }
 
@@ -116,9 +118,15 @@ in_system() {
         bash -c "cd /root/velmoria && $1"
 }
 
+# first_failing_line LOG: the test command's failed stages from its summary, else the first line
+# that says something failed, else the last line.
 first_failing_line() {
-    grep -m1 -E '(^|[^[:alpha:]])(error|Error|ERROR|failed|FAILED|not found|Could not|No such|E: )' "$1" ||
-        tail -1 "$1"
+    if grep -q '^== summary' "$1"; then
+        sed -n '/^== summary/,$p' "$1" | grep -E '^  (FAILED|SKIPPED)' | sed 's/^ *//' | paste -sd ';'
+    else
+        grep -m1 -E '\b(error|Error|ERROR|failed|FAILED|not ok|Could not|No such)\b|^E: ' "$1" ||
+            tail -1 "$1"
+    fi
 }
 
 # The desktop the run command's window appears on: an X server and a session bus on this
@@ -180,7 +188,7 @@ prove_run() {
 
 for command in "${commands[@]}"; do step "$command" >/dev/null || exit 2; done
 failed=0
-say "the tree: $(git rev-parse --short HEAD) (committed changes only)"
+say "the tree: a clone of $(git rev-parse --short HEAD) (committed changes only)"
 base_system
 for command in "${commands[@]}"; do
     log=$work/logs/$command.log
