@@ -44,7 +44,13 @@ enum WebResourceContext : int { web_resource_context_all = 0, web_resource_conte
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
-struct ICoreWebView2ContentLoadingEventArgs;
+
+// The navigation's new document has come (it committed), or the engine's error page for it.
+struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
+};
+
 struct ICoreWebView2Environment;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
@@ -84,13 +90,14 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Cancel(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;
     // A COREWEBVIEW2_WEB_ERROR_STATUS.
     virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
 // Newer runtimes: the HTTP status of the navigation's answer (0 when there was none).
@@ -317,6 +324,43 @@ struct ICoreWebView2Environment : IUnknown {
     CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                               ICoreWebView2WebResourceResponse** response) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(void*) = 0;
+};
+
+struct ICoreWebView2Environment2 : ICoreWebView2Environment {
+    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(void*, void*, void*, void*,
+                                                               void*) = 0;
+};
+
+struct ICoreWebView2Environment3 : ICoreWebView2Environment2 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(void*) = 0;
+};
+
+struct ICoreWebView2Environment4 : ICoreWebView2Environment3 {
+    virtual HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(void*, void*) = 0;
+};
+
+struct ICoreWebView2BrowserProcessExitedEventArgs;
+
+// Raised once every process of the environment's browser process has gone, the user-data folder
+// released: only then may a new environment use the same folder.
+struct ICoreWebView2BrowserProcessExitedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xfa504257, 0xa216, 0x4911, {0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender,
+                                             ICoreWebView2BrowserProcessExitedEventArgs* args) = 0;
+};
+
+// Runtimes from 1.0.992 on.
+struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
+    static constexpr GUID iid{
+        0x319e423d, 0xe0d7, 0x4b8d, {0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17}};
+    virtual HRESULT STDMETHODCALLTYPE
+    add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                             EventToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(void*) = 0;
 };
 
 struct ICoreWebView2Controller : IUnknown {
