@@ -172,6 +172,9 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     if (HRESULT hr = listen(core_.Get()); FAILED(hr)) {
         return hr;
     }
+    if (HRESULT hr = take_accelerators(); FAILED(hr)) {
+        return hr;
+    }
     // The page script applies to documents created after its completion has arrived: the first
     // page waits for it.
     std::weak_ptr<void> alive = alive_;
@@ -220,6 +223,38 @@ HRESULT WebViewImpl::listen(wv2::ICoreWebView2* core) {
         return hr;
     }
     return core->add_ProcessFailed(failed.Get(), &token);
+}
+
+// Keys typed into the page go to the engine's own window, never through the program's message
+// loop: the engine hands over those that may be accelerators, and the page menu's are taken here.
+HRESULT WebViewImpl::take_accelerators() {
+    auto pressed = make_handler<wv2::ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [this](wv2::ICoreWebView2Controller*,
+               wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            accelerator_key(args);
+            return S_OK;
+        });
+    wv2::EventToken token{};
+    return controller_->add_AcceleratorKeyPressed(pressed.Get(), &token);
+}
+
+void WebViewImpl::accelerator_key(wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    wv2::KeyEventKind kind{};
+    UINT key = 0;
+    INT lparam = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) ||
+        (kind != wv2::key_down && kind != wv2::system_key_down) ||
+        FAILED(args->get_VirtualKey(&key)) || FAILED(args->get_KeyEventLParam(&lparam))) {
+        return;
+    }
+    MSG message{};
+    message.hwnd = window_.handle();
+    message.message = kind == wv2::key_down ? WM_KEYDOWN : WM_SYSKEYDOWN;
+    message.wParam = key;
+    message.lParam = lparam;
+    if (window_.translate_accelerator(message)) {
+        args->put_Handled(TRUE);
+    }
 }
 
 // A reload of the error page is the player's retry: the recovery loads the failed address

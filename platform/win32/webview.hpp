@@ -74,6 +74,8 @@ class WebViewImpl final : public WebView {
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
     HRESULT listen(wv2::ICoreWebView2* core);
+    HRESULT take_accelerators();
+    void accelerator_key(wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void report_load(PageLoadKind kind, const std::wstring& url);
     void navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args);
     void content_loading(wv2::ICoreWebView2ContentLoadingEventArgs* args);

@@ -42,6 +42,14 @@ enum ProcessFailedKind : int {
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.
 enum WebResourceContext : int { web_resource_context_all = 0, web_resource_context_document = 1 };
 
+// COREWEBVIEW2_KEY_EVENT_KIND.
+enum KeyEventKind : int {
+    key_down = 0,
+    key_up = 1,
+    system_key_down = 2,
+    system_key_up = 3,
+};
+
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 
@@ -363,6 +371,25 @@ struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
     virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(void*) = 0;
 };
 
+// A key typed into the page that may be an accelerator (with Ctrl or Alt, or one that types no
+// character): the page's window is the engine's, so the host hears of it only here.
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(void*) = 0;
+    // Handled keys go no further: neither the page nor the engine's own keys see them.
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsVisible(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_IsVisible(void*) = 0;
@@ -380,7 +407,9 @@ struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_LostFocus(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ParentWindow(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_ParentWindow(void*) = 0;

@@ -35,6 +35,14 @@
 // response URI none" when the request was not answered or not filtered. The environment's
 // browser version is 120.0.2210.91.
 //
+// The page shows in a child window of the engine's own, run by a thread of its own (the runtime's
+// is another process's), with its input attached to the program's thread: MoveFocus gives it the
+// keyboard focus ("engine: page window has the focus"), its keys never pass the program's message
+// loop, and those that may be accelerators (with Ctrl or Alt, or typing no character) are raised
+// through the controller's AcceleratorKeyPressed, each key press logged "engine: key 0xVK
+// handled|to the page"; Alt+F4 nobody handled closes the window. While a menu of the program's
+// is open, its menu loop gets the keys.
+//
 // Its objects are laid out from the interface table of the published IDL (webview2_slots.hpp,
 // generated from webview2_interfaces.py), never from the backend's declarations, so a slot the
 // backend gets wrong calls the wrong function here.
@@ -1776,6 +1784,7 @@ const Vtable process_failed_args_vtable = Vtable().set(
     idl::ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, &process_failed_kind);
 
 constexpr int browser_process_exited = 0;
+constexpr int render_process_exited = 1;
 constexpr int render_process_unresponsive = 2;
 
 // The runtime's processes of one user-data folder: a new environment's web views cannot be
@@ -1788,11 +1797,12 @@ int browser_processes_exiting = 0;
 void browser_process_exited_later(Environment* environment);
 
 // A render process's end leaves the page blank until it is loaded again; the browser process's
-// takes the web view and its environment with it. A page that hangs keeps its document.
+// takes the web view and its environment with it. A page that hangs keeps its document, and so
+// does a page whose frame's render process ended (3) or whose other processes did.
 void fail_process(WebView* view, int kind) {
     log("process failed", std::to_wstring(kind) +
                               (view->on_process_failed != nullptr ? L"" : L" (nobody listens)"));
-    if (kind != render_process_unresponsive) {
+    if (kind == browser_process_exited || kind == render_process_exited) {
         view->page_api = false;
         view->loading = false;
         ++view->navigation_id;
@@ -1905,21 +1915,266 @@ std::map<std::wstring, Failure> failing_navigations() {
     return failures;
 }
 
-// --- The controller and the environment -----------------------------------------------------
+// --- The engine's window in the page's place ------------------------------------------------
 
-struct Controller : Object {
-    WebView* view = nullptr;
+// The runtime shows the page in a child window of its own, run by another process: it takes the
+// keyboard focus, its keys never pass the program's message loop, and the host hears of keys that
+// may be accelerators only through the controller's AcceleratorKeyPressed. Here a thread of its
+// own runs the window, its input attached to the program's thread as Windows attaches a child
+// window's; the events are raised on the program's (UI) thread.
+
+// Work for the UI thread from the page window's thread, run from the program's message loop.
+std::mutex ui_tasks_mutex;
+std::deque<std::function<void()>> ui_tasks;
+HWND ui_tasks_window = nullptr;
+constexpr UINT ui_task_message = WM_APP + 1;
+constexpr UINT take_focus_message = WM_APP + 2;
+
+LRESULT CALLBACK ui_tasks_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != ui_task_message) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    std::deque<std::function<void()>> due;
+    {
+        const std::lock_guard lock(ui_tasks_mutex);
+        due.swap(ui_tasks);
+    }
+    for (auto& task : due) {
+        task();
+    }
+    return 0;
+}
+
+// On the UI thread: the window that runs the tasks.
+void make_ui_tasks_window() {
+    WNDCLASSW tasks{};
+    tasks.lpfnWndProc = ui_tasks_procedure;
+    tasks.hInstance = GetModuleHandleW(nullptr);
+    tasks.lpszClassName = L"FakeWebView2Tasks";
+    RegisterClassW(&tasks);
+    ui_tasks_window = CreateWindowExW(0, tasks.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, tasks.hInstance, nullptr);
+}
+
+void on_ui_thread(std::function<void()> task) {
+    {
+        const std::lock_guard lock(ui_tasks_mutex);
+        ui_tasks.push_back(std::move(task));
+    }
+    PostMessageW(ui_tasks_window, ui_task_message, 0, 0);
+}
+
+struct AcceleratorArgs : Object {
+    int kind = 0;  // COREWEBVIEW2_KEY_EVENT_KIND
+    UINT key = 0;
+    INT lparam = 0;
+    BOOL handled = FALSE;
 };
 
-HRESULT STDMETHODCALLTYPE put_bounds(Controller*, RECT bounds) {
-    log("bounds", std::to_wstring(bounds.left) + L" " + std::to_wstring(bounds.top) + L" " +
-                      std::to_wstring(bounds.right) + L" " + std::to_wstring(bounds.bottom));
+HRESULT STDMETHODCALLTYPE accelerator_kind(AcceleratorArgs* self, int* kind) {
+    *kind = self->kind;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE move_focus(Controller*, int reason) {
-    log("focus", std::to_wstring(reason));
+HRESULT STDMETHODCALLTYPE accelerator_key(AcceleratorArgs* self, UINT* key) {
+    *key = self->key;
     return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE accelerator_lparam(AcceleratorArgs* self, INT* lparam) {
+    *lparam = self->lparam;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE accelerator_handled(AcceleratorArgs* self, BOOL* handled) {
+    *handled = self->handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_accelerator_handled(AcceleratorArgs* self, BOOL handled) {
+    self->handled = handled;
+    return S_OK;
+}
+
+const Vtable accelerator_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventKind, &accelerator_kind)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey, &accelerator_key)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam,
+             &accelerator_lparam)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_Handled, &accelerator_handled)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled,
+             &put_accelerator_handled);
+
+struct Controller;
+
+// The page window of a controller; shared with its thread, which may outlive the controller.
+struct PageWindow {
+    HWND parent = nullptr;
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> focus_wanted{false};
+    Controller* controller = nullptr;  // on the UI thread only; null once closed
+};
+
+void raise_accelerator(const std::shared_ptr<PageWindow>& page, UINT message, WPARAM key,
+                       LPARAM lparam);
+
+// Keys that may be accelerators: with Ctrl or Alt, or keys that type no character.
+bool may_be_accelerator(UINT message, WPARAM key) {
+    return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || GetKeyState(VK_CONTROL) < 0 ||
+           GetKeyState(VK_MENU) < 0 || MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_CHAR) == 0;
+}
+
+// While one of the program's menus is open, its menu loop takes the keyboard, as on Windows.
+bool to_open_menu(const PageWindow& page, UINT message, WPARAM key, LPARAM lparam) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(page.parent, nullptr), &gui) ||
+        (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) == 0) {
+        return false;
+    }
+    PostMessageW(gui.hwndMenuOwner != nullptr ? gui.hwndMenuOwner : page.parent, message, key,
+                 lparam);
+    return true;
+}
+
+LRESULT CALLBACK page_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* page = static_cast<std::shared_ptr<PageWindow>*>(
+            reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(page));
+    }
+    auto* page = reinterpret_cast<std::shared_ptr<PageWindow>*>(
+        GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case take_focus_message:
+        SetFocus(window);
+        return 0;
+    case WM_SETFOCUS:
+        log("page window has the focus");
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (page != nullptr && !to_open_menu(**page, message, wparam, lparam) &&
+            may_be_accelerator(message, wparam)) {
+            raise_accelerator(*page, message, wparam, lparam);
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+DWORD WINAPI run_page_window(void* parameter) {
+    std::unique_ptr<std::shared_ptr<PageWindow>> page(
+        static_cast<std::shared_ptr<PageWindow>*>(parameter));
+    WNDCLASSW pages{};
+    pages.lpfnWndProc = page_window_procedure;
+    pages.hInstance = GetModuleHandleW(nullptr);
+    pages.lpszClassName = L"FakeWebView2Page";
+    RegisterClassW(&pages);
+    RECT client{};
+    GetClientRect((*page)->parent, &client);
+    // No WM_PARENTNOTIFY: the parent's thread may be busy.
+    HWND window = CreateWindowExW(WS_EX_NOPARENTNOTIFY, pages.lpszClassName, L"",
+                                  WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                                  (*page)->parent, nullptr, pages.hInstance, page.get());
+    AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId((*page)->parent, nullptr),
+                      TRUE);
+    (*page)->window = window;
+    if ((*page)->focus_wanted) {
+        SetFocus(window);
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+struct Controller : Object {
+    WebView* view = nullptr;
+    IUnknown* on_accelerator = nullptr;
+    std::shared_ptr<PageWindow> page = std::make_shared<PageWindow>();
+};
+
+// On the UI thread, as the runtime raises it; a key nobody handled goes on as it would in a
+// browser: Alt+F4 closes the window, the rest reach the page.
+void raise_accelerator(const std::shared_ptr<PageWindow>& page, UINT message, WPARAM key,
+                       LPARAM lparam) {
+    on_ui_thread([page, message, key, lparam] {
+        Controller* controller = page->controller;
+        if (controller == nullptr) {
+            return;
+        }
+        auto* args = make<AcceleratorArgs>(accelerator_args_vtable,
+                                           idl::ICoreWebView2AcceleratorKeyPressedEventArgs::iid);
+        args->kind = message == WM_KEYDOWN   ? 0
+                     : message == WM_KEYUP   ? 1
+                     : message == WM_SYSKEYDOWN ? 2
+                                                : 3;
+        args->key = static_cast<UINT>(key);
+        args->lparam = static_cast<INT>(lparam);
+        if (controller->on_accelerator != nullptr) {
+            invoke(controller->on_accelerator, static_cast<void*>(controller),
+                   static_cast<void*>(args));
+        }
+        const bool key_down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        if (key_down) {
+            wchar_t text[32];
+            std::swprintf(text, 32, L"0x%02X %ls", static_cast<unsigned>(key),
+                          args->handled ? L"handled" : L"to the page");
+            log("key", text);
+        }
+        if (!args->handled && message == WM_SYSKEYDOWN && key == VK_F4) {
+            PostMessageW(GetAncestor(page->parent, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        release(args);
+    });
+}
+
+void open_page_window(Controller* controller, HWND parent) {
+    controller->page->parent = parent;
+    controller->page->controller = controller;
+    auto* shared = new std::shared_ptr<PageWindow>(controller->page);
+    if (HANDLE thread = CreateThread(nullptr, 0, run_page_window, shared, 0, nullptr)) {
+        CloseHandle(thread);
+    } else {
+        delete shared;
+    }
+}
+
+// --- The controller and the environment -----------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE put_bounds(Controller* self, RECT bounds) {
+    log("bounds", std::to_wstring(bounds.left) + L" " + std::to_wstring(bounds.top) + L" " +
+                      std::to_wstring(bounds.right) + L" " + std::to_wstring(bounds.bottom));
+    if (HWND window = self->page->window) {
+        SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    }
+    return S_OK;
+}
+
+// The page's window takes the keyboard focus.
+HRESULT STDMETHODCALLTYPE move_focus(Controller* self, int reason) {
+    log("focus", std::to_wstring(reason));
+    self->page->focus_wanted = true;
+    if (HWND window = self->page->window) {
+        PostMessageW(window, take_focus_message, 0, 0);
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_accelerator_key_pressed(Controller* self, IUnknown* handler,
+                                                      std::int64_t* token) {
+    return add_handler(self->on_accelerator, handler, token);
 }
 
 HRESULT STDMETHODCALLTYPE parent_moved(Controller*) {
@@ -1929,6 +2184,10 @@ HRESULT STDMETHODCALLTYPE parent_moved(Controller*) {
 HRESULT STDMETHODCALLTYPE close(Controller* self) {
     log("closed");
     self->view->closed = true;
+    self->page->controller = nullptr;
+    if (HWND window = self->page->window) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
     return S_OK;
 }
 
@@ -1942,6 +2201,8 @@ const Vtable controller_vtable =
     Vtable()
         .set(idl::ICoreWebView2Controller::put_Bounds, &put_bounds)
         .set(idl::ICoreWebView2Controller::MoveFocus, &move_focus)
+        .set(idl::ICoreWebView2Controller::add_AcceleratorKeyPressed,
+             &add_accelerator_key_pressed)
         .set(idl::ICoreWebView2Controller::NotifyParentWindowPositionChanged, &parent_moved)
         .set(idl::ICoreWebView2Controller::Close, &close)
         .set(idl::ICoreWebView2Controller::get_CoreWebView2, &get_web_view);
@@ -2036,6 +2297,7 @@ HRESULT STDMETHODCALLTYPE create_controller(Environment* environment, HWND paren
     auto* controller = new Controller{{controller_vtable.slots}};
     controller->answers[0] = &idl::ICoreWebView2Controller::iid;
     controller->view = view;
+    open_page_window(controller, parent);
     handler->AddRef();
     complete([handler, controller] {
         invoke(handler, S_OK, static_cast<void*>(controller));
@@ -2072,6 +2334,9 @@ const Vtable environment_vtable =
 
 void start_fake_engine(IUnknown* created_handler) {
     watch_strings();
+    if (ui_tasks_window == nullptr) {
+        make_ui_tasks_window();
+    }
     auto* environment = new Environment{{environment_vtable.slots}};
     environment->answers[0] = &idl::ICoreWebView2Environment::iid;
     environment->answers[1] = &idl::ICoreWebView2Environment5::iid;

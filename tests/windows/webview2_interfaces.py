@@ -152,6 +152,17 @@ INTERFACES = {
         "base": "IUnknown",
         "methods": ["Invoke"],
     },
+    "ICoreWebView2AcceleratorKeyPressedEventHandler": {
+        "iid": "B29C7E28-FA79-41A8-8E44-65811C76DCB2",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2AcceleratorKeyPressedEventArgs": {
+        "iid": "9F760F8A-FB79-42BE-9990-7B56900FA9C7",
+        "base": "IUnknown",
+        "methods": ["get_KeyEventKind", "get_VirtualKey", "get_KeyEventLParam",
+                    "get_PhysicalKeyStatus", "get_Handled", "put_Handled"],
+    },
     "ICoreWebView2Controller": {
         "iid": "4D00C0D1-9434-4EB6-8078-8697A560334F",
         "base": "IUnknown",
