@@ -34,6 +34,9 @@ NavigationOutcome failure(LoadFailure cause) {
 }  // namespace
 
 NavigationOutcome navigation_outcome(const NavigationReport& report) {
+    if (!report.committed) {
+        return {NavigationEnd::neither};
+    }
     if (report.start_page && is_server_error(report.http_status)) {
         return failure(LoadFailure::server_error);
     }
@@ -65,6 +68,9 @@ NavigationOutcome navigation_outcome(const NavigationReport& report) {
     case valid_proxy_authentication_required:
         return {NavigationEnd::neither};
     case unknown:
+        if (report.error_page) {
+            return failure(LoadFailure::other);
+        }
         return {report.http_status != 0 ? NavigationEnd::loaded : NavigationEnd::neither};
     default:
         return failure(LoadFailure::other);

@@ -221,4 +221,16 @@ std::optional<std::chrono::milliseconds> LoadRecovery::next_delay() const {
     return delay_;
 }
 
+bool HangWatch::unresponsive(Clock::time_point now) {
+    if (!since_ || now - last_report_ >= silence) {
+        since_ = now;
+    }
+    last_report_ = now;
+    if (now - *since_ < lasting) {
+        return false;
+    }
+    since_.reset();
+    return true;
+}
+
 }  // namespace platform::core

@@ -260,15 +260,17 @@ HRESULT Bridge::take_frame_messages(wv2::ICoreWebView2* core) {
 
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
 // where the dialog service shows them instead.
-void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
-    deliveries_.forget_window(view.window().label());
-    host_->documents_gone();
-    services_.documents_gone();
+void Bridge::navigation_started(WebViewImpl& view, const std::string& address) {
     view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
 }
 
+// Until now the old document was there and answering (a navigation may also never commit: a
+// download, a 204 answer); now it has gone, with its listeners, keys and resources.
 void Bridge::document_started(WebViewImpl& view) {
     tokens_.document_started(view.window().label());
+    deliveries_.forget_window(view.window().label());
+    host_->documents_gone();
+    services_.documents_gone();
 }
 
 bool Bridge::shows_page_boxes(const Caller& caller) const {

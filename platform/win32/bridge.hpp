@@ -48,7 +48,7 @@ bool is_app_page(std::string_view address);
 Caller caller_from(std::string_view window, std::string source);
 
 // What the host delivers to pages' callbacks, posted to the document that registered them as
-// soon as it comes. A document's tokens last until its web view starts another document.
+// soon as it comes. A document's tokens last until the next document of its web view comes.
 class PostedDeliveries final : public core::Deliveries {
   public:
     explicit PostedDeliveries(AppImpl& app) : app_(app) {}
@@ -56,7 +56,7 @@ class PostedDeliveries final : public core::Deliveries {
     bool claim(std::string_view frame, const Caller& caller) override;
     bool knows(std::string_view frame) override;
     void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
-    // The window's web view starts another top-level document: the old one's tokens go.
+    // The window's web view has another top-level document: the old one's tokens go.
     void forget_window(std::string_view window);
 
   private:
@@ -76,9 +76,10 @@ class Bridge {
     HRESULT attach(WebViewImpl& view, wv2::ICoreWebView2* core,
                    wv2::ICoreWebView2Environment* environment,
                    std::function<void(HRESULT)> script_added);
-    // The web view starts a navigation to another top-level document, at `address`.
-    void document_changed(WebViewImpl& view, const std::string& address);
-    // The new top-level document has come (the navigation committed).
+    // The web view starts a navigation to another top-level document, at `address`; the old
+    // document stays until the new one comes, and may stay for good.
+    void navigation_started(WebViewImpl& view, const std::string& address);
+    // The new top-level document has come (the navigation committed): the old one has gone.
     void document_started(WebViewImpl& view);
     WinServiceHost& host() { return *host_; }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app.hpp"
+#include "dialogs.hpp"
 #include "text.hpp"
 #include "webview2_loader.hpp"
 #include "window.hpp"
@@ -31,13 +32,21 @@ std::string start_failure(HRESULT hr) {
     return "cannot start the web view: " + hresult_code(hr);
 }
 
-Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
+Result<void> mute(wv2::ICoreWebView2* core, bool muted) {
     ComPtr<wv2::ICoreWebView2_8> media;
-    if (FAILED(core_->QueryInterface(wv2::ICoreWebView2_8::iid,
-                                     reinterpret_cast<void**>(media.GetAddressOf())))) {
+    if (FAILED(core->QueryInterface(wv2::ICoreWebView2_8::iid,
+                                    reinterpret_cast<void**>(media.GetAddressOf())))) {
         return fail("this WebView2 runtime cannot mute a page");
     }
     return checked(media->put_IsMuted(muted ? TRUE : FALSE), "cannot mute the page");
+}
+
+Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
+    auto done = mute(core_, muted);
+    if (done) {
+        muted_ = muted;
+    }
+    return done;
 }
 
 WebViewImpl::~WebViewImpl() {
@@ -68,7 +77,7 @@ Result<void> WebViewImpl::with_native(void (*fn)(NativeWebView&)) {
     if (!window_.win_app().on_ui_thread()) {
         return fail("the web view can only be reached from the UI thread");
     }
-    NativeWebViewImpl native(core_.Get());
+    NativeWebViewImpl native(core_.Get(), muted_);
     fn(native);
     return {};
 }
@@ -151,18 +160,43 @@ void WebViewImpl::finish(Result<void> outcome) {
 HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
                             wv2::ICoreWebView2Environment* environment) {
     controller_ = controller;
+    environment_ = environment;
     if (HRESULT hr = controller_->get_CoreWebView2(core_.ReleaseAndGetAddressOf()); FAILED(hr)) {
         return hr;
     }
     fit();
+    navigation_ = {};
+    if (muted_) {
+        static_cast<void>(mute(core_.Get(), *muted_));  // the tray's setting, on a web view made anew
+    }
+    if (HRESULT hr = listen(core_.Get()); FAILED(hr)) {
+        return hr;
+    }
+    if (HRESULT hr = take_accelerators(); FAILED(hr)) {
+        return hr;
+    }
+    // The page script applies to documents created after its completion has arrived: the first
+    // page waits for it.
+    std::weak_ptr<void> alive = alive_;
+    return window_.win_app().bridge()->attach(
+        *this, core_.Get(), environment, [this, alive](HRESULT added) {
+            if (alive.expired()) {
+                return;
+            }
+            const HRESULT hr = FAILED(added) ? added : core_->Navigate(widen(url_).c_str());
+            finish(checked(hr, "cannot create the web view"));
+        });
+}
+
+HRESULT WebViewImpl::listen(wv2::ICoreWebView2* core) {
     auto starting = make_handler<wv2::ICoreWebView2NavigationStartingEventHandler>(
         [this](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
             navigation_starting(args);
             return S_OK;
         });
     auto content = make_handler<wv2::ICoreWebView2ContentLoadingEventHandler>(
-        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ContentLoadingEventArgs*) {
-            window_.win_app().bridge()->document_started(*this);
+        [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ContentLoadingEventArgs* args) {
+            content_loading(args);
             return S_OK;
         });
     auto failed = make_handler<wv2::ICoreWebView2ProcessFailedEventHandler>(
@@ -179,53 +213,94 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
             return S_OK;
         });
     wv2::EventToken token{};
-    if (HRESULT hr = core_->add_NavigationStarting(starting.Get(), &token); FAILED(hr)) {
+    if (HRESULT hr = core->add_NavigationStarting(starting.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    if (HRESULT hr = core_->add_ContentLoading(content.Get(), &token); FAILED(hr)) {
+    if (HRESULT hr = core->add_ContentLoading(content.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    if (HRESULT hr = core_->add_NavigationCompleted(completed.Get(), &token); FAILED(hr)) {
+    if (HRESULT hr = core->add_NavigationCompleted(completed.Get(), &token); FAILED(hr)) {
         return hr;
     }
-    if (HRESULT hr = core_->add_ProcessFailed(failed.Get(), &token); FAILED(hr)) {
-        return hr;
-    }
-    // The page script applies to documents created after its completion has arrived: the first
-    // page waits for it.
-    std::weak_ptr<void> alive = alive_;
-    return window_.win_app().bridge()->attach(
-        *this, core_.Get(), environment, [this, alive](HRESULT added) {
-            if (alive.expired()) {
-                return;
-            }
-            const HRESULT hr = FAILED(added) ? added : core_->Navigate(widen(url_).c_str());
-            finish(checked(hr, "cannot create the web view"));
+    return core->add_ProcessFailed(failed.Get(), &token);
+}
+
+// Keys typed into the page go to the engine's own window, never through the program's message
+// loop: the engine hands over those that may be accelerators, and the page menu's are taken here.
+HRESULT WebViewImpl::take_accelerators() {
+    auto pressed = make_handler<wv2::ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [this](wv2::ICoreWebView2Controller*,
+               wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            accelerator_key(args);
+            return S_OK;
         });
+    wv2::EventToken token{};
+    return controller_->add_AcceleratorKeyPressed(pressed.Get(), &token);
+}
+
+void WebViewImpl::accelerator_key(wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    wv2::KeyEventKind kind{};
+    UINT key = 0;
+    INT lparam = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) ||
+        (kind != wv2::key_down && kind != wv2::system_key_down) ||
+        FAILED(args->get_VirtualKey(&key)) || FAILED(args->get_KeyEventLParam(&lparam))) {
+        return;
+    }
+    MSG message{};
+    message.hwnd = window_.handle();
+    message.message = kind == wv2::key_down ? WM_KEYDOWN : WM_SYSKEYDOWN;
+    message.wParam = key;
+    message.lParam = lparam;
+    if (window_.translate_accelerator(message)) {
+        args->put_Handled(TRUE);
+    }
 }
 
 // A reload of the error page is the player's retry: the recovery loads the failed address
 // instead, and the error page stays until that one starts.
 void WebViewImpl::navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
+    UINT64 id = 0;
     if (FAILED(args->get_Uri(&uri))) {
         return;
     }
     std::wstring address = take_co_string(uri);
+    if (FAILED(args->get_NavigationId(&id))) {
+        return;
+    }
     if (!recovery_->starting(narrow(address))) {
         args->put_Cancel(TRUE);
         return;
     }
+    navigation_ = {id};
     url_ = narrow(address);
-    window_.win_app().bridge()->document_changed(*this, url_);
+    window_.win_app().bridge()->navigation_started(*this, url_);
     report_load(PageLoadKind::started, address);
 }
 
-// The HTTP status comes with newer runtimes only; without it a server error is the server's page.
+// The navigation committed: its document (or the engine's error page for it) replaces the old
+// one, which goes with what it registered.
+void WebViewImpl::content_loading(wv2::ICoreWebView2ContentLoadingEventArgs* args) {
+    UINT64 id = 0;
+    BOOL error_page = FALSE;
+    if (SUCCEEDED(args->get_NavigationId(&id)) && id == navigation_.id) {
+        navigation_.committed = true;
+        navigation_.error_page = SUCCEEDED(args->get_IsErrorPage(&error_page)) && error_page;
+    }
+    hang_.document_gone();
+    window_.win_app().bridge()->document_started(*this);
+}
+
+// Only the last navigation started counts, and only once its document came: one that never
+// committed (a download, a 204 answer, one cancelled or replaced) leaves the page as it is. The
+// HTTP status comes with newer runtimes only; without it a server error is the server's page.
 void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
                                        wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 id = 0;
     LPWSTR uri = nullptr;
-    if (FAILED(sender->get_Source(&uri))) {
+    if (FAILED(args->get_NavigationId(&id)) || id != navigation_.id ||
+        FAILED(sender->get_Source(&uri))) {
         return;
     }
     std::wstring address = take_co_string(uri);
@@ -238,26 +313,86 @@ void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
                                        reinterpret_cast<void**>(with_status.GetAddressOf())))) {
         with_status->get_HttpStatusCode(&report.http_status);
     }
+    report.committed = navigation_.committed;
+    report.error_page = navigation_.error_page;
     recovery_->completed(narrow(address), report);
-    report_load(PageLoadKind::finished, address);
+    if (navigation_.committed) {
+        report_load(PageLoadKind::finished, address);
+    }
 }
 
-// A page whose render process ended or hangs is loaded again, at most three times a minute, then
-// the error page shows. When the browser process has ended, the web view and its environment are
-// gone: they are closed, from the message loop, and the recovery's next load makes them anew.
-// Other processes' failures the runtime recovers from itself.
+// A page whose render process ended, or that has hung for a while (a busy page is reported every
+// few seconds until it answers, and is waited for), is loaded again, at most three times a
+// minute, then the error page shows. Other processes' failures the runtime recovers from itself.
 void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
-    if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive) {
+    if (kind == wv2::render_process_exited) {
         recovery_->process_gone();
+    } else if (kind == wv2::render_process_unresponsive) {
+        if (hang_.unresponsive(core::HangWatch::Clock::now())) {
+            recovery_->process_gone();
+        }
     } else if (kind == wv2::browser_process_exited) {
         std::weak_ptr<void> alive = alive_;
         window_.win_app().post([this, alive] {
             if (!alive.expired() && window_.open()) {
-                close();
-                recovery_->process_gone();
+                browser_process_failed();
             }
         });
     }
+}
+
+// The browser process's end takes the web view and its environment: both are closed, and made
+// anew at the address the recovery gives once the old processes have gone and let go of the
+// user-data folder (BrowserProcessExited; runtimes without it: at once).
+void WebViewImpl::browser_process_failed() {
+    ComPtr<wv2::ICoreWebView2Environment5> processes;
+    const bool reported =
+        environment_ && SUCCEEDED(environment_->QueryInterface(
+                            wv2::ICoreWebView2Environment5::iid,
+                            reinterpret_cast<void**>(processes.GetAddressOf())));
+    close();
+    environment_.Reset();
+    std::weak_ptr<void> alive = alive_;
+    auto make_anew = [this, alive] {
+        if (!alive.expired() && window_.open()) {
+            recovery_->process_gone();
+        }
+    };
+    if (!reported) {
+        make_anew();
+        return;
+    }
+    auto exited = make_handler<wv2::ICoreWebView2BrowserProcessExitedEventHandler>(
+        [&app = window_.win_app(), make_anew](wv2::ICoreWebView2Environment*,
+                                              wv2::ICoreWebView2BrowserProcessExitedEventArgs*) {
+            app.post(make_anew);
+            return S_OK;
+        });
+    wv2::EventToken token{};
+    if (FAILED(processes->add_BrowserProcessExited(exited.Get(), &token))) {
+        make_anew();
+    }
+}
+
+// The web view could not be made again: the window would stay blank, so the player is told, and
+// the program ends.
+void WebViewImpl::restart_failed(const Error& error) {
+    std::weak_ptr<void> alive = alive_;
+    window_.win_app().post([this, alive, error] {
+        if (alive.expired()) {
+            return;
+        }
+        TaskBox box;
+        box.title = "Velmoria";
+        box.text = "游戏页面意外终止，且无法重新载入。请重新启动 Velmoria。\n\n"
+                   "The game page stopped and could not be loaded again. Please start Velmoria "
+                   "again.\n\n(" +
+                   error.message + ")";
+        box.kind = MessageKind::error;
+        box.buttons = {"确定"};
+        show_task_box(box, window_.win_app().open_boxes());
+        window_.win_app().exit(1);
+    });
 }
 
 void WebViewImpl::go_to(std::string address) {
@@ -271,7 +406,11 @@ void WebViewImpl::go_to(std::string address) {
         } else if (core_) {
             core_->Navigate(widen(address).c_str());
         } else {
-            start(user_data_folder_, address, [](Result<void>) {});
+            start(user_data_folder_, address, [this, alive](Result<void> started) {
+                if (!alive.expired() && !started) {
+                    restart_failed(started.error());
+                }
+            });
         }
     });
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "com.hpp"
@@ -19,14 +20,19 @@ class WindowImpl;
 // The fatal start-up error for a runtime that could not be started.
 std::string start_failure(HRESULT hr);
 
+// Mutes `core` through ICoreWebView2_8, which older runtimes lack: then the page cannot be muted.
+Result<void> mute(wv2::ICoreWebView2* core, bool muted);
+
 class NativeWebViewImpl final : public NativeWebView {
   public:
-    explicit NativeWebViewImpl(wv2::ICoreWebView2* core) : core_(core) {}
-    // Through ICoreWebView2_8, which older runtimes lack: then the page cannot be muted.
+    // `muted` keeps the last setting, for a web view made anew.
+    NativeWebViewImpl(wv2::ICoreWebView2* core, std::optional<bool>& muted)
+        : core_(core), muted_(muted) {}
     Result<void> set_audio_muted(bool muted) override;
 
   private:
     wv2::ICoreWebView2* core_;
+    std::optional<bool>& muted_;
 };
 
 class WebViewImpl final : public WebView {
@@ -67,11 +73,17 @@ class WebViewImpl final : public WebView {
     void finish(Result<void> outcome);
     HRESULT attach(wv2::ICoreWebView2Controller* controller,
                    wv2::ICoreWebView2Environment* environment);
+    HRESULT listen(wv2::ICoreWebView2* core);
+    HRESULT take_accelerators();
+    void accelerator_key(wv2::ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void report_load(PageLoadKind kind, const std::wstring& url);
     void navigation_starting(wv2::ICoreWebView2NavigationStartingEventArgs* args);
+    void content_loading(wv2::ICoreWebView2ContentLoadingEventArgs* args);
     void navigation_completed(wv2::ICoreWebView2* sender,
                               wv2::ICoreWebView2NavigationCompletedEventArgs* args);
     void process_failed(wv2::ProcessFailedKind kind);
+    void browser_process_failed();
+    void restart_failed(const Error& error);
 
     WindowImpl& window_;
     // Expires with the web view, for the runtime's callbacks that come after it.
@@ -81,8 +93,19 @@ class WebViewImpl final : public WebView {
     std::string url_;
     Started started_;
     int attempts_ = 0;
+    ComPtr<wv2::ICoreWebView2Environment> environment_;
     ComPtr<wv2::ICoreWebView2Controller> controller_;
     ComPtr<wv2::ICoreWebView2> core_;
+    // The last top-level navigation started: its end is judged by whether its document came.
+    struct TopNavigation {
+        UINT64 id = 0;
+        bool committed = false;
+        bool error_page = false;
+    };
+    TopNavigation navigation_;
+    core::HangWatch hang_;
+    // The page's muted setting, once the tray has set it.
+    std::optional<bool> muted_;
     // Made with the first web view, kept when a new one replaces it.
     std::unique_ptr<PageRecovery> recovery_;
 };

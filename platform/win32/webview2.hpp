@@ -42,9 +42,23 @@ enum ProcessFailedKind : int {
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.
 enum WebResourceContext : int { web_resource_context_all = 0, web_resource_context_document = 1 };
 
+// COREWEBVIEW2_KEY_EVENT_KIND.
+enum KeyEventKind : int {
+    key_down = 0,
+    key_up = 1,
+    system_key_down = 2,
+    system_key_up = 3,
+};
+
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
-struct ICoreWebView2ContentLoadingEventArgs;
+
+// The navigation's new document has come (it committed), or the engine's error page for it.
+struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
+};
+
 struct ICoreWebView2Environment;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2HttpResponseHeaders;
@@ -84,13 +98,14 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Cancel(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;
     // A COREWEBVIEW2_WEB_ERROR_STATUS.
     virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
 // Newer runtimes: the HTTP status of the navigation's answer (0 when there was none).
@@ -317,6 +332,62 @@ struct ICoreWebView2Environment : IUnknown {
     CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                               ICoreWebView2WebResourceResponse** response) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(void*) = 0;
+};
+
+struct ICoreWebView2Environment2 : ICoreWebView2Environment {
+    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(void*, void*, void*, void*,
+                                                               void*) = 0;
+};
+
+struct ICoreWebView2Environment3 : ICoreWebView2Environment2 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(void*) = 0;
+};
+
+struct ICoreWebView2Environment4 : ICoreWebView2Environment3 {
+    virtual HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(void*, void*) = 0;
+};
+
+struct ICoreWebView2BrowserProcessExitedEventArgs;
+
+// Raised once every process of the environment's browser process has gone, the user-data folder
+// released: only then may a new environment use the same folder.
+struct ICoreWebView2BrowserProcessExitedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xfa504257, 0xa216, 0x4911, {0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender,
+                                             ICoreWebView2BrowserProcessExitedEventArgs* args) = 0;
+};
+
+// Runtimes from 1.0.992 on.
+struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
+    static constexpr GUID iid{
+        0x319e423d, 0xe0d7, 0x4b8d, {0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17}};
+    virtual HRESULT STDMETHODCALLTYPE
+    add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                             EventToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(void*) = 0;
+};
+
+// A key typed into the page that may be an accelerator (with Ctrl or Alt, or one that types no
+// character): the page's window is the engine's, so the host hears of it only here.
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(void*) = 0;
+    // Handled keys go no further: neither the page nor the engine's own keys see them.
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+    static constexpr GUID iid{
+        0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2Controller : IUnknown {
@@ -336,7 +407,9 @@ struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_LostFocus(void*, void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(void*, void*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ParentWindow(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_ParentWindow(void*) = 0;

@@ -216,6 +216,31 @@ TEST(LoadRecovery, KnowsItsStartPageWhateverTheQuery) {
     }
 }
 
+TEST(HangWatch, OnlyAHangThatLastsCountsABusySpellIsWaitedFor) {
+    using platform::core::HangWatch;
+    const auto start = HangWatch::Clock::now();
+    HangWatch watch;
+    // Reports every 5 s: the fourth, 15 s into the hang, is a dead page.
+    EXPECT_FALSE(watch.unresponsive(start));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(5)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(10)));
+    EXPECT_TRUE(watch.unresponsive(start + seconds(15)));
+    // The page loaded again: its next hang is counted from its own start.
+    EXPECT_FALSE(watch.unresponsive(start + seconds(17)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(31)));
+    // Two busy spells with a silence between are not one hang.
+    EXPECT_FALSE(watch.unresponsive(start + seconds(41)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(50)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(55)));
+    EXPECT_TRUE(watch.unresponsive(start + seconds(56)));
+    // A new document ends the old one's hang (without it, 75 s would be 15 s into one).
+    EXPECT_FALSE(watch.unresponsive(start + seconds(60)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(65)));
+    EXPECT_FALSE(watch.unresponsive(start + seconds(70)));
+    watch.document_gone();
+    EXPECT_FALSE(watch.unresponsive(start + seconds(75)));
+}
+
 TEST(NavigationOutcome, FailuresOfTheNetworkShowTheErrorPageWhatIsNoFailureDoesNot) {
     using platform::core::navigation_outcome;
     using platform::core::NavigationEnd;
@@ -258,6 +283,13 @@ TEST(NavigationOutcome, FailuresOfTheNetworkShowTheErrorPageWhatIsNoFailureDoesN
         {{false, 15, 0, true}, failed(LoadFailure::other)},
         {{false, 16, 0, true}, failed(LoadFailure::other)},
         {{false, 99, 0, true}, failed(LoadFailure::other)},
+        // Navigations that never committed leave the page alone, whatever their end says: a
+        // download and a 204 answer end aborted, a replaced navigation too.
+        {{false, 9, 200, false, false}, neither},
+        {{false, 9, 204, true, false}, neither},
+        {{false, 12, 0, true, false}, neither},
+        // The engine's error page for a status the table does not name.
+        {{false, 0, 0, false, true, true}, failed(LoadFailure::other)},
         // Replaced or stopped, a download, a sign-in: no failure.
         {{false, 14, 0, true}, neither},
         {{false, 17, 401, true}, neither},

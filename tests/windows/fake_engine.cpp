@@ -5,12 +5,20 @@
 // navigation events a real engine would, later, from the program's own message loop, in the
 // documented order, each logged "engine: event NAME URI": NavigationStarting (a handler may
 // cancel it: "engine: navigation cancelled URI", then NavigationCompleted unsuccessful with
-// OPERATION_CANCELED), SourceChanged, ContentLoading (IsErrorPage true for a failed navigation,
+// OPERATION_CANCELED; a navigation still in flight is replaced by it: "engine: navigation
+// replaced URI", and the replaced one ends unsuccessfully with CONNECTION_ABORTED, its document
+// never coming if it had not yet), then once the answer has come (at once, or
+// FAKE_WEBVIEW2_COMMIT_AFTER later, the old document alive and answering until then)
+// SourceChanged, ContentLoading (IsErrorPage true for a failed navigation,
 // which shows the engine's error page), HistoryChanged, then on a later turn DOMContentLoaded
 // (through ICoreWebView2_2; not for a failed navigation) and NavigationCompleted (IsSuccess,
 // WebErrorStatus, and through ICoreWebView2NavigationCompletedEventArgs2 the HTTP status: 200
 // for a web page that loads). A document that a resource filter covers is asked of it first,
-// as a request of context 1, logged as the page's requests are (below).
+// as a request of context 1, logged as the page's requests are (below). Every event and
+// completion of a navigation carries its NavigationId. A navigation whose answer is a file or
+// empty never commits: it ends unsuccessfully with CONNECTION_ABORTED (HTTP status 200 or 204),
+// logged "engine: download URI" (then DownloadStarting) or "engine: no content URI", and the
+// document stays as it was.
 //
 // Page commands: "engine: document script N chars" for a script added to run at document
 // creation (N in UTF-16 units; its completion handler gets S_OK and an id later), "engine:
@@ -26,6 +34,14 @@
 // hex SHA-256 of the body, read through IStream::Read from the stream's position), or "engine:
 // response URI none" when the request was not answered or not filtered. The environment's
 // browser version is 120.0.2210.91.
+//
+// The page shows in a child window of the engine's own, run by a thread of its own (the runtime's
+// is another process's), with its input attached to the program's thread: MoveFocus gives it the
+// keyboard focus ("engine: page window has the focus"), its keys never pass the program's message
+// loop, and those that may be accelerators (with Ctrl or Alt, or typing no character) are raised
+// through the controller's AcceleratorKeyPressed, each key press logged "engine: key 0xVK
+// handled|to the page"; Alt+F4 nobody handled closes the window. While a menu of the program's
+// is open, its menu loop gets the keys.
 //
 // Its objects are laid out from the interface table of the published IDL (webview2_slots.hpp,
 // generated from webview2_interfaces.py), never from the backend's declarations, so a slot the
@@ -96,8 +112,12 @@
 //                                 (STATUS a COREWEBVIEW2_WEB_ERROR_STATUS number, such as 12 for a
 //                                 refused connection or 5 for an invalid certificate, or
 //                                 http=CODE for a server that answers with that HTTP status: the
-//                                 page loads, unsuccessfully, with the web error status 0; the
-//                                 first TIMES navigations to URI end so, every one when not given)
+//                                 page loads, unsuccessfully, with the web error status 0; or
+//                                 "download" for an answer that is a file, "no-content" for a 204
+//                                 answer, neither of which commits; the first TIMES navigations
+//                                 to URI end so, every one when not given)
+//   FAKE_WEBVIEW2_COMMIT_AFTER=MS every navigation's answer (and so its document) comes MS
+//                                 milliseconds after NavigationStarting
 //   FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS][xN]
 //                                 MS milliseconds (0 when not given) after a page has loaded, a
 //                                 process fails, N times in the run (1 when not given), each
@@ -105,9 +125,22 @@
 //                                 COREWEBVIEW2_PROCESS_FAILED_KIND number (0 the browser process,
 //                                 1 the page's render process, 2 it hangs, ...). The engine logs
 //                                 "engine: process failed KIND", and after the browser process's
-//                                 end its web views and environment are gone ("engine: gone")
+//                                 end its web views and environment are gone ("engine: gone");
+//                                 its processes go FAKE_WEBVIEW2_BROWSER_EXIT_AFTER milliseconds
+//                                 later (3000 when not given), when the environment raises
+//                                 BrowserProcessExited (ICoreWebView2Environment5, logged "engine:
+//                                 event BrowserProcessExited"); until then every controller
+//                                 creation fails with E_FAIL ("engine: the ended browser process
+//                                 is still exiting"), and with FAKE_WEBVIEW2_NO_RESTART=1 it always
+//                                 does ("engine: the browser process cannot start again"). A page
+//                                 that hangs is reported (2) again every
+//                                 FAKE_WEBVIEW2_UNRESPONSIVE_EVERY milliseconds (2000 when not
+//                                 given) until it answers: once FAKE_WEBVIEW2_BUSY_FOR
+//                                 milliseconds have passed (never when not given), or a new
+//                                 document has come ("engine: page answers again")
 // A navigation raises NavigationStarting, then its new document comes (ContentLoading, and the
-// frames of the document before are gone), then later it ends (NavigationCompleted).
+// frames of the document before are gone), then later it ends (NavigationCompleted); or it
+// never commits and only ends.
 // The page script really applies only as the documentation says: to documents created after
 // its completion has been delivered. Each document is logged "engine: document URI with|without
 // the page API": with it when a document script in effect speaks over the web view's message
@@ -588,24 +621,30 @@ const Vtable completed_args_vtable =
         .set(idl::ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode,
              &completed_http_status);
 
+// Navigations whose answer never commits: a file (a download) or a 204 answer.
+enum class Uncommitted { no, download, no_content };
+
 // Navigations that fail: URI, the web error status or the HTTP status the server answers with,
 // and how many more times (-1: always).
 struct Failure {
     int status;
     bool http;
     int times;
+    Uncommitted uncommitted = Uncommitted::no;
 };
 
-// How a navigation ends: loaded, failed with a web error status, or answered by the server with
-// an HTTP error status.
+// How a navigation ends: loaded, failed with a web error status, answered by the server with
+// an HTTP error status, or never committed (a download, a 204 answer).
 struct Ending {
     int status = -1;  // -1: loaded
     bool http = false;
+    Uncommitted uncommitted = Uncommitted::no;
 };
 
 std::map<std::wstring, Failure> failing_navigations();
 
 struct Frame;
+struct Environment;
 
 struct WebView : Object {
     std::wstring source;
@@ -636,6 +675,9 @@ struct WebView : Object {
     std::vector<std::pair<std::wstring, std::wstring>> held;
     std::vector<std::pair<std::wstring, int>> filters;
     bool loading = false;  // a navigation has started and not ended
+    std::uint64_t documents = 0;  // how many have come
+    Environment* environment = nullptr;
+    std::wstring pending_uri;  // where the last navigation started goes
     bool loaded_once = false;
     bool ended_once = false;
     bool closed = false;
@@ -656,7 +698,7 @@ Ending ending_of(WebView* view, const std::wstring& uri) {
     if (found->second.times > 0) {
         --found->second.times;
     }
-    return {found->second.status, found->second.http};
+    return {found->second.status, found->second.http, found->second.uncommitted};
 }
 
 bool is_web_address(const std::wstring& uri) {
@@ -734,13 +776,15 @@ void finish_navigation(WebView* view, std::uint64_t id, Ending ending) {
     }
 }
 
-// A cancelled navigation ends at once, unsuccessfully, and leaves the document as it was.
-void cancel_navigation(WebView* view, const std::wstring& uri, std::uint64_t id) {
-    log("navigation cancelled", uri);
+// Raises NavigationCompleted for a navigation that ended without loading: `status` is its
+// COREWEBVIEW2_WEB_ERROR_STATUS, `http_status` the answer's, if any.
+void raise_unsuccessful(WebView* view, std::uint64_t id, int status, int http_status) {
     auto* completed = make<CompletedArgs>(completed_args_vtable,
                                           idl::ICoreWebView2NavigationCompletedEventArgs::iid);
+    completed->answers[1] = &idl::ICoreWebView2NavigationCompletedEventArgs2::iid;
     completed->success = FALSE;
-    completed->status = 14;  // COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+    completed->status = status;
+    completed->http_status = http_status;
     completed->id = id;
     if (view->on_completed != nullptr) {
         invoke(view->on_completed, static_cast<void*>(view), static_cast<void*>(completed));
@@ -748,10 +792,50 @@ void cancel_navigation(WebView* view, const std::wstring& uri, std::uint64_t id)
     release(completed);
 }
 
-// The events in the documented order: NavigationStarting (which may cancel), SourceChanged, the
-// document (asked of the resource filters when one matches; the document scripts in effect now
-// apply to it) and ContentLoading, HistoryChanged; then on a later turn of the loop the
-// navigation's end. A failed navigation shows the engine's error page.
+constexpr int operation_canceled = 14;  // COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+constexpr int connection_aborted = 9;   // COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
+
+// A cancelled navigation ends at once, unsuccessfully, and leaves the document as it was.
+void cancel_navigation(WebView* view, const std::wstring& uri, std::uint64_t id) {
+    log("navigation cancelled", uri);
+    raise_unsuccessful(view, id, operation_canceled, 0);
+}
+
+// A newer navigation replaces the one in flight, which the engine gives up, as it reports a
+// navigation it aborted, on a later turn; its document never comes if it had not yet.
+void abandon_navigation(WebView* view) {
+    const std::uint64_t id = view->navigation_id;
+    log("navigation replaced", view->pending_uri);
+    later([view, id] {
+        if (!view->closed) {
+            raise_unsuccessful(view, id, connection_aborted, 0);
+        }
+    });
+}
+
+// A navigation whose answer is a file or has no content never commits: it ends unsuccessfully,
+// as aborted, and a download starts; the document stays as it was.
+void end_uncommitted(WebView* view, std::uint64_t id, const std::wstring& uri,
+                     Uncommitted uncommitted) {
+    if (view->closed || id != view->navigation_id) {
+        return;  // replaced by a later navigation
+    }
+    view->loading = false;
+    const bool download = uncommitted == Uncommitted::download;
+    log(download ? "download" : "no content", uri);
+    raise_unsuccessful(view, id, connection_aborted, download ? 200 : 204);
+    if (download) {
+        raise(view, nullptr, "DownloadStarting", uri);
+    }
+}
+
+void commit_navigation(WebView* view, std::uint64_t id, const std::wstring& uri, Ending ending);
+
+const UINT commit_after = setting_number("FAKE_WEBVIEW2_COMMIT_AFTER");
+
+// The events in the documented order: NavigationStarting (which may cancel, and which replaces
+// a navigation still in flight), then, once the answer has come, the new document (below), or
+// for an answer that is a file or empty, an unsuccessful end with the document unchanged.
 void navigation(WebView* view, std::wstring uri) {
     if (view->closed) {
         return;
@@ -770,9 +854,30 @@ void navigation(WebView* view, std::wstring uri) {
         cancel_navigation(view, uri, id);
         return;
     }
+    if (view->loading) {
+        abandon_navigation(view);
+    }
     view->navigation_id = id;
+    view->pending_uri = uri;
     view->loading = true;
     const Ending ending = ending_of(view, uri);
+    if (ending.uncommitted != Uncommitted::no) {
+        complete([view, id, uri, ending] { end_uncommitted(view, id, uri, ending.uncommitted); });
+    } else if (commit_after == 0) {
+        commit_navigation(view, id, uri, ending);
+    } else {
+        // Until the answer comes, the old document stays, and answers.
+        after(commit_after, [view, id, uri, ending] { commit_navigation(view, id, uri, ending); });
+    }
+}
+
+// SourceChanged, the document (asked of the resource filters when one matches; the document
+// scripts in effect now apply to it) and ContentLoading, HistoryChanged; then on a later turn of
+// the loop the navigation's end. A failed navigation shows the engine's error page.
+void commit_navigation(WebView* view, std::uint64_t id, const std::wstring& uri, Ending ending) {
+    if (view->closed || id != view->navigation_id) {
+        return;  // replaced before its answer came
+    }
     const bool failed = ending.status >= 0 && !ending.http;
     view->source = uri;
     raise(view, view->on_source_changed, "SourceChanged", uri,
@@ -1119,6 +1224,7 @@ const Vtable no_methods_vtable;
 
 // The new document has come: the frames of the one before go, its held messages come now.
 void document_came(WebView* view, bool error_page, std::uint64_t navigation_id) {
+    ++view->documents;
     for (Frame* frame : std::exchange(view->frames, {})) {
         release(frame);
     }
@@ -1678,17 +1784,33 @@ const Vtable process_failed_args_vtable = Vtable().set(
     idl::ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, &process_failed_kind);
 
 constexpr int browser_process_exited = 0;
+constexpr int render_process_exited = 1;
+constexpr int render_process_unresponsive = 2;
+
+// The runtime's processes of one user-data folder: a new environment's web views cannot be
+// made while the ended browser process's are still going away.
+struct Environment : Object {
+    IUnknown* on_browser_exited = nullptr;
+};
+
+int browser_processes_exiting = 0;
+void browser_process_exited_later(Environment* environment);
 
 // A render process's end leaves the page blank until it is loaded again; the browser process's
-// takes the web view and its environment with it.
+// takes the web view and its environment with it. A page that hangs keeps its document, and so
+// does a page whose frame's render process ended (3) or whose other processes did.
 void fail_process(WebView* view, int kind) {
     log("process failed", std::to_wstring(kind) +
                               (view->on_process_failed != nullptr ? L"" : L" (nobody listens)"));
-    view->page_api = false;
-    ++view->navigation_id;
+    if (kind == browser_process_exited || kind == render_process_exited) {
+        view->page_api = false;
+        view->loading = false;
+        ++view->navigation_id;
+    }
     if (kind == browser_process_exited) {
         view->closed = true;
         log("gone");
+        browser_process_exited_later(view->environment);
     }
     if (view->on_process_failed != nullptr) {
         auto* args = make<ProcessFailedArgs>(process_failed_args_vtable,
@@ -1697,6 +1819,30 @@ void fail_process(WebView* view, int kind) {
         invoke(view->on_process_failed, static_cast<void*>(view), static_cast<void*>(args));
         release(args);
     }
+}
+
+const UINT unresponsive_every = [] {
+    const UINT given = setting_number("FAKE_WEBVIEW2_UNRESPONSIVE_EVERY");
+    return given != 0 ? given : 2000;
+}();
+
+// A busy page is reported unresponsive again and again, until it answers: when its busy spell
+// (FAKE_WEBVIEW2_BUSY_FOR, for good when not given) is over, or a new document has come.
+void hang(WebView* view, std::uint64_t document, ULONGLONG until) {
+    if (view->closed) {
+        return;
+    }
+    if (view->documents != document || (until != 0 && GetTickCount64() >= until)) {
+        log("page answers again");
+        return;
+    }
+    fail_process(view, render_process_unresponsive);
+    after(unresponsive_every, [view, document, until] { hang(view, document, until); });
+}
+
+void start_hang(WebView* view) {
+    const UINT busy_for = setting_number("FAKE_WEBVIEW2_BUSY_FOR");
+    hang(view, view->documents, busy_for != 0 ? GetTickCount64() + busy_for : 0);
 }
 
 // FAKE_WEBVIEW2_PROCESS_FAILED=KIND[@MS][xN]: N failures (one when not given) in the run, each
@@ -1734,7 +1880,12 @@ void fail_process_later(WebView* view) {
     failures.due = true;
     after(failures.delay, [view, &failures] {
         failures.due = false;
-        if (!view->closed) {
+        if (view->closed) {
+            return;
+        }
+        if (failures.kind == render_process_unresponsive) {
+            start_hang(view);
+        } else {
             fail_process(view, failures.kind);
         }
     });
@@ -1751,29 +1902,279 @@ std::map<std::wstring, Failure> failing_navigations() {
             log("unreadable line in FAKE_WEBVIEW2_FAILURES:", line);
             continue;
         }
-        failure.http = status.starts_with(L"http=");
-        failure.status = std::stoi(failure.http ? status.substr(5) : status);
+        if (status == L"download" || status == L"no-content") {
+            failure.uncommitted =
+                status == L"download" ? Uncommitted::download : Uncommitted::no_content;
+        } else {
+            failure.http = status.starts_with(L"http=");
+            failure.status = std::stoi(failure.http ? status.substr(5) : status);
+        }
         fields >> failure.times;
         failures[uri] = failure;
     }
     return failures;
 }
 
-// --- The controller and the environment -----------------------------------------------------
+// --- The engine's window in the page's place ------------------------------------------------
 
-struct Controller : Object {
-    WebView* view = nullptr;
+// The runtime shows the page in a child window of its own, run by another process: it takes the
+// keyboard focus, its keys never pass the program's message loop, and the host hears of keys that
+// may be accelerators only through the controller's AcceleratorKeyPressed. Here a thread of its
+// own runs the window, its input attached to the program's thread as Windows attaches a child
+// window's; the events are raised on the program's (UI) thread.
+
+// Work for the UI thread from the page window's thread, run from the program's message loop.
+std::mutex ui_tasks_mutex;
+std::deque<std::function<void()>> ui_tasks;
+HWND ui_tasks_window = nullptr;
+constexpr UINT ui_task_message = WM_APP + 1;
+constexpr UINT take_focus_message = WM_APP + 2;
+
+LRESULT CALLBACK ui_tasks_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != ui_task_message) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    std::deque<std::function<void()>> due;
+    {
+        const std::lock_guard lock(ui_tasks_mutex);
+        due.swap(ui_tasks);
+    }
+    for (auto& task : due) {
+        task();
+    }
+    return 0;
+}
+
+// On the UI thread: the window that runs the tasks.
+void make_ui_tasks_window() {
+    WNDCLASSW tasks{};
+    tasks.lpfnWndProc = ui_tasks_procedure;
+    tasks.hInstance = GetModuleHandleW(nullptr);
+    tasks.lpszClassName = L"FakeWebView2Tasks";
+    RegisterClassW(&tasks);
+    ui_tasks_window = CreateWindowExW(0, tasks.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, tasks.hInstance, nullptr);
+}
+
+void on_ui_thread(std::function<void()> task) {
+    {
+        const std::lock_guard lock(ui_tasks_mutex);
+        ui_tasks.push_back(std::move(task));
+    }
+    PostMessageW(ui_tasks_window, ui_task_message, 0, 0);
+}
+
+struct AcceleratorArgs : Object {
+    int kind = 0;  // COREWEBVIEW2_KEY_EVENT_KIND
+    UINT key = 0;
+    INT lparam = 0;
+    BOOL handled = FALSE;
 };
 
-HRESULT STDMETHODCALLTYPE put_bounds(Controller*, RECT bounds) {
-    log("bounds", std::to_wstring(bounds.left) + L" " + std::to_wstring(bounds.top) + L" " +
-                      std::to_wstring(bounds.right) + L" " + std::to_wstring(bounds.bottom));
+HRESULT STDMETHODCALLTYPE accelerator_kind(AcceleratorArgs* self, int* kind) {
+    *kind = self->kind;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE move_focus(Controller*, int reason) {
-    log("focus", std::to_wstring(reason));
+HRESULT STDMETHODCALLTYPE accelerator_key(AcceleratorArgs* self, UINT* key) {
+    *key = self->key;
     return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE accelerator_lparam(AcceleratorArgs* self, INT* lparam) {
+    *lparam = self->lparam;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE accelerator_handled(AcceleratorArgs* self, BOOL* handled) {
+    *handled = self->handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_accelerator_handled(AcceleratorArgs* self, BOOL handled) {
+    self->handled = handled;
+    return S_OK;
+}
+
+const Vtable accelerator_args_vtable =
+    Vtable()
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventKind, &accelerator_kind)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey, &accelerator_key)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam,
+             &accelerator_lparam)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::get_Handled, &accelerator_handled)
+        .set(idl::ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled,
+             &put_accelerator_handled);
+
+struct Controller;
+
+// The page window of a controller; shared with its thread, which may outlive the controller.
+struct PageWindow {
+    HWND parent = nullptr;
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> focus_wanted{false};
+    Controller* controller = nullptr;  // on the UI thread only; null once closed
+};
+
+void raise_accelerator(const std::shared_ptr<PageWindow>& page, UINT message, WPARAM key,
+                       LPARAM lparam);
+
+// Keys that may be accelerators: with Ctrl or Alt, or keys that type no character.
+bool may_be_accelerator(UINT message, WPARAM key) {
+    return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || GetKeyState(VK_CONTROL) < 0 ||
+           GetKeyState(VK_MENU) < 0 || MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_CHAR) == 0;
+}
+
+// While one of the program's menus is open, its menu loop takes the keyboard, as on Windows.
+bool to_open_menu(const PageWindow& page, UINT message, WPARAM key, LPARAM lparam) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(page.parent, nullptr), &gui) ||
+        (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) == 0) {
+        return false;
+    }
+    PostMessageW(gui.hwndMenuOwner != nullptr ? gui.hwndMenuOwner : page.parent, message, key,
+                 lparam);
+    return true;
+}
+
+LRESULT CALLBACK page_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* page = static_cast<std::shared_ptr<PageWindow>*>(
+            reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(page));
+    }
+    auto* page = reinterpret_cast<std::shared_ptr<PageWindow>*>(
+        GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case take_focus_message:
+        SetFocus(window);
+        return 0;
+    case WM_SETFOCUS:
+        log("page window has the focus");
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (page != nullptr && !to_open_menu(**page, message, wparam, lparam) &&
+            may_be_accelerator(message, wparam)) {
+            raise_accelerator(*page, message, wparam, lparam);
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+DWORD WINAPI run_page_window(void* parameter) {
+    std::unique_ptr<std::shared_ptr<PageWindow>> page(
+        static_cast<std::shared_ptr<PageWindow>*>(parameter));
+    WNDCLASSW pages{};
+    pages.lpfnWndProc = page_window_procedure;
+    pages.hInstance = GetModuleHandleW(nullptr);
+    pages.lpszClassName = L"FakeWebView2Page";
+    RegisterClassW(&pages);
+    RECT client{};
+    GetClientRect((*page)->parent, &client);
+    // No WM_PARENTNOTIFY: the parent's thread may be busy.
+    HWND window = CreateWindowExW(WS_EX_NOPARENTNOTIFY, pages.lpszClassName, L"",
+                                  WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                                  (*page)->parent, nullptr, pages.hInstance, page.get());
+    AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId((*page)->parent, nullptr),
+                      TRUE);
+    (*page)->window = window;
+    if ((*page)->focus_wanted) {
+        SetFocus(window);
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+struct Controller : Object {
+    WebView* view = nullptr;
+    IUnknown* on_accelerator = nullptr;
+    std::shared_ptr<PageWindow> page = std::make_shared<PageWindow>();
+};
+
+// On the UI thread, as the runtime raises it; a key nobody handled goes on as it would in a
+// browser: Alt+F4 closes the window, the rest reach the page.
+void raise_accelerator(const std::shared_ptr<PageWindow>& page, UINT message, WPARAM key,
+                       LPARAM lparam) {
+    on_ui_thread([page, message, key, lparam] {
+        Controller* controller = page->controller;
+        if (controller == nullptr) {
+            return;
+        }
+        auto* args = make<AcceleratorArgs>(accelerator_args_vtable,
+                                           idl::ICoreWebView2AcceleratorKeyPressedEventArgs::iid);
+        args->kind = message == WM_KEYDOWN   ? 0
+                     : message == WM_KEYUP   ? 1
+                     : message == WM_SYSKEYDOWN ? 2
+                                                : 3;
+        args->key = static_cast<UINT>(key);
+        args->lparam = static_cast<INT>(lparam);
+        if (controller->on_accelerator != nullptr) {
+            invoke(controller->on_accelerator, static_cast<void*>(controller),
+                   static_cast<void*>(args));
+        }
+        const bool key_down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        if (key_down) {
+            wchar_t text[32];
+            std::swprintf(text, 32, L"0x%02X %ls", static_cast<unsigned>(key),
+                          args->handled ? L"handled" : L"to the page");
+            log("key", text);
+        }
+        if (!args->handled && message == WM_SYSKEYDOWN && key == VK_F4) {
+            PostMessageW(GetAncestor(page->parent, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        release(args);
+    });
+}
+
+void open_page_window(Controller* controller, HWND parent) {
+    controller->page->parent = parent;
+    controller->page->controller = controller;
+    auto* shared = new std::shared_ptr<PageWindow>(controller->page);
+    if (HANDLE thread = CreateThread(nullptr, 0, run_page_window, shared, 0, nullptr)) {
+        CloseHandle(thread);
+    } else {
+        delete shared;
+    }
+}
+
+// --- The controller and the environment -----------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE put_bounds(Controller* self, RECT bounds) {
+    log("bounds", std::to_wstring(bounds.left) + L" " + std::to_wstring(bounds.top) + L" " +
+                      std::to_wstring(bounds.right) + L" " + std::to_wstring(bounds.bottom));
+    if (HWND window = self->page->window) {
+        SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    }
+    return S_OK;
+}
+
+// The page's window takes the keyboard focus.
+HRESULT STDMETHODCALLTYPE move_focus(Controller* self, int reason) {
+    log("focus", std::to_wstring(reason));
+    self->page->focus_wanted = true;
+    if (HWND window = self->page->window) {
+        PostMessageW(window, take_focus_message, 0, 0);
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_accelerator_key_pressed(Controller* self, IUnknown* handler,
+                                                      std::int64_t* token) {
+    return add_handler(self->on_accelerator, handler, token);
 }
 
 HRESULT STDMETHODCALLTYPE parent_moved(Controller*) {
@@ -1783,6 +2184,10 @@ HRESULT STDMETHODCALLTYPE parent_moved(Controller*) {
 HRESULT STDMETHODCALLTYPE close(Controller* self) {
     log("closed");
     self->view->closed = true;
+    self->page->controller = nullptr;
+    if (HWND window = self->page->window) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
     return S_OK;
 }
 
@@ -1796,6 +2201,8 @@ const Vtable controller_vtable =
     Vtable()
         .set(idl::ICoreWebView2Controller::put_Bounds, &put_bounds)
         .set(idl::ICoreWebView2Controller::MoveFocus, &move_focus)
+        .set(idl::ICoreWebView2Controller::add_AcceleratorKeyPressed,
+             &add_accelerator_key_pressed)
         .set(idl::ICoreWebView2Controller::NotifyParentWindowPositionChanged, &parent_moved)
         .set(idl::ICoreWebView2Controller::Close, &close)
         .set(idl::ICoreWebView2Controller::get_CoreWebView2, &get_web_view);
@@ -1814,11 +2221,56 @@ std::optional<HRESULT> controller_failure() {
                : static_cast<HRESULT>(std::wcstoul(how.c_str() + colon + 1, nullptr, 0));
 }
 
-HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* handler) {
+// After the browser process's end, until its processes have gone (BrowserProcessExited), a new
+// environment's controller cannot be made; with FAKE_WEBVIEW2_NO_RESTART=1 it never can again.
+bool browser_ended_for_good = false;
+
+std::optional<HRESULT> restart_failure() {
+    if (browser_processes_exiting > 0 || browser_ended_for_good) {
+        log(browser_ended_for_good ? "the browser process cannot start again"
+                                   : "the ended browser process is still exiting");
+        return E_FAIL;
+    }
+    return std::nullopt;
+}
+
+const UINT browser_exit_ms = [] {
+    const UINT given = setting_number("FAKE_WEBVIEW2_BROWSER_EXIT_AFTER");
+    return given != 0 ? given : 3000;
+}();
+
+void browser_process_exited_later(Environment* environment) {
+    ++browser_processes_exiting;
+    browser_ended_for_good = !setting("FAKE_WEBVIEW2_NO_RESTART").empty();
+    add_ref(environment);
+    after(browser_exit_ms, [environment] {
+        --browser_processes_exiting;
+        log("event BrowserProcessExited");
+        if (environment->on_browser_exited != nullptr) {
+            auto* args = new Object{no_methods_vtable.slots};
+            invoke(environment->on_browser_exited, static_cast<void*>(environment),
+                   static_cast<void*>(args));
+            release(args);
+        }
+        release(environment);
+    });
+}
+
+HRESULT STDMETHODCALLTYPE add_browser_process_exited(Environment* self, IUnknown* handler,
+                                                     std::int64_t* token) {
+    return add_handler(self->on_browser_exited, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE create_controller(Environment* environment, HWND parent,
+                                            IUnknown* handler) {
     if (!IsWindow(parent)) {
         return E_INVALIDARG;
     }
-    if (const auto failure = controller_failure()) {
+    std::optional<HRESULT> failure = restart_failure();
+    if (!failure) {
+        failure = controller_failure();
+    }
+    if (failure) {
         wchar_t code[16];
         std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(*failure));
         log("controller fails", code);
@@ -1841,9 +2293,11 @@ HRESULT STDMETHODCALLTYPE create_controller(Object*, HWND parent, IUnknown* hand
         setting("FAKE_WEBVIEW2_NO_MUTE").empty() ? &idl::ICoreWebView2_8::iid : nullptr;
     view->answers[2] = &idl::ICoreWebView2_2::iid;
     view->answers[3] = &idl::ICoreWebView2_4::iid;
+    view->environment = environment;
     auto* controller = new Controller{{controller_vtable.slots}};
     controller->answers[0] = &idl::ICoreWebView2Controller::iid;
     controller->view = view;
+    open_page_window(controller, parent);
     handler->AddRef();
     complete([handler, controller] {
         invoke(handler, S_OK, static_cast<void*>(controller));
@@ -1872,14 +2326,20 @@ const Vtable environment_vtable =
     Vtable()
         .set(idl::ICoreWebView2Environment::CreateCoreWebView2Controller, &create_controller)
         .set(idl::ICoreWebView2Environment::CreateWebResourceResponse, &create_response)
-        .set(idl::ICoreWebView2Environment::get_BrowserVersionString, &browser_version);
+        .set(idl::ICoreWebView2Environment::get_BrowserVersionString, &browser_version)
+        .set(idl::ICoreWebView2Environment5::add_BrowserProcessExited,
+             &add_browser_process_exited);
 
 }  // namespace
 
 void start_fake_engine(IUnknown* created_handler) {
     watch_strings();
-    auto* environment = new Object{environment_vtable.slots};
+    if (ui_tasks_window == nullptr) {
+        make_ui_tasks_window();
+    }
+    auto* environment = new Environment{{environment_vtable.slots}};
     environment->answers[0] = &idl::ICoreWebView2Environment::iid;
+    environment->answers[1] = &idl::ICoreWebView2Environment5::iid;
     log("environment");
     created_handler->AddRef();
     complete([created_handler, environment] {

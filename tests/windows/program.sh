@@ -8,6 +8,7 @@
 #                                      opens ($WORK/opened) and mails ($WORK/mailed)
 #   start_program [SETTING=VALUE...]   starts it in the background (PROGRAM: its pid)
 #   engine_log                         what the program asked of the engine, "engine: " dropped
+#   choose ENTRY                       clicks the ENTRY-th entry of the program's tray menu
 
 program_install() {
     unregister_runtimes
@@ -78,3 +79,40 @@ centred() {
     ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
 }
 
+# The program's tray menu: Wine's own notification-area window stands in for the taskbar, its
+# first icon the 20 x 20 cell at its top left; the popup menus it opens have a 3-pixel border.
+# Under Wine the menu does not take keys (its owner window is hidden), so entries are chosen
+# with the mouse.
+menu_entries=5
+
+tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
+
+# tray_click BUTTON: clicks the icon, with the tray window raised above the game window.
+tray_click() {
+    local tray x y w h
+    tray=$(tray_window)
+    xdotool windowactivate --sync "$tray"
+    read -r x y w h < <(client_geometry "$tray")
+    xdotool mousemove $((x + 10)) $((y + 10)) click "$1"
+}
+
+# open_menu: "X Y WIDTH HEIGHT" of the program's open popup menu.
+open_menu() {
+    xwininfo -root -children | awk '/"velmoria.exe"/ && $0 !~ / 1x1\+/ {
+        split($(NF-1), g, /[x+]/); print g[3], g[4], g[1], g[2]; exit }'
+}
+
+# choose ENTRY: opens the tray menu and clicks its ENTRY-th entry (from 1). Fails when the menu
+# does not open or does not hold $menu_entries entries of one height.
+choose() {
+    local x y w h
+    tray_click 3
+    poll 10 '[[ -n $(open_menu) ]]' || return 1
+    read -r x y w h < <(open_menu)
+    (((h - 6) % menu_entries == 0)) || return 1
+    local entry=$(((h - 6) / menu_entries))
+    xdotool mousemove $((x + w / 2)) $((y + 3 + entry * ($1 - 1) + entry / 2))
+    sleep 0.3
+    xdotool click 1
+    poll 10 '[[ -z $(open_menu) ]]'
+}

@@ -43,6 +43,8 @@ check "choosing Reload delivers it to the page" poll 10 '(($(deliveries) == 1))'
 xdotool windowactivate --sync "$main"
 xdotool key ctrl+shift+u
 check "Mute's accelerator delivers it while the window has focus" poll 10 '(($(deliveries) == 2))'
+check "...typed into the engine's page window and handed over by AcceleratorKeyPressed" \
+    engine_has -x "key 0x55 handled"
 
 log "a popup menu"
 check "the page pops a menu up" poll 30 "call_answered 13"

@@ -3,9 +3,10 @@
 # real one can: a failed controller creation is tried again from a new environment, up to three
 # times, and then ends the start-up with the fatal error; a failure that says the runtime's state
 # forbids it (ERROR_INVALID_STATE: another process holds the user-data folder with other
-# options) is not tried again. A page whose render process ends or hangs is loaded again; when
-# the browser process ends, a new environment and web view go back to the last address; other
-# processes' failures are left to the runtime. Completions come late and out of order, so
+# options) is not tried again. A page whose render process ends is loaded again, one that hangs
+# once the hang has lasted; when the browser process ends, a new environment and web view go
+# back to the last address once its processes have gone, muted if the page was, and when none
+# can be made the player is told; other processes' failures are left to the runtime. Completions come late and out of order, so
 # nothing here leans on the order of the engine's callbacks.
 #
 #   test_web_view_start.sh VELMORIA_EXE FAKE_RUNTIME_DLL
@@ -52,11 +53,15 @@ login_page=https://game.velmoria.example/qelt/client/login.php
 next_page=https://game.velmoria.example/qelt/client/next.php
 loads() { engine_count "^loaded $1\$"; }
 
-# fail_process KIND: the program on its second page, when a process of KIND fails.
+# fail_process KIND[@MS] [SETTING=VALUE...]: the program on its second page, when a process of
+# KIND fails (1.5 s after that page has loaded, unless MS says otherwise).
 fail_process() {
+    local kind=${1%@*} when=1500
+    [[ $1 == *@* ]] && when=${1#*@}
+    shift
     start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_NEXT_PAGE="$next_page" \
-        FAKE_WEBVIEW2_PROCESS_FAILED="$1@1500"
-    poll 60 '[[ $(engine_count "^process failed $1\$") == 1 ]]'
+        FAKE_WEBVIEW2_PROCESS_FAILED="$kind@$when" "$@"
+    poll 60 '[[ $(engine_count "^process failed $kind\$") -ge 1 ]]'
 }
 
 # The program asks for the last page again.
@@ -69,17 +74,54 @@ check "...with the page API" \
     test "$(engine_log | grep -E '^document [a-z]+://' | tail -1)" = "document $next_page with the page API"
 end_program
 
-fail_process 2
-check "the render process hangs: the page is loaded again" \
-    poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
+# The engine reports a busy page every 2 s until it answers. A busy spell of 7 s is waited for; a
+# hang that lasts is a dead page, loaded again (under the same budget as a render process's end).
+fail_process 2 FAKE_WEBVIEW2_BUSY_FOR=7000
+check "a page busy for a while is reported unresponsive again and again" \
+    poll 30 'engine_has -x "page answers again"'
+check "...and waited for: it is not loaded again" \
+    test "$(again) $(loads "$next_page") $(engine_count '^process failed 2$')" = "0 1 4"
 end_program
 
-fail_process 0
+fail_process 2
+check "a page that stays hung is loaded again" \
+    poll 40 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
+reports_before_reload() {
+    engine_log | awk -v page="navigate $next_page" '$0 == page {exit} /^process failed 2$/ {n++} END {print n + 0}'
+}
+check "...once the hang has lasted, not at the first report" test "$(reports_before_reload)" -ge 4
+check "...and the new document's page answers" poll 10 'engine_has -x "page answers again"'
+end_program
+
+# The browser process's end takes the web view; its processes take a while more to go, and until
+# they have (BrowserProcessExited) no new environment on the same folder can make a web view.
+start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_NEXT_PAGE="$next_page" \
+    FAKE_WEBVIEW2_PROCESS_FAILED=0@12000
+poll 20 '[[ -n $(window Velmoria) ]]'
+choose 3
+check "(the tray's 静音模式 mutes the page)" poll 10 'engine_has -x "muted 1"'
+poll 30 '[[ $(engine_count "^process failed 0$") == 1 ]]'
 check "the browser process ends: a new environment and web view" \
     poll 30 '[[ $(environments) == 2 && $(engine_count "^closed$") == 1 ]]'
+check "...made once its processes have gone" \
+    test "$(engine_log | grep -E -m2 '^(environment|event BrowserProcessExited)$' | tail -1)" = "event BrowserProcessExited"
 check "...go back to the last address, with the page API" \
     poll 30 '[[ $(loads "$next_page") == 2 && $(engine_log | grep -E "^document [a-z]+://" | tail -1) == "document $next_page with the page API" ]]'
+check "...muted still, as the tray says" test "$(engine_count '^muted 1$')" = 2
 check "...and the window stays" test -n "$(window Velmoria)"
+end_program
+
+# When the browser cannot be started again, the blank window would stay for good: the player is
+# told in a box, and the program ends.
+fail_process 0 FAKE_WEBVIEW2_NO_RESTART=1
+main=$(window Velmoria)
+boxes() { xdotool search --onlyvisible --name '^Velmoria$' 2>/dev/null; }
+check "a browser process that cannot start again: a box tells the player" \
+    poll 30 '[[ $(boxes | wc -l) == 2 ]]'
+check "...after three tries" test "$(environments)" = 4
+box=$(boxes | grep -vx "$main" | tail -1)
+[[ -n $box ]] && xdotool windowactivate --sync "$box" key Return
+check "...which, answered, ends the program with status 1" poll 20 'ended_with 1'
 end_program
 
 fail_process 6

@@ -127,6 +127,42 @@ INTERFACES = {
                     "get_BrowserVersionString", "add_NewBrowserVersionAvailable",
                     "remove_NewBrowserVersionAvailable"],
     },
+    "ICoreWebView2Environment2": {
+        "iid": "41F3632B-5EF4-404F-AD82-2D606C5A9A21",
+        "base": "ICoreWebView2Environment",
+        "methods": ["CreateWebResourceRequest"],
+    },
+    "ICoreWebView2Environment3": {
+        "iid": "80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB",
+        "base": "ICoreWebView2Environment2",
+        "methods": ["CreateCoreWebView2CompositionController", "CreateCoreWebView2PointerInfo"],
+    },
+    "ICoreWebView2Environment4": {
+        "iid": "20944379-6DCF-41D6-A0A0-ABC0FC50DE0D",
+        "base": "ICoreWebView2Environment3",
+        "methods": ["GetAutomationProviderForWindow"],
+    },
+    "ICoreWebView2Environment5": {
+        "iid": "319E423D-E0D7-4B8D-9254-AE9475DE9B17",
+        "base": "ICoreWebView2Environment4",
+        "methods": ["add_BrowserProcessExited", "remove_BrowserProcessExited"],
+    },
+    "ICoreWebView2BrowserProcessExitedEventHandler": {
+        "iid": "FA504257-A216-4911-A860-FE8825712861",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2AcceleratorKeyPressedEventHandler": {
+        "iid": "B29C7E28-FA79-41A8-8E44-65811C76DCB2",
+        "base": "IUnknown",
+        "methods": ["Invoke"],
+    },
+    "ICoreWebView2AcceleratorKeyPressedEventArgs": {
+        "iid": "9F760F8A-FB79-42BE-9990-7B56900FA9C7",
+        "base": "IUnknown",
+        "methods": ["get_KeyEventKind", "get_VirtualKey", "get_KeyEventLParam",
+                    "get_PhysicalKeyStatus", "get_Handled", "put_Handled"],
+    },
     "ICoreWebView2Controller": {
         "iid": "4D00C0D1-9434-4EB6-8078-8697A560334F",
         "base": "IUnknown",

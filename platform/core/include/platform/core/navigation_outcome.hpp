@@ -14,6 +14,11 @@ struct NavigationReport {
     int web_error_status = 0;
     int http_status = 0;      // 0: no answer, or a runtime that does not tell
     bool start_page = false;  // the window's login page
+    // Whether the navigation's document came (ContentLoading with its id), and whether that was
+    // the engine's error page. A navigation that never committed (a download, a 204 answer, one
+    // cancelled or replaced) left the page as it was.
+    bool committed = true;
+    bool error_page = false;
 };
 
 enum class NavigationEnd {

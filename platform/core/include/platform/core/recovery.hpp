@@ -122,4 +122,27 @@ class LoadRecovery {
     std::deque<Clock::time_point> reloads_;
 };
 
+// Whether a page that does not answer is dead. The engine reports a busy page again every few
+// seconds until it answers; a game loading a level or a long script is busy for a while, so only
+// a hang that lasts counts as the page's death (and then under the same budget as a crash).
+class HangWatch {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // A browser gives a page about this long before offering to end it.
+    static constexpr std::chrono::seconds lasting{15};
+    // Longer than the engine's interval between reports: a report after a silence this long is
+    // of a new hang, the page having answered in between.
+    static constexpr std::chrono::seconds silence{10};
+
+    // The engine reports the page unresponsive; true when the hang has lasted, which ends the
+    // watch (the page is then loaded again).
+    bool unresponsive(Clock::time_point now);
+    // The page's document went (a new one came): a hang of the old one is over.
+    void document_gone() { since_.reset(); }
+
+  private:
+    std::optional<Clock::time_point> since_;
+    Clock::time_point last_report_;
+};
+
 }  // namespace platform::core
