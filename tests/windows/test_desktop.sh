@@ -7,17 +7,15 @@
 #
 #   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE
 #
-# Wine's own notification-area window stands in for the taskbar: its first icon is the 20 x 20
-# cell at its top left, and the popup menus it opens have a 3-pixel border. Under Wine the menu
-# does not take keys (its owner window is hidden), so entries are chosen with the mouse; and a
-# task dialog with only its own buttons ignores Escape and its close button, so the decline
-# button is chosen with Tab and Return.
+# The tray icon and its menu are reached as tray.sh says. A task dialog with only its own buttons
+# ignores Escape and its close button under Wine, so the decline button is chosen with Tab and
+# Return.
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/tray.sh"
 exe=$1 fake_runtime=$2 taskbar=$3
 login_page=https://game.velmoria.example/qelt/client/login.php
-menu_entries=5
 
 desktop_start
 program_install "$exe" "$fake_runtime"
@@ -29,38 +27,6 @@ iconic() { xprop -id "$1" WM_STATE | grep -q "window state: Iconic"; }
 fullscreen() {
     has_state "$1" _NET_WM_STATE_FULLSCREEN &&
         [[ $(client_geometry "$1") == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]
-}
-
-tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
-
-# tray_click BUTTON: clicks the icon, with the tray window raised above the game window.
-tray_click() {
-    local tray x y w h
-    tray=$(tray_window)
-    xdotool windowactivate --sync "$tray"
-    read -r x y w h < <(client_geometry "$tray")
-    xdotool mousemove $((x + 10)) $((y + 10)) click "$1"
-}
-
-# open_menu: "X Y WIDTH HEIGHT" of the program's open popup menu.
-open_menu() {
-    xwininfo -root -children | awk '/"velmoria.exe"/ && $0 !~ / 1x1\+/ {
-        split($(NF-1), g, /[x+]/); print g[3], g[4], g[1], g[2]; exit }'
-}
-
-# choose ENTRY: opens the tray menu and clicks its ENTRY-th entry (from 1). Fails when the menu
-# does not open or does not hold $menu_entries entries of one height.
-choose() {
-    local x y w h
-    tray_click 3
-    poll 10 '[[ -n $(open_menu) ]]' || return 1
-    read -r x y w h < <(open_menu)
-    (((h - 6) % menu_entries == 0)) || return 1
-    local entry=$(((h - 6) / menu_entries))
-    xdotool mousemove $((x + w / 2)) $((y + 3 + entry * ($1 - 1) + entry / 2))
-    sleep 0.3
-    xdotool click 1
-    poll 10 '[[ -z $(open_menu) ]]'
 }
 
 # close_and_answer WINDOW accept|decline: asks to close the window and answers the box.
@@ -200,7 +166,7 @@ check "静音模式 on a runtime that cannot mute changes nothing, and the progr
     bash -c "! grep -q 'engine: muted' $WORK/stderr && ! [[ -f $WORK/status ]]"
 choose 2
 check "全屏模式 switches the game window to full screen" poll 10 "fullscreen $game"
-choose "$menu_entries"
+choose "$tray_menu_entries"
 check "退出, the last of five entries, ends the program with status 0 and no close box" \
     poll 20 'ended_with 0 && [[ -z $(window "请确认") ]]'
 wait "$PROGRAM" 2>/dev/null
