@@ -8,17 +8,16 @@
 #
 #   test_page_dialogs.sh VELMORIA_EXE FAKE_RUNTIME_DLL PROBE_EXE
 #
-# Wine's own notification-area window stands in for the taskbar: its icons are 20 x 20 cells
-# from its top left, the program's own first, and the popup menus it opens have a 3-pixel border
-# and take no keys, so menu entries are clicked.
+# Wine's own notification-area window stands in for the taskbar (tray.sh): its icons are 20 x 20
+# cells from its top left, the program's own first.
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/wine.sh"
 source "$here/program.sh"
+source "$here/tray.sh"
 exe=$1 fake_runtime=$2 probe=$3
 python=/usr/bin/python3
 vk_f6=0x75 vk_f8=0x77 vk_f9=0x78
-menu_entries=5
 
 desktop_start
 program_install "$exe" "$fake_runtime"
@@ -62,8 +61,6 @@ press() {
     xdotool key "$@"
 }
 
-tray_window() { xdotool search --name '^Wine System Tray$' 2>/dev/null | head -1; }
-
 # second_icon: the notification area's second cell holds an icon (is not all one colour).
 # The game window is maximized over the tray's window: it is raised first, as xwd reads the screen.
 second_icon() {
@@ -74,27 +71,9 @@ second_icon() {
         -format '%[fx:standard_deviation > 0]' info: | grep -qx 1
 }
 
-# tray_menu: "X Y WIDTH HEIGHT" of the program's open popup menu.
-tray_menu() {
-    xwininfo -root -children | awk '/"velmoria.exe"/ && $0 !~ / 1x1\+/ {
-        split($(NF-1), g, /[x+]/); print g[3], g[4], g[1], g[2]; exit }'
-}
-
 # reload: 刷新, the tray menu's fourth entry, reloads the page.
 reload() {
-    local tray x y w h entry
-    tray=$(tray_window)
-    [[ -n $tray ]] || return 1
-    xdotool windowactivate --sync "$tray"
-    read -r x y w h < <(client_geometry "$tray")
-    xdotool mousemove $((x + 10)) $((y + 10)) click 3
-    poll 10 '[[ -n $(tray_menu) ]]' || return 1
-    read -r x y w h < <(tray_menu)
-    entry=$(((h - 6) / menu_entries))
-    xdotool mousemove $((x + w / 2)) $((y + 3 + entry * 3 + entry / 2))
-    sleep 0.3
-    xdotool click 1
-    poll 10 "engine_has -xF 'script window.location.reload();'"
+    choose 4 && poll 10 "engine_has -xF 'script window.location.reload();'"
 }
 
 start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages" FAKE_WEBVIEW2_NEXT_PAGE="$game_page"
