@@ -65,33 +65,6 @@ function createPage(options = {}) {
   };
 
   const location = {
-    get href() {
-      return url.href;
-    },
-    set href(target) {
-      navigate(new URL(String(target), url).href);
-    },
-    get origin() {
-      return url.origin;
-    },
-    get protocol() {
-      return url.protocol;
-    },
-    get host() {
-      return url.host;
-    },
-    get hostname() {
-      return url.hostname;
-    },
-    get pathname() {
-      return url.pathname;
-    },
-    get search() {
-      return url.search;
-    },
-    get hash() {
-      return url.hash;
-    },
     assign(target) {
       this.href = target;
     },
@@ -105,6 +78,14 @@ function createPage(options = {}) {
       return url.href;
     },
   };
+  for (const part of ["origin", "protocol", "host", "hostname", "port", "pathname", "search", "hash"]) {
+    Object.defineProperty(location, part, { get: () => url[part], enumerable: true });
+  }
+  Object.defineProperty(location, "href", {
+    get: () => url.href,
+    set: (target) => navigate(new URL(String(target), url).href),
+    enumerable: true,
+  });
 
   const windowEvents = new EventTarget();
   const documentEvents = new EventTarget();
