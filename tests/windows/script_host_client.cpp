@@ -99,7 +99,7 @@ void take(const json& message) {
         page->post(message["text"].get<std::string>());
     } else if (what == "post") {
         page->post_other(message.value("json", ""));
-    } else if (what == "navigate" && message["url"].is_string()) {
+    } else if (what == "navigate" && message.contains("url") && message["url"].is_string()) {
         const std::string url = message["url"].get<std::string>();
         page->navigate(&url);
     } else if (what == "navigate") {
