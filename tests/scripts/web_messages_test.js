@@ -6,63 +6,32 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
-const vm = require("node:vm");
-const { webcrypto } = require("node:crypto");
+const { createPage } = require("./page_environment.js");
 
 const script = execFileSync(process.argv[2], ["messages"], { encoding: "utf8" });
 
 // A page with the host's script installed. `webview` false: a frame without the channel.
 function page({ webview = true } = {}) {
   const posted = [];
-  const listeners = [];
   const nativeCalls = [];
-  const window = {
-    btoa: (text) => Buffer.from(text, "binary").toString("base64"),
-    setTimeout,
+  const document = createPage({
+    url: "https://velmoria.localhost/index.html",
+    webview: webview && { postMessage: (text) => posted.push(text) },
     alert: (text) => nativeCalls.push(["alert", text]),
     confirm: (text) => {
       nativeCalls.push(["confirm", text]);
       return true;
     },
-    addEventListener() {},
-    Notification: undefined,
-  };
-  if (webview) {
-    window.chrome = {
-      webview: {
-        postMessage: (text) => posted.push(text),
-        addEventListener: (kind, listener) => kind === "message" && listeners.push(listener),
-      },
-    };
-  }
-  const context = vm.createContext({
-    window,
-    crypto: webcrypto,
-    EventTarget,
-    HTMLAnchorElement: class {},
-    HTMLAreaElement: class {},
-    Uint8Array,
-    ArrayBuffer,
-    Promise,
-    Map,
-    JSON,
-    Reflect,
-    Object,
-    String,
-    Number,
-    Array,
-    TypeError,
   });
-  window.window = window;
-  vm.runInContext(script, context);
+  document.run(script);
+  assert.deepEqual(document.errors, []);
+  const { window } = document;
   const host = window.velmoriaHost;
   const messages = () => posted.map((text) => JSON.parse(text));
   // The host's answer to a posted message, as the host sends it.
   const answer = (message, body) =>
-    listeners.forEach((listener) =>
-      listener({ data: JSON.stringify({ frame: message.frame, sequence: message.sequence, body }) }),
-    );
-  const send = (data) => listeners.forEach((listener) => listener({ data }));
+    document.receive(JSON.stringify({ frame: message.frame, sequence: message.sequence, body }));
+  const send = (data) => document.receive(data);
   return { window, host, messages, answer, send, nativeCalls };
 }
 
@@ -117,7 +86,7 @@ test("answers for another document, another call or in another form are ignored"
 test("the host's deliveries reach the document's listener", async () => {
   const { host, messages, answer, send } = page();
   const heard = [];
-  const listening = host.event.listen("score", (payload) => heard.push(payload));
+  const listening = host.event.listen("score", (payload) => heard.push({ ...payload }));
   const call = messages()[1];
   const request = JSON.parse(call.body);
   assert.equal(request.cmd, "event:listen");

@@ -51,6 +51,15 @@
 //   FAKE_WEBVIEW2_NEXT_PAGE=URL   after the first page, the engine goes on to URL, as a login
 //                                 form would
 //   FAKE_WEBVIEW2_NO_MUTE=1       the web view lacks ICoreWebView2_8, as before runtime 97
+//   FAKE_WEBVIEW2_SCRIPT_HOST=PORT the page scripts run for real, in the script host listening
+//                                 on 127.0.0.1:PORT (script_host.js, script_host_client.cpp):
+//                                 each document a fresh context running the document scripts in
+//                                 effect, ExecuteScript run there (its result handed back), what
+//                                 the program posts delivered to the page's listeners, and what
+//                                 the page posts handed to the program as any page message (a
+//                                 value that is not a string logged "engine: message not a
+//                                 string JSON"); the page's navigations (location.reload()) are
+//                                 navigations of the view
 //   FAKE_WEBVIEW2_SCRIPT_OUT=FILE the document scripts go to FILE, as added (the first of the
 //                                 run replaces it, later ones are appended)
 //   FAKE_WEBVIEW2_MESSAGES=FILE   the messages the page posts: a line "SOURCE<TAB>TEXT" each
@@ -152,6 +161,7 @@
 // "-" has get_Method fail.
 
 #include "fake_engine.hpp"
+#include "script_host_client.hpp"
 
 #include <bcrypt.h>
 
@@ -688,6 +698,8 @@ void start_dialogs(WebView* view);
 void document_came(WebView* view, bool error_page, std::uint64_t navigation_id);
 void fail_process_later(WebView* view);
 void navigation(WebView* view, std::wstring uri);
+script_host::Page page_in_host(WebView* view);
+void execute_in_host(WebView* view, const std::wstring& script, IUnknown* handler);
 
 // How this navigation to `uri` ends, as FAKE_WEBVIEW2_FAILURES says.
 Ending ending_of(WebView* view, const std::wstring& uri) {
@@ -889,6 +901,7 @@ void commit_navigation(WebView* view, std::uint64_t id, const std::wstring& uri,
     view->document_default_dialogs = view->settings->default_dialogs;
     view->page_api = view->api_scripts > 0;
     log("document", uri + (view->page_api ? L" with the page API" : L" without the page API"));
+    script_host::document_created(view, narrow(uri), failed, page_in_host(view));
     document_came(view, failed, id);
     raise(view, view->on_history_changed, "HistoryChanged", uri);
     complete([view, id, ending] { finish_navigation(view, id, ending); });
@@ -981,6 +994,10 @@ HRESULT STDMETHODCALLTYPE execute_script(WebView* self, LPCWSTR script, IUnknown
     if (self->closed) {
         return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     }
+    if (script_host::active()) {
+        execute_in_host(self, script, handler);
+        return S_OK;
+    }
     if (handler != nullptr) {
         handler->AddRef();
         complete([handler] {
@@ -1021,8 +1038,9 @@ HRESULT STDMETHODCALLTYPE add_document_script(WebView* self, LPCWSTR script, IUn
     if (handler != nullptr) {
         handler->AddRef();
     }
-    complete([self, handler, speaks, id = L"script-" + std::to_wstring(document_scripts)] {
+    complete([self, handler, speaks, text, id = L"script-" + std::to_wstring(document_scripts)] {
         self->api_scripts += speaks ? 1 : 0;
+        script_host::add_script(self, narrow(text));
         if (handler != nullptr) {
             invoke(handler, S_OK, id.c_str());
             handler->Release();
@@ -1031,8 +1049,9 @@ HRESULT STDMETHODCALLTYPE add_document_script(WebView* self, LPCWSTR script, IUn
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE post_string(WebView*, LPCWSTR message) {
+HRESULT STDMETHODCALLTYPE post_string(WebView* self, LPCWSTR message) {
     log("post", message);
+    script_host::deliver(self, narrow(message));
     return S_OK;
 }
 
@@ -1135,6 +1154,35 @@ void post_message(WebView* view, const std::wstring& source, const std::wstring&
     args->text = text;
     invoke(view->on_message, static_cast<void*>(view), static_cast<void*>(args));
     release(args);
+}
+
+// --- The page scripts run by the script host -----------------------------------------------
+
+// What the host's document does in the view: its messages come as any page's, a value other than
+// a string as one TryGetWebMessageAsString refuses (the program ignores it), and its navigations
+// start on a later turn, as location.reload() and location.href do.
+script_host::Page page_in_host(WebView* view) {
+    return {
+        [view](const std::string& text) { post_message(view, view->source, widen(text)); },
+        [](const std::string& json) { log("message not a string", widen(json)); },
+        [view](const std::string* url) {
+            later([view, uri = url != nullptr ? widen(*url) : view->source] {
+                navigation(view, uri);
+            });
+        },
+    };
+}
+
+void execute_in_host(WebView* view, const std::wstring& script, IUnknown* handler) {
+    if (handler != nullptr) {
+        handler->AddRef();
+    }
+    script_host::execute(view, narrow(script), [handler](const std::string& json) {
+        if (handler != nullptr) {
+            invoke(handler, S_OK, widen(json).c_str());
+            handler->Release();
+        }
+    });
 }
 
 // --- The page's frames ----------------------------------------------------------------------
@@ -1806,6 +1854,7 @@ void fail_process(WebView* view, int kind) {
         view->page_api = false;
         view->loading = false;
         ++view->navigation_id;
+        script_host::document_gone(view);
     }
     if (kind == browser_process_exited) {
         view->closed = true;
@@ -2188,6 +2237,7 @@ HRESULT STDMETHODCALLTYPE close(Controller* self) {
     if (HWND window = self->page->window) {
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
+    script_host::document_gone(self->view);
     return S_OK;
 }
 

@@ -7,14 +7,13 @@
 #
 #   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE
 #
-# Wine's own notification-area window stands in for the taskbar: its first icon is the 20 x 20
-# cell at its top left, and the popup menus it opens have a 3-pixel border. Under Wine the menu
-# does not take keys (its owner window is hidden), so entries are chosen with the mouse; and a
-# task dialog with only its own buttons ignores Escape and its close button, so the decline
-# button is chosen with Tab and Return.
+# The tray icon and its menu are reached as tray.sh says. A task dialog with only its own buttons
+# ignores Escape and its close button under Wine, so the decline button is chosen with Tab and
+# Return.
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/tray.sh"
 exe=$1 fake_runtime=$2 taskbar=$3
 login_page=https://game.velmoria.example/qelt/client/login.php
 
@@ -167,7 +166,7 @@ check "静音模式 on a runtime that cannot mute changes nothing, and the progr
     bash -c "! grep -q 'engine: muted' $WORK/stderr && ! [[ -f $WORK/status ]]"
 choose 2
 check "全屏模式 switches the game window to full screen" poll 10 "fullscreen $game"
-choose "$menu_entries"
+choose "$tray_menu_entries"
 check "退出, the last of five entries, ends the program with status 0 and no close box" \
     poll 20 'ended_with 0 && [[ -z $(window "请确认") ]]'
 wait "$PROGRAM" 2>/dev/null

@@ -8,13 +8,13 @@
 #
 #   test_page_dialogs.sh VELMORIA_EXE FAKE_RUNTIME_DLL PROBE_EXE
 #
-# Wine's own notification-area window stands in for the taskbar: its icons are 20 x 20 cells
-# from its top left, the program's own first, and the popup menus it opens have a 3-pixel border
-# and take no keys, so menu entries are clicked.
+# Wine's own notification-area window stands in for the taskbar (tray.sh): its icons are 20 x 20
+# cells from its top left, the program's own first.
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/wine.sh"
 source "$here/program.sh"
+source "$here/tray.sh"
 exe=$1 fake_runtime=$2 probe=$3
 python=/usr/bin/python3
 vk_f6=0x75 vk_f8=0x77 vk_f9=0x78

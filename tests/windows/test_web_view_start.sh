@@ -13,6 +13,7 @@
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/tray.sh"
 exe=$1 fake_runtime=$2
 fatal="error while running the application: cannot create the web view"
 
