@@ -598,24 +598,31 @@ TEST_F(ResourceTest, EveryResourceOfADocumentGoesWithIt) {
     EXPECT_NE(state.resources.find<Marker>(kept, built_in_page), nullptr);
 }
 
-TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumentGoes) {
+// A page chooses its tokens, so the bound is its top-level document's, whichever token it names.
+TEST_F(ResourceTest, ATopLevelDocumentHoldsABoundedNumberWhateverTokensItNames) {
+    const std::string frame_c = "00000000000000000000000000000000";
     ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
     ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_c, built_in_page));
+    deliveries.documents[frame_b] = 2;
     constexpr auto cap = platform::core::ResourceTable::per_document;
     std::int64_t last = 0;
     for (std::size_t i = 0; i < cap; ++i) {
         last = add(static_cast<int>(i));
     }
-    auto refused =
-        state.resources.add(frame_a, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message,
-              "this page holds 1000 resources already; release some with resource:release first");
-    EXPECT_EQ(gone, std::vector{-1}) << "the refused object goes at once";
+    for (const std::string& frame : {frame_a, frame_c}) {
+        auto refused =
+            state.resources.add(frame, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
+        ASSERT_FALSE(refused.has_value()) << frame;
+        EXPECT_EQ(refused.error().message,
+                  "this page holds 1000 resources already; release some with resource:release "
+                  "first");
+    }
+    EXPECT_EQ(gone, (std::vector{-1, -1})) << "the refused object goes at once";
     add(-2, frame_b);  // another document has its own bound
 
     EXPECT_EQ(release(last), ok(nullptr));
-    add(-3);
+    add(-3, frame_c);
     EXPECT_EQ(state.resources.size(), cap + 1);
 }
 

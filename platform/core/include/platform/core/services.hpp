@@ -104,6 +104,9 @@ class Deliveries {
     virtual bool claim(std::string_view frame, const Caller& caller) = 0;
     // Whether the document is still known (it has not gone).
     virtual bool knows(std::string_view frame) = 0;
+    // The top-level document a known token belongs to; what a page may hold is counted per
+    // top-level document, whatever tokens it names.
+    virtual std::optional<std::uint64_t> document_of(std::string_view frame) = 0;
     // Queues an item for the document's handler; nothing when the document is not known.
     virtual void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) = 0;
 
