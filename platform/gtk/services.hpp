@@ -43,6 +43,7 @@ class GtkServices final : public core::ServiceHost {
     std::optional<core::MonitorFacts> monitor_at(Window& window, double x, double y) override;
 
     // services_dialog.cpp
+    core::OpenBoxes& open_boxes() override;
     void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                   BoxDone done) override;
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,

@@ -258,7 +258,7 @@ HRESULT Bridge::take_frame_messages(wv2::ICoreWebView2* core) {
 void Bridge::document_changed(WebViewImpl& view, const std::string& address) {
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
-    services_.documents_gone();
+    services_.documents_gone(view.window().label());
     view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
 }
 

@@ -313,7 +313,7 @@ TEST_F(MenuTest, AMenuBarFollowsItsMenuAndGoesWithItOrItsDocument) {
     ASSERT_EQ(call("menu:install_window_menu", {{"rid", again}}), ok(nullptr));
     EXPECT_TRUE(host.menu_bars.contains("main"));
     deliveries.gone.insert(frame_b);
-    services.documents_gone();
+    services.documents_gone("main");
     EXPECT_FALSE(host.menu_bars.contains("main"));
     const auto third = make({{"kind", "menu"}});
     ASSERT_EQ(call("menu:install_window_menu", {{"rid", third}}), ok(nullptr));
@@ -404,7 +404,7 @@ TEST_F(MenuTest, MenusBelongToThePageThatMadeThemAndGoWithTheirDocument) {
     EXPECT_EQ(ids(next), std::vector<std::string>{"a"});
 
     deliveries.gone.insert(frame_a);
-    services.documents_gone();
+    services.documents_gone("main");
     EXPECT_EQ(call("menu:entries", {{"rid", next}}),
               error("no menu or menu entry with id " + std::to_string(next)));
 }

@@ -57,6 +57,39 @@ class ServicesTest : public testing::Test {
     core::Services services{host, deliveries};
 };
 
+// A page's box or file dialog goes when its document goes, answered as cancelled, and a page
+// shows one at a time.
+TEST_F(ServicesTest, APagesBoxGoesWithItsDocumentAndComesOneAtATime) {
+    struct Case {
+        std::string_view command;
+        json cancelled;
+    };
+    const Case cases[] = {
+        {"dialog:message", nullptr}, {"dialog:ask", false},  {"dialog:confirm", false},
+        {"dialog:open", nullptr},    {"dialog:save", nullptr},
+    };
+    host.boxes_stay_open = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command));
+        auto open = make_call(std::string(c.command), json{{"message", "Sure?"}});
+        services.dispatch(open->call);
+        auto elsewhere = make_call(std::string(c.command), json{{"message", "?"}}, second_window);
+        services.dispatch(elsewhere->call);
+        for (const Case& second : cases) {
+            EXPECT_EQ(call(std::string(second.command), {{"message", "Again?"}}),
+                      error("this page has a box open already; wait for its answer"));
+        }
+        EXPECT_FALSE(open->reply.has_value());
+
+        services.documents_gone("main");
+        EXPECT_EQ(open->reply, ok(c.cancelled));
+        EXPECT_FALSE(elsewhere->reply.has_value()) << "another window's page keeps its box";
+        EXPECT_FALSE(host.open_boxes_now.page_box_open("main"));
+        services.documents_gone("second");
+        EXPECT_EQ(elsewhere->reply, ok(c.cancelled));
+    }
+}
+
 TEST_F(ServicesTest, ACallRunsItsCommandsHandlerFromTheTable) {
     struct Case {
         std::string_view command;

@@ -27,6 +27,7 @@
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
 #include "platform/core/menus.hpp"
+#include "platform/core/open_boxes.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
@@ -199,6 +200,9 @@ class ServiceHost {
     // The monitor holding a point given in the window's physical pixels.
     virtual std::optional<MonitorFacts> monitor_at(Window& window, double x, double y) = 0;
 
+    // The boxes open now. A page's box and file dialog are listed under its window's label, so
+    // that they go when the page's document goes; the core shows a page one at a time.
+    virtual OpenBoxes& open_boxes() = 0;
     // Shows a box over the window of the label (when it is on screen); `done` hears, once,
     // whether the accept button was chosen.
     using BoxDone = std::function<void(bool accepted)>;
@@ -283,8 +287,9 @@ class Services {
     nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
-    // Documents have gone: their resources are released.
-    void documents_gone();
+    // The window has another top-level document: the old one's boxes and file dialogs are
+    // answered as cancelled, and the resources of gone documents are released.
+    void documents_gone(std::string_view window);
 
   private:
     ServiceState state_;

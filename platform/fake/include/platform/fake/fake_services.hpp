@@ -4,6 +4,7 @@
 // dialogs, folders and a current directory that a test sets up and reads back.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -74,6 +75,7 @@ class FakeServiceHost final : public core::ServiceHost {
     std::optional<core::MonitorFacts> primary_monitor() override;
     std::optional<core::MonitorFacts> monitor_at(Window&, double x, double y) override;
 
+    core::OpenBoxes& open_boxes() override { return open_boxes_now; }
     void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                   BoxDone done) override;
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
@@ -96,6 +98,11 @@ class FakeServiceHost final : public core::ServiceHost {
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
 
+  private:
+    void keep_open(std::string_view window_label, std::function<void()> cancel);
+
+  public:
+
     std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
                                  PluginKind::dialog, PluginKind::shell,
                                  PluginKind::global_shortcut};
@@ -110,6 +117,10 @@ class FakeServiceHost final : public core::ServiceHost {
     std::deque<Result<std::optional<std::vector<std::string>>>> file_answers;
     std::vector<std::pair<std::string, core::MessageBoxRequest>> boxes;
     std::vector<std::pair<std::string, core::FileDialogRequest>> file_dialogs;
+    // When set, boxes and file dialogs stay open, listed among open_boxes_now under their
+    // window, until they are dismissed (answered as declined or cancelled).
+    bool boxes_stay_open = false;
+    core::OpenBoxes open_boxes_now;
     // The system's folders; one that is not here does not exist.
     std::map<core::SystemDirectory, std::string> folders;
     std::map<std::string, std::string, std::less<>> current_directories;  // by device
