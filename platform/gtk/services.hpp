@@ -64,6 +64,7 @@ class GtkServices final : public core::ServiceHost {
     void remove_menu_bar(Window& window) override;
     Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
                             core::MenuChosen chosen) override;
+    std::optional<std::chrono::milliseconds> since_page_input(Window& window) override;
 
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;

@@ -9,6 +9,7 @@
 // ServiceHost (typed primitives: window facts, monitors, boxes, file dialogs, folders, ...) and
 // Deliveries (how items reach a page's callbacks).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -236,6 +237,9 @@ class ServiceHost {
     virtual void remove_menu_bar(Window& window) = 0;
     // Pops the menu up at the pointer over the window; returns once it is shown.
     virtual Result<void> popup_menu(Window& window, const MenuLayout& menu, MenuChosen chosen) = 0;
+    // How long ago the player last pressed a pointer button, or the menu key, in the window's
+    // page (real input, which a page's script cannot make); nullopt when never.
+    virtual std::optional<std::chrono::milliseconds> since_page_input(Window& window) = 0;
 
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;

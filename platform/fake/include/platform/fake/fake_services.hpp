@@ -3,6 +3,7 @@
 // The fake backend's primitives for the page commands: windows of a FakeApp, a fixed screen, and
 // dialogs, folders and a current directory that a test sets up and reads back.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -69,7 +70,7 @@ class FakeServiceHost final : public core::ServiceHost {
     core::WindowFlags flags(Window& window) override;
     Result<void> unmaximize(Window& window) override;
     Result<void> move_to(Window& window, Position position) override;
-    Result<core::Point> cursor_position(Window&) override { return core::Point{640, 360}; }
+    Result<core::Point> cursor_position(Window&) override { return cursor; }
     std::vector<core::MonitorFacts> monitors() override { return screen; }
     std::optional<core::MonitorFacts> current_monitor(Window&) override;
     std::optional<core::MonitorFacts> primary_monitor() override;
@@ -94,6 +95,9 @@ class FakeServiceHost final : public core::ServiceHost {
     void remove_menu_bar(Window& window) override;
     Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
                             core::MenuChosen chosen) override;
+    std::optional<std::chrono::milliseconds> since_page_input(Window&) override {
+        return page_input_age;
+    }
 
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
@@ -134,6 +138,9 @@ class FakeServiceHost final : public core::ServiceHost {
     };
     std::map<std::string, ShownMenu, std::less<>> menu_bars;
     std::optional<ShownMenu> popup;
+    // Where the pointer is, and how long ago the player clicked in the page.
+    core::Point cursor{640, 360};
+    std::optional<std::chrono::milliseconds> page_input_age = std::chrono::milliseconds{100};
     std::optional<std::string> menu_refusal;
     int menu_bar_builds = 0;
 
