@@ -4,6 +4,7 @@
 #  - a page's box or file dialog goes when the page goes; a page has one open at a time; while
 #    another program has the focus a box waits, the window asking for attention, and comes up
 #    once the window has the focus
+#  - placement:move_to answers once the window manager has moved the window
 #  - alert and confirm: a page that may use dialogs (the maker's, the program's own) gets a
 #    native message box and a real boolean from confirm (Enter picks its Cancel); a page that may not (the game's origin)
 #    keeps the web view's own, which answers a real boolean too, and no box of ours appears
@@ -253,13 +254,19 @@ IT_CASE=placement
 frame_at() { # the frame's [x, y, outer width, outer height]
     "$XWATCH" props "$CMD_WIN" | it_json - '[d["frame"]["x"], d["frame"]["y"], d["frame"]["outer_w"], d["frame"]["outer_h"]]'
 }
+# The window manager is held up while each move is asked for, so that an answer given before the
+# move was carried out reads back the old place.
 for position in top_left bottom_right center; do
-    cmd_same "move to $position" "$(host_invoke '"placement:move_to"' "{position: \"$position\"}")" '{"ok": null}'
-    PLACE=$position
-    it_expect "the frame is at $position" it_poll 10 '"$IT_PY" -c "
+    kill -STOP "$IT_WM_PID"
+    start_body "return await velmoriaHost.invoke(\"placement:move_to\", {position: \"$position\"});"
+    sleep 0.3
+    kill -CONT "$IT_WM_PID"
+    it_poll 10 'host_reply $PENDING >/dev/null'
+    cmd_same "move to $position" "$(pending_answer)" null
+    it_expect "once answered, the frame is at $position" "$IT_PY" -c "
 import sys; x, y, w, h = eval(sys.argv[1]); W, H = 1280, 1024
-want = {\"top_left\": (0, 0), \"bottom_right\": (W - w, H - h), \"center\": (W // 2 - w // 2, H // 2 - h // 2)}[sys.argv[2]]
-sys.exit(0 if (x, y) == want else 1)" "$(frame_at)" "$PLACE"'
+want = {'top_left': (0, 0), 'bottom_right': (W - w, H - h), 'center': (W // 2 - w // 2, H // 2 - h // 2)}[sys.argv[2]]
+sys.exit(0 if (x, y) == want else 1)" "$(frame_at)" "$position"
 done
 cmd_same "a position that does not exist" "$(host_invoke '"placement:move_to"' '{position: "middle"}')" \
     '{"error": "invalid args `position` for command `placement:move_to`: no position called \"middle\""}'

@@ -87,6 +87,19 @@ done <<'EOF'
 "F10"|"registered"
 ["F11", "F12", "Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Ctrl+F9", "Ctrl+F10", "Ctrl+F11", "Ctrl+F12", "Alt+F5"]|"a page holds at most 16 shortcuts; unregister some first"
 EOF
+host_value 'window.states = [];
+    await velmoriaHost.hotkey.register("Ctrl+Alt+K", (e) => states.push(e.state)); return true;' >/dev/null
+# [keys pressed and let go | what the page hears]: the modifiers let go before the key or after
+while IFS='|' read -r keys want; do
+    [[ -z $keys ]] && continue
+    host_value 'states.length = 0; return true;' >/dev/null
+    read -ra steps <<<"$keys"
+    xdotool "${steps[@]}"
+    it_expect "$keys: the page hears $want" it_poll 10 '[[ $(host_value "return states") == "$want" ]]'
+done <<'EOF'
+keydown ctrl keydown alt keydown k keyup ctrl keyup alt keyup k|["Pressed", "Released"]
+keydown ctrl keydown alt keydown k keyup k keyup alt keyup ctrl|["Pressed", "Released"]
+EOF
 it_expect "a refused batch took nothing: F2 is free" eval '"$XWATCH" grab-key F2 >/dev/null'
 it_expect "F10 is held" test "$("$XWATCH" grab-key F10 | it_json - 'd["grabbed"]')" = False
 cmd_same "another document cannot unregister F10" \
