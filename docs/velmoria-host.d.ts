@@ -1520,6 +1520,8 @@ interface VelmoriaHost {
     readonly isPermissionGranted: () => Promise<true>;
     /** `notification:request_permission`. */
     readonly requestPermission: () => Promise<"granted">;
+    /** `notification:add_listener`; resolves to the listener's id. */
+    readonly addListener: (handler: (item: VelmoriaNotificationItem) => void) => Promise<number>;
   };
   readonly placement: {
     /** `placement:move_to`. */

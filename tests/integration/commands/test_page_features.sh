@@ -249,6 +249,13 @@ it_bind active "$T/active.json"
 it_check "a shown notification is listed as active, and removed" 'active["listed"] and active["gone"]' 'active'
 it_expect "removing it closed it at the server" \
     it_poll 10 '[[ $(notified) == *CloseNotification* ]]'
+host_value 'window.heard = [];
+    await velmoriaHost.notification.addListener((item) => heard.push(item));
+    window.heardId = await velmoriaHost.invoke("notification:show", {title: "Heard"});
+    await velmoriaHost.invoke("notification:remove_active", {ids: [heardId]});
+    return true;' >/dev/null
+it_expect "a listener made with notification.addListener hears the notification closed" \
+    it_poll 10 '[[ $(host_value "return heard.some((i) => i.type === \"closed\" && i.id === heardId)") == true ]]'
 
 IT_CASE=placement
 frame_at() { # the frame's [x, y, outer width, outer height]
