@@ -26,6 +26,13 @@ constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in
 constexpr ArgumentDoc event_name{"event", "string", true,
                                  "the event's name: letters, digits, -, /, : and _, at most 256",
                                  R"("score/changed")"};
+// The shortcuts a page may not take.
+constexpr std::string_view typed_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
+    "F1 to F24";
+constexpr std::string_view reserved_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
+    "pages cannot take";
 // What every box and file dialog of a page shares.
 constexpr std::string_view one_box = "this page has a box open already; wait for its answer";
 constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
@@ -384,10 +391,7 @@ std::vector<CommandDoc> common_commands() {
          "once every shortcut is held; each press and release then reaches the handler as a "
          "`VelmoriaShortcutItem`, until the document goes",
          {"the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
-          "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be "
-          "one of F1 to F24",
-          "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, "
-          "which pages cannot take",
+          typed_shortcut, reserved_shortcut,
           "a page holds at most 16 shortcuts; unregister some first",
           "system-wide shortcuts need an X11 display"}},
         {"hotkey:unregister",
