@@ -45,6 +45,11 @@ xdotool key ctrl+shift+u
 check "Mute's accelerator delivers it while the window has focus" poll 10 '(($(deliveries) == 2))'
 
 log "a popup menu"
+# The page's popup answers a click in the page, while the pointer is over the window.
+check "(the page has made its popup menu)" poll 40 "call_answered 12"
+read -r x y w h < <(client_geometry "$main")
+xdotool windowactivate --sync "$main" mousemove $((x + w / 2)) $((y + h / 2)) click 1
+touch "$WORK/clicked"
 check "the page pops a menu up" poll 30 "call_answered 13"
 check "...a Win32 popup menu at the pointer" poll 10 '(($(popups) > before))'
 xdotool key Down Down Return

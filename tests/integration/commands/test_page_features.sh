@@ -249,13 +249,14 @@ it_bind active "$T/active.json"
 it_check "a shown notification is listed as active, and removed" 'active["listed"] and active["gone"]' 'active'
 it_expect "removing it closed it at the server" \
     it_poll 10 '[[ $(notified) == *CloseNotification* ]]'
-host_value 'window.heard = [];
+heard_id=$(host_value 'window.heard = [];
     await velmoriaHost.notification.addListener((item) => heard.push(item));
-    window.heardId = await velmoriaHost.invoke("notification:show", {title: "Heard"});
-    await velmoriaHost.invoke("notification:remove_active", {ids: [heardId]});
-    return true;' >/dev/null
+    return await velmoriaHost.invoke("notification:show", {title: "Heard"});')
+# the player dismisses it at the desktop (reason 2), as the notification server reports
+dbus-send --session --type=signal /org/freedesktop/Notifications \
+    org.freedesktop.Notifications.NotificationClosed "uint32:$heard_id" uint32:2
 it_expect "a listener made with notification.addListener hears the notification closed" \
-    it_poll 10 '[[ $(host_value "return heard.some((i) => i.type === \"closed\" && i.id === heardId)") == true ]]'
+    it_poll 10 '[[ $(host_value "return heard.length === 1 && heard[0].type === \"closed\" && heard[0].id === $heard_id") == true ]]'
 
 IT_CASE=placement
 frame_at() { # the frame's [x, y, outer width, outer height]
