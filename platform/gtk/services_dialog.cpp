@@ -57,10 +57,16 @@ void present(GtkWidget* dialog) {
 }
 
 gboolean on_window_focused(GtkWindow* window, GdkEvent*, gpointer dialog) {
-    g_signal_handlers_disconnect_by_data(window, dialog);
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_window_focused),
+                                         dialog);
     gtk_window_set_urgency_hint(window, FALSE);
     present(GTK_WIDGET(dialog));
     return FALSE;
+}
+
+// The box has gone (answered, or dismissed before it showed): the window asks no more.
+void on_waiting_box_gone(GtkWindow* window, GtkWidget*) {
+    gtk_window_set_urgency_hint(window, FALSE);
 }
 
 // A page's box comes up only while the program's window has the focus: one that came up while
@@ -75,6 +81,8 @@ void present_when_focused(GtkWidget* dialog, WindowImpl* window) {
     gtk_window_set_urgency_hint(game, TRUE);
     g_signal_connect_object(game, "focus-in-event", G_CALLBACK(on_window_focused), dialog,
                             GConnectFlags{});
+    g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_waiting_box_gone), game,
+                            G_CONNECT_SWAPPED);
 }
 
 void on_box_response(GtkDialog* dialog, gint response, gpointer data) {

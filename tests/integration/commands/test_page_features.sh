@@ -175,6 +175,12 @@ it_expect "another program has the focus: the window asks for attention" \
 it_ping "$CMD_WIN"
 cmd_same "...and no box comes up over the other program" "$(program_windows)" "$MAIN_ONLY"
 it_expect "...which keeps the focus" test "$("$XWATCH" props "$OTHER_WIN" | it_json - 'd["active"]')" = True
+host_open "$MAKER/dialogs.html?waited=1"
+it_expect "the page goes before the box came up: the window asks no more" \
+    it_poll 20 '[[ $("$XWATCH" props "$CMD_WIN") != *_NET_WM_STATE_DEMANDS_ATTENTION* ]]'
+start_body 'return await velmoriaHost.invoke("dialog:confirm", {message: "while away"});'
+it_expect "the next page's box waits as well" \
+    it_poll 20 '[[ $("$XWATCH" props "$CMD_WIN") == *_NET_WM_STATE_DEMANDS_ATTENTION* ]]'
 it_activate "$CMD_WIN"
 it_expect "once the window has the focus, the box comes up and answers" answer_box Escape
 it_expect "the page has its answer" it_poll 10 'host_reply $PENDING >/dev/null'
