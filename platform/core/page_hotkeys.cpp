@@ -40,20 +40,31 @@ namespace mod = modifier;
 // Chords of the desktop and of every program's editing, which a page never takes.
 constexpr std::array reserved_chords{
     // editing: select all, copy, paste, cut, undo, redo, save
-    Shortcut{mod::control, Key::a}, Shortcut{mod::control, Key::c},
-    Shortcut{mod::control, Key::v}, Shortcut{mod::control, Key::x},
-    Shortcut{mod::control, Key::z}, Shortcut{mod::control | mod::shift, Key::z},
-    Shortcut{mod::control, Key::y}, Shortcut{mod::control, Key::s},
-    Shortcut{mod::control | mod::shift, Key::s}, Shortcut{mod::control, Key::insert},
+    Shortcut{mod::control, Key::a},
+    Shortcut{mod::control, Key::c},
+    Shortcut{mod::control, Key::v},
+    Shortcut{mod::control, Key::x},
+    Shortcut{mod::control, Key::z},
+    Shortcut{mod::control | mod::shift, Key::z},
+    Shortcut{mod::control, Key::y},
+    Shortcut{mod::control, Key::s},
+    Shortcut{mod::control | mod::shift, Key::s},
+    Shortcut{mod::control, Key::insert},
     // windows: switch, close, window menu, run
-    Shortcut{mod::alt, Key::tab}, Shortcut{mod::alt | mod::shift, Key::tab},
-    Shortcut{mod::control | mod::alt, Key::tab}, Shortcut{mod::alt, Key::escape},
-    Shortcut{mod::alt, Key::f4}, Shortcut{mod::alt, Key::space},
-    Shortcut{mod::alt, Key::f1}, Shortcut{mod::alt, Key::f2},
+    Shortcut{mod::alt, Key::tab},
+    Shortcut{mod::alt | mod::shift, Key::tab},
+    Shortcut{mod::control | mod::alt, Key::tab},
+    Shortcut{mod::alt, Key::escape},
+    Shortcut{mod::alt, Key::f4},
+    Shortcut{mod::alt, Key::space},
+    Shortcut{mod::alt, Key::f1},
+    Shortcut{mod::alt, Key::f2},
     // the session: sign out, task manager, lock, terminal, start menu, ending the display server
     Shortcut{mod::control | mod::alt, Key::delete_key},
-    Shortcut{mod::control | mod::shift, Key::escape}, Shortcut{mod::control, Key::escape},
-    Shortcut{mod::control | mod::alt, Key::l}, Shortcut{mod::control | mod::alt, Key::t},
+    Shortcut{mod::control | mod::shift, Key::escape},
+    Shortcut{mod::control, Key::escape},
+    Shortcut{mod::control | mod::alt, Key::l},
+    Shortcut{mod::control | mod::alt, Key::t},
     Shortcut{mod::control | mod::alt, Key::backspace},
     // workspaces
     Shortcut{mod::control | mod::alt, Key::arrow_left},
@@ -70,7 +81,8 @@ bool reserved(const Shortcut& shortcut) {
     const bool console = shortcut.modifiers == (mod::control | mod::alt) &&
                          static_cast<int>(shortcut.key) >= static_cast<int>(Key::f1) &&
                          static_cast<int>(shortcut.key) <= static_cast<int>(Key::f12);
-    return desktop || console || std::ranges::find(reserved_chords, shortcut) != reserved_chords.end();
+    return desktop || console ||
+           std::ranges::find(reserved_chords, shortcut) != reserved_chords.end();
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ struct Listed {
 
 // Listed under the page's window, so that the box goes when the page's document goes.
 Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal, std::string_view window) {
-    return {boxes, boxes.open([dialog,
-                               dismissal] { gtk_dialog_response(GTK_DIALOG(dialog), dismissal); },
-                              std::string(window))};
+    return {boxes,
+            boxes.open([dialog, dismissal] { gtk_dialog_response(GTK_DIALOG(dialog), dismissal); },
+                       std::string(window))};
 }
 
 template <typename Done>
@@ -135,8 +135,7 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(AppImpl& app, std::string_view label, const FileDialogRequest& request,
-          FilesDone done) {
+void show(AppImpl& app, std::string_view label, const FileDialogRequest& request, FilesDone done) {
     WindowImpl* window = app.gtk_window(label);
     const bool save = request.save;
     const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE

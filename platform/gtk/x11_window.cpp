@@ -152,8 +152,8 @@ bool await_frame_origin(GdkWindow* window, core::Point origin, core::FrameExtent
         int x = 0;
         int y = 0;
         ::Window child = None;
-        if (XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y,
-                                  &child) != 0 &&
+        if (XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child) !=
+                0 &&
             core::Point{x - frame.left, y - frame.top} == origin) {
             return true;
         }

@@ -124,9 +124,8 @@ std::vector<std::string> chosen_path(IFileDialog* dialog) {
 
 // Runs the dialog: the paths chosen, none when cancelled.
 Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialogRequest& request,
-                                                                 HWND owner,
-                                                                 core::OpenBoxes& boxes,
-                                                                 std::string_view page_window) {
+                                                                HWND owner, core::OpenBoxes& boxes,
+                                                                std::string_view page_window) {
     ComPtr<IFileDialog> dialog;
     HRESULT hr =
         CoCreateInstance(request.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,

@@ -390,15 +390,22 @@ TEST_F(MenuTest, APopupShowsOverTheCallersWindowAndDeliversTheChoice) {
         std::string_view refusal;
     };
     const Case cases[] = {
-        {false, {640, 360}, milliseconds{10},
-         "a menu pops up only while the window has the focus"},
-        {true, {99, 360}, milliseconds{10},
+        {false, {640, 360}, milliseconds{10}, "a menu pops up only while the window has the focus"},
+        {true,
+         {99, 360},
+         milliseconds{10},
          "a menu pops up only while the pointer is over the window"},
-        {true, {640, 940}, milliseconds{10},
+        {true,
+         {640, 940},
+         milliseconds{10},
          "a menu pops up only while the pointer is over the window"},
-        {true, {640, 360}, milliseconds{1500},
+        {true,
+         {640, 360},
+         milliseconds{1500},
          "a menu pops up only right after a click or the menu key in the page"},
-        {true, {640, 360}, std::nullopt,
+        {true,
+         {640, 360},
+         std::nullopt,
          "a menu pops up only right after a click or the menu key in the page"},
     };
     for (const Case& c : cases) {

@@ -65,7 +65,7 @@ TEST_F(ServicesTest, APagesBoxGoesWithItsDocumentAndComesOneAtATime) {
         json cancelled;
     };
     const Case cases[] = {
-        {"dialog:message", nullptr}, {"dialog:ask", false},  {"dialog:confirm", false},
+        {"dialog:message", nullptr}, {"dialog:ask", false},    {"dialog:confirm", false},
         {"dialog:open", nullptr},    {"dialog:save", nullptr},
     };
     host.boxes_stay_open = true;
@@ -644,8 +644,8 @@ TEST_F(ResourceTest, ATopLevelDocumentHoldsABoundedNumberWhateverTokensItNames) 
         last = add(static_cast<int>(i));
     }
     for (const std::string& frame : {frame_a, frame_c}) {
-        auto refused =
-            state.resources.add(frame, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
+        auto refused = state.resources.add(frame, built_in_page, std::make_unique<Marker>(gone, -1),
+                                           deliveries);
         ASSERT_FALSE(refused.has_value()) << frame;
         EXPECT_EQ(refused.error().message,
                   "this page holds 1000 resources already; release some with resource:release "

@@ -106,7 +106,6 @@ class FakeServiceHost final : public core::ServiceHost {
     void keep_open(std::string_view window_label, std::function<void()> cancel);
 
   public:
-
     std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
                                  PluginKind::dialog, PluginKind::shell,
                                  PluginKind::global_shortcut};
