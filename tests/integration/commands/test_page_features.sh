@@ -274,6 +274,8 @@ for position in top_left bottom_right center; do
     kill -STOP "$IT_WM_PID"
     start_body "return await velmoriaHost.invoke(\"placement:move_to\", {position: \"$position\"});"
     sleep 0.3
+    it_expect "move to $position: no answer while the window manager has not moved the window" \
+        eval '! host_reply $PENDING >/dev/null'
     kill -CONT "$IT_WM_PID"
     it_poll 10 'host_reply $PENDING >/dev/null'
     cmd_same "move to $position" "$(pending_answer)" null
