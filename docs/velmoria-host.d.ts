@@ -486,11 +486,14 @@ interface VelmoriaCommands {
   };
   /**
    * Pop a menu up.
-   * Answer: Once the menu is shown at the pointer in the calling page's window; a choice comes as a click.
+   * Answer: Once the menu is shown at the pointer in the calling page's window; a choice comes as a click. A menu pops up only right after the player's click or menu key in the page, while the window has the focus and the pointer is over it.
    * @throws No menu or menu entry with id RID
    * @throws Menu entry RID holds no entries
    * @throws The menu has no entries
    * @throws The window is not on screen
+   * @throws A menu pops up only while the window has the focus
+   * @throws A menu pops up only while the pointer is over the window
+   * @throws A menu pops up only right after a click or the menu key in the page
    */
   "menu:popup": {
     args: {
@@ -1303,7 +1306,8 @@ interface VelmoriaCommands {
   };
   /**
    * Ask a yes/no question.
-   * Answer: Whether the player chose yes.
+   * Answer: Whether the player chose yes (Enter picks no); the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document, answered no.
+   * @throws This page has a box open already; wait for its answer
    */
   "dialog:ask": {
     args: {
@@ -1322,7 +1326,8 @@ interface VelmoriaCommands {
   };
   /**
    * Ask for confirmation.
-   * Answer: Whether the player chose OK.
+   * Answer: Whether the player chose OK (Enter picks Cancel); the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document, answered Cancel.
+   * @throws This page has a box open already; wait for its answer
    */
   "dialog:confirm": {
     args: {
@@ -1341,7 +1346,8 @@ interface VelmoriaCommands {
   };
   /**
    * Show a message.
-   * Answer: Once the player closes the box.
+   * Answer: Once the player closes the box; the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document.
+   * @throws This page has a box open already; wait for its answer
    */
   "dialog:message": {
     args: {
@@ -1358,7 +1364,8 @@ interface VelmoriaCommands {
   };
   /**
    * File-open dialog.
-   * Answer: The path chosen (a list of them with `multiple`), or null when the player cancels; a file chosen here may be read with `image:from_file` during this run.
+   * Answer: The path chosen (a list of them with `multiple`), or null when the player cancels; a file chosen here may be read with `image:from_file` during this run. The dialog goes with the page's document, cancelled.
+   * @throws This page has a box open already; wait for its answer
    * @throws Why the dialog could not be shown
    */
   "dialog:open": {
@@ -1378,7 +1385,8 @@ interface VelmoriaCommands {
   };
   /**
    * File-save dialog.
-   * Answer: The path chosen, or null when the player cancels.
+   * Answer: The path chosen, or null when the player cancels; the dialog goes with the page's document, cancelled.
+   * @throws This page has a box open already; wait for its answer
    * @throws Why the dialog could not be shown
    */
   "dialog:save": {
@@ -1410,6 +1418,8 @@ interface VelmoriaCommands {
    * @throws The shortcut TEXT is already registered
    * @throws The shortcut TEXT is held by another program
    * @throws Invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of F1 to F24
+   * @throws Invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which pages cannot take
+   * @throws A page holds at most 16 shortcuts; unregister some first
    * @throws System-wide shortcuts need an X11 display
    */
   "hotkey:register": {
@@ -1520,6 +1530,8 @@ interface VelmoriaHost {
     readonly isPermissionGranted: () => Promise<true>;
     /** `notification:request_permission`. */
     readonly requestPermission: () => Promise<"granted">;
+    /** `notification:add_listener`; resolves to the listener's id. */
+    readonly addListener: (handler: (item: VelmoriaNotificationItem) => void) => Promise<number>;
   };
   readonly placement: {
     /** `placement:move_to`. */

@@ -26,6 +26,15 @@ constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in
 constexpr ArgumentDoc event_name{"event", "string", true,
                                  "the event's name: letters, digits, -, /, : and _, at most 256",
                                  R"("score/changed")"};
+// The shortcuts a page may not take.
+constexpr std::string_view typed_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
+    "F1 to F24";
+constexpr std::string_view reserved_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
+    "pages cannot take";
+// What every box and file dialog of a page shares.
+constexpr std::string_view one_box = "this page has a box open already; wait for its answer";
 constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
 constexpr ArgumentDoc box_title{"title", "string", false,
                                 "the box's title; the application's name when absent",
@@ -320,8 +329,10 @@ std::vector<CommandDoc> common_commands() {
           box_kind,
           {"ok_label", "string", false, "the button's label; \"OK\" when absent", R"("Fine")"}},
          "null",
-         "once the player closes the box",
-         {}},
+         "once the player closes the box; the box comes up while the window has the focus "
+         "(until then the window asks for the player's attention), and goes with the page's "
+         "document",
+         {one_box}},
         {"dialog:ask",
          {box_message,
           box_title,
@@ -329,8 +340,10 @@ std::vector<CommandDoc> common_commands() {
           {"yes_label", "string", false, "\"Yes\" when absent", R"("Go")"},
           {"no_label", "string", false, "\"No\" when absent", R"("Stay")"}},
          "boolean",
-         "whether the player chose yes",
-         {}},
+         "whether the player chose yes (Enter picks no); the box comes up while the window has "
+         "the focus (until then the window asks for the player's attention), and goes with the "
+         "page's document, answered no",
+         {one_box}},
         {"dialog:confirm",
          {box_message,
           box_title,
@@ -338,8 +351,10 @@ std::vector<CommandDoc> common_commands() {
           {"ok_label", "string", false, "\"OK\" when absent", R"("Leave")"},
           {"cancel_label", "string", false, "\"Cancel\" when absent", R"("Stay")"}},
          "boolean",
-         "whether the player chose OK",
-         {}},
+         "whether the player chose OK (Enter picks Cancel); the box comes up while the window has "
+         "the focus (until then the window asks for the player's attention), and goes with the "
+         "page's document, answered Cancel",
+         {one_box}},
         {"dialog:open",
          {dialog_title,
           {"directory", "boolean", false, "choose folders instead of files", "false"},
@@ -348,13 +363,15 @@ std::vector<CommandDoc> common_commands() {
           dialog_filters},
          "string | string[] | null",
          "the path chosen (a list of them with `multiple`), or null when the player cancels; a "
-         "file chosen here may be read with `image:from_file` during this run",
-         {"why the dialog could not be shown"}},
+         "file chosen here may be read with `image:from_file` during this run. The dialog goes "
+         "with the page's document, cancelled",
+         {one_box, "why the dialog could not be shown"}},
         {"dialog:save",
          {dialog_title, dialog_default, dialog_filters},
          "string | null",
-         "the path chosen, or null when the player cancels",
-         {"why the dialog could not be shown"}},
+         "the path chosen, or null when the player cancels; the dialog goes with the page's "
+         "document, cancelled",
+         {one_box, "why the dialog could not be shown"}},
 
         // Keyboard-shortcut service
         {"hotkey:is_registered",
@@ -374,8 +391,8 @@ std::vector<CommandDoc> common_commands() {
          "once every shortcut is held; each press and release then reaches the handler as a "
          "`VelmoriaShortcutItem`, until the document goes",
          {"the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
-          "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be "
-          "one of F1 to F24",
+          typed_shortcut, reserved_shortcut,
+          "a page holds at most 16 shortcuts; unregister some first",
           "system-wide shortcuts need an X11 display"}},
         {"hotkey:unregister",
          {{"shortcuts", "string[]", true, "shortcuts this document holds", R"(["Ctrl+Shift+K"])"},
@@ -451,6 +468,9 @@ std::vector<HelperDoc> common_helpers() {
          "`notification:is_permission_granted`"},
         {"notification.requestPermission", "() => Promise<\"granted\">",
          "`notification:request_permission`"},
+        {"notification.addListener",
+         "(handler: (item: VelmoriaNotificationItem) => void) => Promise<number>",
+         "`notification:add_listener`; resolves to the listener's id"},
         {"placement.moveTo", "(position: VelmoriaPosition) => Promise<null>",
          "`placement:move_to`"},
         {"shell.open", "(path: string) => Promise<null>",

@@ -158,8 +158,12 @@ std::vector<CommandDoc> commands() {
          {menu_rid},
          "null",
          "once the menu is shown at the pointer in the calling page's window; a choice comes "
-         "as a click",
-         {unknown, no_entries, "the menu has no entries", "the window is not on screen"}},
+         "as a click. A menu pops up only right after the player's click or menu key in the "
+         "page, while the window has the focus and the pointer is over it",
+         {unknown, no_entries, "the menu has no entries", "the window is not on screen",
+          "a menu pops up only while the window has the focus",
+          "a menu pops up only while the pointer is over the window",
+          "a menu pops up only right after a click or the menu key in the page"}},
         {"menu:install_app_menu",
          {installed},
          "null",

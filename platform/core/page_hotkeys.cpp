@@ -2,7 +2,9 @@
 #include "platform/core/page_hotkeys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
 
 namespace platform::core {
 
@@ -31,14 +33,76 @@ bool is_function_key(Key key) {
 
 }  // namespace
 
-bool page_may_take(const Shortcut& shortcut) {
-    constexpr std::uint8_t chord = modifier::control | modifier::alt | modifier::super;
-    return (shortcut.modifiers & chord) != 0 || is_function_key(shortcut.key);
+namespace {
+
+namespace mod = modifier;
+
+// Chords of the desktop and of every program's editing, which a page never takes.
+constexpr std::array reserved_chords{
+    // editing: select all, copy, paste, cut, undo, redo, save
+    Shortcut{mod::control, Key::a},
+    Shortcut{mod::control, Key::c},
+    Shortcut{mod::control, Key::v},
+    Shortcut{mod::control, Key::x},
+    Shortcut{mod::control, Key::z},
+    Shortcut{mod::control | mod::shift, Key::z},
+    Shortcut{mod::control, Key::y},
+    Shortcut{mod::control, Key::s},
+    Shortcut{mod::control | mod::shift, Key::s},
+    Shortcut{mod::control, Key::insert},
+    // windows: switch, close, window menu, run
+    Shortcut{mod::alt, Key::tab},
+    Shortcut{mod::alt | mod::shift, Key::tab},
+    Shortcut{mod::control | mod::alt, Key::tab},
+    Shortcut{mod::alt, Key::escape},
+    Shortcut{mod::alt, Key::f4},
+    Shortcut{mod::alt, Key::space},
+    Shortcut{mod::alt, Key::f1},
+    Shortcut{mod::alt, Key::f2},
+    // the session: sign out, task manager, lock, terminal, start menu, ending the display server
+    Shortcut{mod::control | mod::alt, Key::delete_key},
+    Shortcut{mod::control | mod::shift, Key::escape},
+    Shortcut{mod::control, Key::escape},
+    Shortcut{mod::control | mod::alt, Key::l},
+    Shortcut{mod::control | mod::alt, Key::t},
+    Shortcut{mod::control | mod::alt, Key::backspace},
+    // workspaces
+    Shortcut{mod::control | mod::alt, Key::arrow_left},
+    Shortcut{mod::control | mod::alt, Key::arrow_right},
+    Shortcut{mod::control | mod::alt, Key::arrow_up},
+    Shortcut{mod::control | mod::alt, Key::arrow_down},
+};
+
+bool reserved(const Shortcut& shortcut) {
+    // Super, alone or with Shift, is the desktop's (Super+L locks the screen, Super+D shows it).
+    const bool desktop = (shortcut.modifiers & mod::super) != 0 &&
+                         (shortcut.modifiers & (mod::control | mod::alt)) == 0;
+    // Ctrl+Alt+F1 to F12 switch to the system's consoles.
+    const bool console = shortcut.modifiers == (mod::control | mod::alt) &&
+                         static_cast<int>(shortcut.key) >= static_cast<int>(Key::f1) &&
+                         static_cast<int>(shortcut.key) <= static_cast<int>(Key::f12);
+    return desktop || console ||
+           std::ranges::find(reserved_chords, shortcut) != reserved_chords.end();
+}
+
+}  // namespace
+
+std::optional<std::string> page_refusal(const Shortcut& shortcut, std::string_view text) {
+    constexpr std::uint8_t chord = mod::control | mod::alt | mod::super;
+    if ((shortcut.modifiers & chord) == 0 && !is_function_key(shortcut.key)) {
+        return "the shortcut " + std::string(text) +
+               " needs Ctrl, Alt or Super, or must be one of F1 to F24";
+    }
+    if (reserved(shortcut)) {
+        return "the shortcut " + std::string(text) +
+               " belongs to editing or to the desktop, which pages cannot take";
+    }
+    return std::nullopt;
 }
 
 namespace {
 
-// A page must not take keys that are typed into other programs: only chords and function keys.
+// A page must not take keys that are typed into other programs, nor the desktop's.
 std::optional<std::vector<HotkeyRequest>> read_page_keys(const Args& args,
                                                          const std::vector<std::string>& texts) {
     auto requests = read_requests(args, texts, "shortcuts");
@@ -46,10 +110,8 @@ std::optional<std::vector<HotkeyRequest>> read_page_keys(const Args& args,
         return std::nullopt;
     }
     for (const HotkeyRequest& request : *requests) {
-        if (!page_may_take(request.shortcut)) {
-            return args.invalid("shortcuts", "the shortcut " + request.text +
-                                                 " needs Ctrl, Alt or Super, or must be one of "
-                                                 "F1 to F24");
+        if (const auto refusal = page_refusal(request.shortcut, request.text)) {
+            return args.invalid("shortcuts", *refusal);
         }
     }
     return requests;
@@ -113,6 +175,14 @@ void PageHotkeys::unregister(const Call& call) {
 
 Result<void> PageHotkeys::add(const std::vector<HotkeyRequest>& requests,
                               const PageCallback& callback) {
+    const auto document = deliveries_.document_of(callback.frame);
+    const auto held = std::ranges::count_if(holders_, [&](const Holder& holder) {
+        return deliveries_.document_of(holder.callback.frame) == document;
+    });
+    if (static_cast<std::size_t>(held) + requests.size() > per_document) {
+        return fail("a page holds at most " + std::to_string(per_document) +
+                    " shortcuts; unregister some first");
+    }
     if (auto started = start(); !started) {
         return started;
     }

@@ -2,33 +2,25 @@
 
 #include <algorithm>
 
+#include "platform/core/document_frames.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
 
-namespace {
-
-bool same_page(const Caller& a, const Caller& b) {
-    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
-}
-
-}  // namespace
-
 Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& page,
                                         std::unique_ptr<HostObject> object,
                                         Deliveries& deliveries) {
-    const auto held_by_document = [&] {
-        return std::ranges::count_if(
-            entries_, [&](const auto& entry) { return entry.second.frame == frame; });
-    };
-    if (static_cast<std::size_t>(held_by_document()) >= per_document) {
-        drop_gone(deliveries);
-        if (static_cast<std::size_t>(held_by_document()) >= per_document) {
-            return fail("this page holds " + std::to_string(per_document) +
-                        " resources already; release some with resource:release first");
-        }
+    const auto document = deliveries.document_of(frame);
+    if (!document) {
+        return fail("the page's document has gone");
     }
-    entries_.emplace(++last_, Entry{frame, page, std::move(object)});
+    const auto held = std::ranges::count_if(
+        entries_, [&](const auto& entry) { return entry.second.document == *document; });
+    if (static_cast<std::size_t>(held) >= per_document) {
+        return fail("this page holds " + std::to_string(per_document) +
+                    " resources already; release some with resource:release first");
+    }
+    entries_.emplace(++last_, Entry{frame, *document, page, std::move(object)});
     return last_;
 }
 

@@ -35,7 +35,8 @@ void Services::dispatch(const Call& call) {
     command->handler(state_, call);
 }
 
-void Services::documents_gone() {
+void Services::documents_gone(std::string_view window) {
+    state_.host.open_boxes().dismiss_page_boxes(window);
     state_.resources.drop_gone(state_.deliveries);
     refresh_menu_bars(state_);
 }

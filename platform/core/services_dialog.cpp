@@ -12,10 +12,19 @@ namespace platform::core {
 
 namespace {
 
+// A page shows one box or file dialog at a time, so that it cannot pile them up over the window.
+bool refuse_second_box(ServiceState& state, const Call& call) {
+    if (!state.host.open_boxes().page_box_open(call->caller().window)) {
+        return false;
+    }
+    call->reject("this page has a box open already; wait for its answer");
+    return true;
+}
+
 // An ok box answers null; the others whether the accept button was chosen.
 void box(ServiceState& state, const Call& call, BoxButtons buttons) {
     const auto request = read_message_box(call, buttons, state.host.config().product_name);
-    if (!request) {
+    if (!request || refuse_second_box(state, call)) {
         return;
     }
     state.host.show_box(call->caller().window, *request, [call, buttons](bool accepted) {
@@ -41,7 +50,7 @@ void remember_chosen(ServiceState& state, const std::vector<std::string>& paths)
 // The path chosen (a list of them when several may be), or null when the player cancels.
 void file_dialog(ServiceState& state, const Call& call, bool save) {
     const auto request = read_file_dialog(call, save);
-    if (!request) {
+    if (!request || refuse_second_box(state, call)) {
         return;
     }
     const bool multiple = request->multiple;

@@ -645,6 +645,40 @@ void menu_set_icon(ServiceState& state, const Call& call) {
     }
 }
 
+namespace {
+
+// An open popup takes the whole desktop's keyboard and pointer, so a page's menu pops up only as
+// the answer to the player's own click or menu key in the page: while the window has the focus
+// and the pointer is over it, a moment after that input.
+constexpr std::chrono::milliseconds popup_after_input{1000};
+
+bool holds(const Rect& area, Point point) {
+    return point.x >= area.x && point.y >= area.y && point.x < area.x + area.width &&
+           point.y < area.y + area.height;
+}
+
+std::optional<std::string> popup_refusal(ServiceHost& host, Window* window) {
+    const WindowFlags flags = window != nullptr ? host.flags(*window) : WindowFlags{};
+    if (!flags.visible || flags.minimized) {
+        return "the window is not on screen";
+    }
+    if (!flags.focused) {
+        return "a menu pops up only while the window has the focus";
+    }
+    const auto pointer = host.cursor_position(*window);
+    const auto geometry = host.geometry(*window);
+    if (!pointer || !geometry || !holds(geometry->inner, *pointer)) {
+        return "a menu pops up only while the pointer is over the window";
+    }
+    const auto since_input = host.since_page_input(*window);
+    if (!since_input || *since_input > popup_after_input) {
+        return "a menu pops up only right after a click or the menu key in the page";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void menu_popup(ServiceState& state, const Call& call) {
     MenuNode* menu = read_container(state, call);
     if (menu == nullptr) {
@@ -655,9 +689,8 @@ void menu_popup(ServiceState& state, const Call& call) {
         return;
     }
     Window* window = state.host.window(call->caller().window);
-    const WindowFlags flags = window != nullptr ? state.host.flags(*window) : WindowFlags{};
-    if (!flags.visible || flags.minimized) {
-        call->reject("the window is not on screen");
+    if (const auto refusal = popup_refusal(state.host, window)) {
+        call->reject(*refusal);
         return;
     }
     answer(call, state.host.popup_menu(*window, menu->layout(),

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_services.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace platform::fake {
@@ -85,9 +86,23 @@ std::optional<core::MonitorFacts> FakeServiceHost::monitor_at(Window&, double x,
     return std::nullopt;
 }
 
+void FakeServiceHost::keep_open(std::string_view window_label, std::function<void()> cancel) {
+    auto id = std::make_shared<core::OpenBoxes::Id>();
+    *id = open_boxes_now.open(
+        [this, id, cancel = std::move(cancel)] {
+            open_boxes_now.close(*id);
+            cancel();
+        },
+        std::string(window_label));
+}
+
 void FakeServiceHost::show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                                BoxDone done) {
     boxes.emplace_back(window_label, box);
+    if (boxes_stay_open) {
+        keep_open(window_label, [done = std::move(done)] { done(false); });
+        return;
+    }
     bool accept = true;
     if (!box_answers.empty()) {
         accept = box_answers.front();
@@ -99,6 +114,10 @@ void FakeServiceHost::show_box(std::string_view window_label, const core::Messag
 void FakeServiceHost::show_file_dialog(std::string_view window_label,
                                        const core::FileDialogRequest& request, FilesDone done) {
     file_dialogs.emplace_back(window_label, request);
+    if (boxes_stay_open) {
+        keep_open(window_label, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
     Result<std::optional<std::vector<std::string>>> answer = std::nullopt;
     if (!file_answers.empty()) {
         answer = std::move(file_answers.front());

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ class WindowImpl final : public Window {
     void set_menu_bar(GtkWidget* bar, GRef<GtkAccelGroup> accelerators);
     // Whether the window is still open (it stays an object until the application ends).
     bool open() const { return window_ != nullptr; }
+    // How long ago the player last pressed a pointer button or the menu key in the page.
+    std::optional<std::chrono::milliseconds> since_page_input() const;
 
   private:
     Result<void> alive() const;
@@ -105,6 +108,7 @@ class WindowImpl final : public Window {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer self);
+    static gboolean on_page_input(GtkWidget*, GdkEvent* event, gpointer self);
 
     AppImpl& app_;
     std::string label_;
@@ -120,6 +124,7 @@ class WindowImpl final : public Window {
     bool maximizable_;
     GdkWindowState state_ = GdkWindowState{};
     GdkRectangle last_geometry_{};
+    gint64 page_input_at_ = 0;  // monotonic time, in microseconds; 0 before any
     std::unique_ptr<PageRecovery> recovery_;
     std::vector<SignalConnection> signals_;
 };

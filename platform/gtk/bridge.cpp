@@ -245,7 +245,7 @@ void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer
     ++document.generation;
     bridge.deliveries_->forget_window(window->label());
     bridge.host_->hotkeys().drop_gone_documents();
-    bridge.services_->documents_gone();
+    bridge.services_->documents_gone(window->label());
 }
 
 // A link or script that opens a new browsing context. The window opens no second web view: a

@@ -54,6 +54,13 @@ Result<void> move_to(WindowImpl& window, Position position) {
     const core::Point origin = core::placed_origin(position, *monitor, outer);
     gtk_window_move(widget, origin.x / scale, origin.y / scale);
     core::trace_startup("window placed");
+    // A shown window is moved by the window manager, after the request: the move is done when
+    // the call returns. A hidden one takes the place when it is shown.
+    if (gtk_widget_get_mapped(GTK_WIDGET(widget)) &&
+        !await_frame_origin(gdk_window, {origin.x / scale * scale, origin.y / scale * scale},
+                            frame)) {
+        return fail("the window manager did not move the window");
+    }
     return {};
 }
 

@@ -9,16 +9,9 @@ namespace platform::gtk {
 namespace {
 
 // A wait that nothing answers is answered empty after this long, so that the engine never times
-// a page's request out and the host forgets documents that have gone.
+// a page's request out.
 constexpr guint poll_seconds = 25;
-// A document that has not asked for this long is gone (navigated away or closed).
-constexpr gint64 stale_after_us = G_GINT64_CONSTANT(90) * G_USEC_PER_SEC;
 constexpr std::size_t max_items_per_frame = 1024;
-constexpr std::size_t max_frames = 512;
-
-bool same_page(const Caller& a, const Caller& b) {
-    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
-}
 
 }  // namespace
 
@@ -36,49 +29,36 @@ void PolledDeliveries::stop_timer(Frame& frame) {
 }
 
 void PolledDeliveries::forget_window(std::string_view window) {
-    for (auto entry = frames_.begin(); entry != frames_.end();) {
-        Frame& frame = entry->second;
-        if (frame.caller.window != window) {
-            ++entry;
+    for (const std::string& token : documents_.document_committed(window)) {
+        const auto found = frames_.find(token);
+        if (found == frames_.end()) {
             continue;
         }
-        frame.items.clear();
-        answer(frame);  // a wait still open gets nothing more
-        entry = frames_.erase(entry);
+        found->second.items.clear();
+        answer(found->second);  // a wait still open gets nothing more
+        stop_timer(found->second);
+        frames_.erase(found);
     }
 }
 
 bool PolledDeliveries::claim(std::string_view frame, const Caller& caller) {
-    if (!valid_frame(frame)) {
-        return false;
-    }
-    const auto found = frames_.find(frame);
-    if (found != frames_.end()) {
-        found->second.last_seen = g_get_monotonic_time();
-        return same_page(found->second.caller, caller);
-    }
-    forget_stale();
-    if (frames_.size() >= max_frames) {
-        return false;
-    }
-    Frame entry;
-    entry.caller = caller;
-    entry.last_seen = g_get_monotonic_time();
-    frames_.emplace(std::string(frame), std::move(entry));
-    return true;
+    return documents_.claim(frame, caller);
 }
 
 bool PolledDeliveries::knows(std::string_view frame) {
-    forget_stale();
-    return frames_.contains(frame);
+    return documents_.knows(frame);
+}
+
+std::optional<std::uint64_t> PolledDeliveries::document_of(std::string_view frame) {
+    return documents_.document_of(frame);
 }
 
 void PolledDeliveries::push(const std::string& frame, std::int64_t handler,
                             nlohmann::json payload) {
-    const auto found = frames_.find(frame);
-    if (found == frames_.end()) {
+    if (!documents_.knows(frame)) {
         return;
     }
+    const auto found = frames_.try_emplace(frame).first;
     auto& items = found->second.items;
     if (items.size() >= max_items_per_frame) {
         items.pop_front();  // a page that stopped asking loses the oldest first
@@ -101,7 +81,6 @@ void PolledDeliveries::answer(Frame& frame) {
     stop_timer(frame);
     SchemeReply reply = std::move(*frame.waiting);
     frame.waiting.reset();
-    frame.last_seen = g_get_monotonic_time();
     reply.send(nlohmann::json{{"items", std::move(items)}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -114,7 +93,7 @@ void PolledDeliveries::poll(const Caller& caller, std::string_view body, SchemeR
         reply.send(R"({"items":[],"error":"unknown document"})");
         return;
     }
-    Frame& entry = frames_.find(frame->get_ref<const std::string&>())->second;
+    Frame& entry = frames_.try_emplace(frame->get<std::string>()).first->second;
     if (entry.waiting) {
         // A second wait of the same document replaces the first (the page reloaded its script
         // state); the first is answered empty.
@@ -142,14 +121,6 @@ void PolledDeliveries::poll(const Caller& caller, std::string_view body, SchemeR
         },
         new Timer{this, frame->get<std::string>()},
         [](gpointer data) { delete static_cast<Timer*>(data); });
-}
-
-void PolledDeliveries::forget_stale() {
-    const gint64 now = g_get_monotonic_time();
-    std::erase_if(frames_, [now](const auto& entry) {
-        const Frame& frame = entry.second;
-        return !frame.waiting && now - frame.last_seen > stale_after_us;
-    });
 }
 
 }  // namespace platform::gtk

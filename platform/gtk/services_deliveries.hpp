@@ -14,6 +14,7 @@
 
 #include "backend.hpp"
 #include "bridge.hpp"
+#include "platform/core/document_frames.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::gtk {
@@ -26,27 +27,27 @@ class PolledDeliveries final : public core::Deliveries {
     PolledDeliveries& operator=(const PolledDeliveries&) = delete;
 
     bool claim(std::string_view frame, const Caller& caller) override;
-    // Whether the document has asked lately, or waits now.
     bool knows(std::string_view frame) override;
+    std::optional<std::uint64_t> document_of(std::string_view frame) override;
     void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
     // The document's wait: answered at once when items wait, else when one comes or it is time.
     void poll(const Caller& caller, std::string_view body, SchemeReply reply);
-    // The window's web view has a new top-level document: the documents it showed have gone.
+    // The window's web view has committed a new top-level document: the documents it showed
+    // have gone.
     void forget_window(std::string_view window);
 
   private:
+    // What waits for a document's handlers.
     struct Frame {
-        Caller caller;
         std::deque<nlohmann::json> items;
         std::optional<SchemeReply> waiting;
         guint timer = 0;
-        gint64 last_seen = 0;
     };
 
     void answer(Frame& frame);
     static void stop_timer(Frame& frame);
-    void forget_stale();
 
+    core::DocumentFrames documents_;
     std::map<std::string, Frame, std::less<>> frames_;
 };
 

@@ -1,6 +1,8 @@
 // The dialog service's boxes and file dialogs. A box does not block the UI thread: the call is
 // answered when the player does, while the page (waiting in a blocking alert or confirm, or on
 // its promise) and the window go on.
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/service_requests.hpp"
@@ -19,10 +21,11 @@ struct Listed {
     core::OpenBoxes::Id id;
 };
 
-Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal) {
-    return {boxes, boxes.open([dialog, dismissal] {
-                gtk_dialog_response(GTK_DIALOG(dialog), dismissal);
-            })};
+// Listed under the page's window, so that the box goes when the page's document goes.
+Listed list(core::OpenBoxes& boxes, GtkWidget* dialog, gint dismissal, std::string_view window) {
+    return {boxes,
+            boxes.open([dialog, dismissal] { gtk_dialog_response(GTK_DIALOG(dialog), dismissal); },
+                       std::string(window))};
 }
 
 template <typename Done>
@@ -48,6 +51,40 @@ GtkWindow* owner_of(WindowImpl* window) {
     return window->widget();
 }
 
+void present(GtkWidget* dialog) {
+    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+gboolean on_window_focused(GtkWindow* window, GdkEvent*, gpointer dialog) {
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_window_focused),
+                                         dialog);
+    gtk_window_set_urgency_hint(window, FALSE);
+    present(GTK_WIDGET(dialog));
+    return FALSE;
+}
+
+// The box has gone (answered, or dismissed before it showed): the window asks no more.
+void on_waiting_box_gone(GtkWindow* window, GtkWidget*) {
+    gtk_window_set_urgency_hint(window, FALSE);
+}
+
+// A page's box comes up only while the program's window has the focus: one that came up while
+// the player types in another program would take the keys meant for it. Until then the window
+// asks for the player's attention. The wait ends with the box (a dismissal before it showed).
+void present_when_focused(GtkWidget* dialog, WindowImpl* window) {
+    GtkWindow* game = window != nullptr ? window->widget() : nullptr;
+    if (game == nullptr || gtk_window_is_active(game)) {
+        present(dialog);
+        return;
+    }
+    gtk_window_set_urgency_hint(game, TRUE);
+    g_signal_connect_object(game, "focus-in-event", G_CALLBACK(on_window_focused), dialog,
+                            GConnectFlags{});
+    g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_waiting_box_gone), game,
+                            G_CONNECT_SWAPPED);
+}
+
 void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
     auto* pending = static_cast<Pending<BoxDone>*>(data);
     pending->listed.boxes.close(pending->listed.id);
@@ -55,7 +92,8 @@ void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(AppImpl& app, WindowImpl* window, const MessageBoxRequest& box, BoxDone done) {
+void show(AppImpl& app, std::string_view label, const MessageBoxRequest& box, BoxDone done) {
+    WindowImpl* window = app.gtk_window(label);
     GtkWindow* owner = owner_of(window);
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, owner != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
@@ -68,11 +106,13 @@ void show(AppImpl& app, WindowImpl* window, const MessageBoxRequest& box, BoxDon
     if (box.labels.size() > 1) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), box.labels.back().c_str(), GTK_RESPONSE_REJECT);
     }
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    const gint preset =
+        core::accept_is_default(box.buttons) ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), preset);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preset));
     answer_on_response(dialog, G_CALLBACK(on_box_response), std::move(done),
-                       list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT));
-    gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
+                       list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT, label));
+    present_when_focused(dialog, window);
 }
 
 using FilesDone = core::ServiceHost::FilesDone;
@@ -95,7 +135,8 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(AppImpl& app, WindowImpl* window, const FileDialogRequest& request, FilesDone done) {
+void show(AppImpl& app, std::string_view label, const FileDialogRequest& request, FilesDone done) {
+    WindowImpl* window = app.gtk_window(label);
     const bool save = request.save;
     const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -135,21 +176,24 @@ void show(AppImpl& app, WindowImpl* window, const FileDialogRequest& request, Fi
         gtk_file_chooser_add_filter(chooser, file_filter);  // takes the floating reference
     }
     answer_on_response(dialog, G_CALLBACK(on_file_response), std::move(done),
-                       list(app.open_boxes(), dialog, GTK_RESPONSE_CANCEL));
-    gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
+                       list(app.open_boxes(), dialog, GTK_RESPONSE_CANCEL, label));
+    present_when_focused(dialog, window);
 }
 
 }  // namespace
 
+core::OpenBoxes& GtkServices::open_boxes() {
+    return app_.open_boxes();
+}
+
 void GtkServices::show_box(std::string_view window_label, const MessageBoxRequest& box,
                            BoxDone done) {
-    show(app_, app_.gtk_window(window_label), box, std::move(done));
+    show(app_, window_label, box, std::move(done));
 }
 
 void GtkServices::show_file_dialog(std::string_view window_label, const FileDialogRequest& request,
                                    FilesDone done) {
-    show(app_, app_.gtk_window(window_label), request, std::move(done));
+    show(app_, window_label, request, std::move(done));
 }
 
 }  // namespace platform::gtk

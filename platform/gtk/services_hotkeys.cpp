@@ -112,8 +112,10 @@ void PageHotkeys::read_events() {
         }
         const bool pressed = event.type == KeyPress;
         for (const Key& key : keys_) {
+            // A release ends the held shortcut of its key whatever modifiers are still down: the
+            // player may have let them go first (the grab keeps the key ours until released).
             if (key.keycode == static_cast<int>(event.xkey.keycode) &&
-                (event.xkey.state & significant_modifiers) == key.modifiers &&
+                (!pressed || (event.xkey.state & significant_modifiers) == key.modifiers) &&
                 report(key.shortcut, pressed)) {
                 break;
             }

@@ -58,4 +58,8 @@ Result<void> GtkServices::popup_menu(Window& window, const core::MenuLayout& men
     return {};
 }
 
+std::optional<std::chrono::milliseconds> GtkServices::since_page_input(Window& window) {
+    return gtk_window_of(window).since_page_input();
+}
+
 }  // namespace platform::gtk

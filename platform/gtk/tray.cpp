@@ -495,8 +495,10 @@ OwnedIcon owned_icon(const core::ImagePixels& pixels) {
             static_cast<std::uint32_t>(pixels.height)};
 }
 
-ItemLook item_look(const core::TrayIconLook& look, const std::string& product_name) {
-    return {.title = look.title.empty() ? product_name : look.title,
+// A page's icon without a title shows none: it is not the program's icon, so it never goes by the
+// program's name.
+ItemLook item_look(const core::TrayIconLook& look) {
+    return {.title = look.title,
             .tooltip = look.tooltip,
             .icon = look.icon ? std::optional(owned_icon(*look.icon)) : std::nullopt,
             .item_is_menu = look.menu && look.menu_on_left_click};
@@ -513,7 +515,7 @@ class PageStatusItem final : public core::NativeTrayIcon {
 
     Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
         serve_menu(look.menu, std::move(chosen));
-        item_.show(item_look(look, tray_.app().context().config.product_name));
+        item_.show(item_look(look));
         if (look.visible && !item_.published()) {
             return appear();
         }

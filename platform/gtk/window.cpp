@@ -140,6 +140,29 @@ void WindowImpl::start_web_view(WebKitWebContext* web_context) {
     // After the window's own handling: a key the page took (and prevented) never gets here.
     signals_.push_back(connect_after(window_, "key-press-event", on_key, this));
     signals_.push_back(connect(view, "scroll-event", on_scroll, this));
+    // Before the engine's own handling, which may keep the event from going further.
+    signals_.push_back(connect(view, "button-press-event", on_page_input, this));
+    signals_.push_back(connect(view, "key-press-event", on_page_input, this));
+}
+
+// Only the X server's events get here, never anything a page's script makes up.
+gboolean WindowImpl::on_page_input(GtkWidget*, GdkEvent* event, gpointer self) {
+    const bool menu_key =
+        event->type == GDK_KEY_PRESS &&
+        (event->key.keyval == GDK_KEY_Menu ||
+         (event->key.keyval == GDK_KEY_F10 && (event->key.state & GDK_SHIFT_MASK) != 0));
+    if (event->type == GDK_BUTTON_PRESS || menu_key) {
+        static_cast<WindowImpl*>(self)->page_input_at_ = g_get_monotonic_time();
+    }
+    return FALSE;
+}
+
+std::optional<std::chrono::milliseconds> WindowImpl::since_page_input() const {
+    if (page_input_at_ == 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds(g_get_monotonic_time() - page_input_at_));
 }
 
 WindowImpl::~WindowImpl() {

@@ -139,4 +139,27 @@ bool await_wm_states(GdkWindow* window, std::initializer_list<const char*> state
     return false;
 }
 
+bool await_frame_origin(GdkWindow* window, core::Point origin, core::FrameExtents frame) {
+    GdkDisplay* gdk_display = gdk_window_get_display(window);
+    if (!GDK_IS_X11_DISPLAY(gdk_display)) {
+        return true;  // nothing to read back
+    }
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    const ::Window xid = GDK_WINDOW_XID(window);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + state_deadline;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int x = 0;
+        int y = 0;
+        ::Window child = None;
+        if (XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child) !=
+                0 &&
+            core::Point{x - frame.left, y - frame.top} == origin) {
+            return true;
+        }
+        pause_for_server(display);
+    }
+    return false;
+}
+
 }  // namespace platform::gtk

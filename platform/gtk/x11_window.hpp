@@ -22,6 +22,11 @@ bool has_wm_states(GdkWindow* window, std::initializer_list<const char*> states)
 // false when the window manager has not done so in time.
 bool await_wm_states(GdkWindow* window, std::initializer_list<const char*> states, bool wanted);
 
+// Waits until the window's outer frame has its top-left corner at `origin` (physical pixels),
+// reading the server without dispatching events; false when the window manager has not moved it
+// there in time.
+bool await_frame_origin(GdkWindow* window, core::Point origin, core::FrameExtents frame);
+
 // What the X server fills the window with where the toolkit has not drawn yet: white, or black
 // when dark. Nothing on another display.
 void set_background(GdkWindow* window, bool dark);

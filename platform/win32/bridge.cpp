@@ -123,36 +123,31 @@ bool is_app_page(std::string_view address) {
 // --- deliveries --------------------------------------------------------------------------------
 
 bool PostedDeliveries::claim(std::string_view frame, const Caller& caller) {
-    if (!valid_frame(frame)) {
-        return false;
-    }
-    if (const auto found = frames_.find(frame); found != frames_.end()) {
-        const Caller& holder = found->second;
-        return holder.window == caller.window && holder.origin == caller.origin &&
-               holder.url == caller.url;
-    }
-    frames_.emplace(std::string(frame), caller);
-    return true;
+    return documents_.claim(frame, caller);
 }
 
 bool PostedDeliveries::knows(std::string_view frame) {
-    return frames_.contains(frame);
+    return documents_.knows(frame);
+}
+
+std::optional<std::uint64_t> PostedDeliveries::document_of(std::string_view frame) {
+    return documents_.document_of(frame);
 }
 
 void PostedDeliveries::push(const std::string& frame, std::int64_t handler, json payload) {
-    const auto found = frames_.find(frame);
-    if (found == frames_.end()) {
+    const Caller* page = documents_.page_of(frame);
+    if (page == nullptr) {
         return;
     }
     json items = json::array();
     items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
-    post_to_page(app_, found->second.window,
+    post_to_page(app_, page->window,
                  json{{"frame", frame}, {"items", std::move(items)}}.dump(
                      -1, ' ', false, json::error_handler_t::replace));
 }
 
 void PostedDeliveries::forget_window(std::string_view window) {
-    std::erase_if(frames_, [window](const auto& entry) { return entry.second.window == window; });
+    documents_.document_committed(window);
 }
 
 // --- the bridge --------------------------------------------------------------------------------
@@ -270,7 +265,7 @@ void Bridge::document_started(WebViewImpl& view) {
     tokens_.document_started(view.window().label());
     deliveries_.forget_window(view.window().label());
     host_->documents_gone();
-    services_.documents_gone();
+    services_.documents_gone(view.window().label());
 }
 
 bool Bridge::shows_page_boxes(const Caller& caller) const {

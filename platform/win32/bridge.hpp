@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/command_router.hpp"
+#include "platform/core/document_frames.hpp"
 #include "platform/core/document_tokens.hpp"
 #include "platform/core/services.hpp"
 #include "webview2.hpp"
@@ -55,13 +56,14 @@ class PostedDeliveries final : public core::Deliveries {
 
     bool claim(std::string_view frame, const Caller& caller) override;
     bool knows(std::string_view frame) override;
+    std::optional<std::uint64_t> document_of(std::string_view frame) override;
     void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
     // The window's web view has another top-level document: the old one's tokens go.
     void forget_window(std::string_view window);
 
   private:
     AppImpl& app_;
-    std::map<std::string, Caller, std::less<>> frames_;
+    core::DocumentFrames documents_;
 };
 
 class Bridge {

@@ -1,5 +1,5 @@
 // The pages' alert, confirm, prompt and beforeunload boxes, for the documents whose boxes the
-// engine leaves to the host (those that may use the dialog service: Bridge::document_changed).
+// engine leaves to the host (those that may use the dialog service: Bridge::navigation_started).
 // The engine holds the page's call until the deferral completes, so alert and confirm block the
 // page as the engine's own boxes do, and confirm gets a real boolean.
 #include <utility>

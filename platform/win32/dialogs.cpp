@@ -70,15 +70,19 @@ std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& bo
     config.pszContent = text.c_str();
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = buttons.data();
-    config.nDefaultButton = first_button;
+    config.nDefaultButton = first_button + static_cast<int>(box.default_button);
     Shown shown{nullptr, first_button + static_cast<int>(buttons.size()) - 1};
     config.pfCallback = on_task_event;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
-    const core::OpenBox open(boxes, [&shown] {
-        if (shown.window != nullptr) {
-            PostMessageW(shown.window, TDM_CLICK_BUTTON, static_cast<WPARAM>(shown.last_button), 0);
-        }
-    });
+    const core::OpenBox open(
+        boxes,
+        [&shown] {
+            if (shown.window != nullptr) {
+                PostMessageW(shown.window, TDM_CLICK_BUTTON, static_cast<WPARAM>(shown.last_button),
+                             0);
+            }
+        },
+        box.page_window);
     int pressed = 0;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr)) || pressed < first_button ||
         pressed >= first_button + static_cast<int>(buttons.size())) {

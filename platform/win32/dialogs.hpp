@@ -19,8 +19,11 @@ struct TaskBox {
     std::string title;
     std::string text;
     MessageKind kind = MessageKind::information;
-    // The buttons' labels, left to right; the first is the default.
+    // The buttons' labels, left to right, and which one Enter picks.
     std::vector<std::string> buttons;
+    std::size_t default_button = 0;
+    // A page's box is listed under its window's label, so that it goes with the page.
+    std::string page_window;
 };
 
 // Runs the box modally on the calling (UI) thread, listed among `boxes` while it is open (its

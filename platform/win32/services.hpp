@@ -3,6 +3,8 @@
 // The Win32 backend's primitives for the page commands (platform/core/services.hpp), each kind
 // in its own file (services_<service>.cpp).
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/core/services.hpp"
@@ -43,6 +45,7 @@ class WinServiceHost final : public core::ServiceHost {
     std::optional<core::MonitorFacts> monitor_at(Window& window, double x, double y) override;
 
     // services_dialog.cpp
+    core::OpenBoxes& open_boxes() override;
     void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                   BoxDone done) override;
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
@@ -64,6 +67,7 @@ class WinServiceHost final : public core::ServiceHost {
     void remove_menu_bar(Window& window) override;
     Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
                             core::MenuChosen chosen) override;
+    std::optional<std::chrono::milliseconds> since_page_input(Window& window) override;
 
     // services_paths.cpp
     std::optional<std::string> system_directory(core::SystemDirectory which) override;

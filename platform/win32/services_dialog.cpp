@@ -124,8 +124,8 @@ std::vector<std::string> chosen_path(IFileDialog* dialog) {
 
 // Runs the dialog: the paths chosen, none when cancelled.
 Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialogRequest& request,
-                                                                 HWND owner,
-                                                                 core::OpenBoxes& boxes) {
+                                                                HWND owner, core::OpenBoxes& boxes,
+                                                                std::string_view page_window) {
     ComPtr<IFileDialog> dialog;
     HRESULT hr =
         CoCreateInstance(request.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
@@ -157,8 +157,9 @@ Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialog
     }
     start_at(dialog.Get(), std::filesystem::path(widen(request.default_path)));
     {
-        const core::OpenBox open(boxes,
-                                 [&dialog] { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
+        const core::OpenBox open(
+            boxes, [&dialog] { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); },
+            std::string(page_window));
         hr = dialog->Show(owner);
     }
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
@@ -172,16 +173,23 @@ Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialog
 
 }  // namespace
 
+core::OpenBoxes& WinServiceHost::open_boxes() {
+    return app_.open_boxes();
+}
+
 void WinServiceHost::show_box(std::string_view window_label, const MessageBoxRequest& box,
                               BoxDone done) {
     const HWND owner = owner_of(app_.win_window(window_label));
-    done(show_task_box({owner, box.title, box.message, box.kind, box.labels}, app_.open_boxes()) ==
-         0);
+    const std::size_t preset = core::accept_is_default(box.buttons) ? 0 : box.labels.size() - 1;
+    done(show_task_box({owner, box.title, box.message, box.kind, box.labels, preset,
+                        std::string(window_label)},
+                       app_.open_boxes()) == 0);
 }
 
 void WinServiceHost::show_file_dialog(std::string_view window_label,
                                       const FileDialogRequest& request, FilesDone done) {
-    done(run_file_dialog(request, owner_of(app_.win_window(window_label)), app_.open_boxes()));
+    done(run_file_dialog(request, owner_of(app_.win_window(window_label)), app_.open_boxes(),
+                         window_label));
 }
 
 }  // namespace platform::win32

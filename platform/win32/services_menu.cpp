@@ -28,4 +28,15 @@ Result<void> WinServiceHost::popup_menu(Window& window, const core::MenuLayout& 
     return {};
 }
 
+// The engine's child window takes the page's input, so the system's last input stands for it; the
+// core lets a popup through only while the window has the focus, where that input went.
+std::optional<std::chrono::milliseconds> WinServiceHost::since_page_input(Window&) {
+    LASTINPUTINFO last{};
+    last.cbSize = sizeof last;
+    if (!GetLastInputInfo(&last)) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(GetTickCount() - last.dwTime);
+}
+
 }  // namespace platform::win32

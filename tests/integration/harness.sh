@@ -113,7 +113,8 @@ it_setup() {
     grep -q '<center>no</center>' "$XDG_CONFIG_HOME/openbox/rc.xml" ||
         it_die "could not derive the openbox configuration from /etc/xdg/openbox/rc.xml"
     openbox --sm-disable --config-file "$XDG_CONFIG_HOME/openbox/rc.xml" >"$IT_TMP/openbox.log" 2>&1 &
-    IT_PIDS+=("$!")
+    IT_WM_PID=$!
+    IT_PIDS+=("$IT_WM_PID")
     it_poll 20 '[[ $("$XWATCH" root 2>/dev/null) == *"\"wm\":\"Openbox\""* ]]' ||
         it_die "openbox did not take the screen: $(tail -5 "$IT_TMP/openbox.log")"
 

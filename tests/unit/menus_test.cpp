@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -313,7 +315,7 @@ TEST_F(MenuTest, AMenuBarFollowsItsMenuAndGoesWithItOrItsDocument) {
     ASSERT_EQ(call("menu:install_window_menu", {{"rid", again}}), ok(nullptr));
     EXPECT_TRUE(host.menu_bars.contains("main"));
     deliveries.gone.insert(frame_b);
-    services.documents_gone();
+    services.documents_gone("main");
     EXPECT_FALSE(host.menu_bars.contains("main"));
     const auto third = make({{"kind", "menu"}});
     ASSERT_EQ(call("menu:install_window_menu", {{"rid", third}}), ok(nullptr));
@@ -378,6 +380,47 @@ TEST_F(MenuTest, APopupShowsOverTheCallersWindowAndDeliversTheChoice) {
     EXPECT_EQ(call("menu:popup", {{"rid", menu}}), error("the window is not on screen"));
     main_window.show();
 
+    // An open popup takes the desktop's input: it answers only the player's own input in the
+    // page, while the window has the focus and the pointer is over it.
+    using std::chrono::milliseconds;
+    struct Case {
+        bool focused;
+        platform::core::Point pointer;
+        std::optional<milliseconds> since_input;
+        std::string_view refusal;
+    };
+    const Case cases[] = {
+        {false, {640, 360}, milliseconds{10}, "a menu pops up only while the window has the focus"},
+        {true,
+         {99, 360},
+         milliseconds{10},
+         "a menu pops up only while the pointer is over the window"},
+        {true,
+         {640, 940},
+         milliseconds{10},
+         "a menu pops up only while the pointer is over the window"},
+        {true,
+         {640, 360},
+         milliseconds{1500},
+         "a menu pops up only right after a click or the menu key in the page"},
+        {true,
+         {640, 360},
+         std::nullopt,
+         "a menu pops up only right after a click or the menu key in the page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.refusal));
+        if (c.focused) {
+            ASSERT_TRUE(main_window.focus());
+        }
+        host.cursor = c.pointer;
+        host.page_input_age = c.since_input;
+        EXPECT_EQ(call("menu:popup", {{"rid", menu}}), error(c.refusal));
+        EXPECT_FALSE(host.popup);
+    }
+    host.cursor = {1299, 939};
+    host.page_input_age = milliseconds{900};
+
     ASSERT_EQ(call("menu:popup", {{"rid", menu}}), ok(nullptr));
     ASSERT_TRUE(host.popup);
     EXPECT_EQ(host.popup->layout.entries.at(0).rid, mute);
@@ -404,7 +447,7 @@ TEST_F(MenuTest, MenusBelongToThePageThatMadeThemAndGoWithTheirDocument) {
     EXPECT_EQ(ids(next), std::vector<std::string>{"a"});
 
     deliveries.gone.insert(frame_a);
-    services.documents_gone();
+    services.documents_gone("main");
     EXPECT_EQ(call("menu:entries", {{"rid", next}}),
               error("no menu or menu entry with id " + std::to_string(next)));
 }
@@ -421,6 +464,7 @@ TEST_F(MenuTest, TheDefaultMenuHoldsTheEditEntriesFoundById) {
     EXPECT_EQ(call("menu:label", {{"rid", copy["ok"]}}), ok("Copy"));
     EXPECT_EQ(call("menu:find", {{"rid", menu}, {"id", "print"}}), ok(nullptr));
 
+    ASSERT_TRUE(main_window.focus());
     ASSERT_EQ(call("menu:popup", {{"rid", menu}}), ok(nullptr));
     host.popup->chosen(copy["ok"].get<std::int64_t>());
     EXPECT_EQ(deliveries.pushed.at(0)["handler"], 5);

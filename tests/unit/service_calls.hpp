@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/document_frames.hpp"
 #include "platform/core/services.hpp"
 
 namespace service_calls {
@@ -29,10 +30,6 @@ inline const Caller second_window{"second", "second", PageOrigin::local, ""};
 inline const std::string frame_a = "0123456789abcdef0123456789abcdef";
 inline const std::string frame_b = "fedcba9876543210fedcba9876543210";
 
-inline bool same_page(const Caller& a, const Caller& b) {
-    return a.window == b.window && a.webview == b.webview && a.origin == b.origin && a.url == b.url;
-}
-
 // Documents as a backend would keep them: a token belongs to the first page that uses it, and a
 // document can be marked gone.
 class TestDeliveries final : public platform::core::Deliveries {
@@ -42,10 +39,18 @@ class TestDeliveries final : public platform::core::Deliveries {
             return false;
         }
         const auto [found, added] = frames.try_emplace(std::string(frame), caller);
-        return added || same_page(found->second, caller);
+        return added || platform::core::same_page(found->second, caller);
     }
     bool knows(std::string_view frame) override {
         return frames.contains(frame) && !gone.contains(frame);
+    }
+    // Every token is of one document unless a test puts it in another.
+    std::optional<std::uint64_t> document_of(std::string_view frame) override {
+        if (!knows(frame)) {
+            return std::nullopt;
+        }
+        const auto found = documents.find(frame);
+        return found == documents.end() ? 1 : found->second;
     }
     void push(const std::string& frame, std::int64_t handler, json payload) override {
         pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", std::move(payload)}});
@@ -53,6 +58,7 @@ class TestDeliveries final : public platform::core::Deliveries {
 
     std::map<std::string, Caller, std::less<>> frames;
     std::set<std::string, std::less<>> gone;
+    std::map<std::string, std::uint64_t, std::less<>> documents;
     std::vector<json> pushed;
 };
 

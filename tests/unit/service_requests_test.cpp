@@ -331,19 +331,86 @@ TEST_F(PageHotkeysTest, PressesReachTheHoldingDocumentOnceUntilReleased) {
 }
 
 // Keys that are typed into other programs are never a page's: a page's shortcut needs Ctrl, Alt
-// or Super, or is a function key.
-TEST(PageShortcutRule, OnlyChordsAndFunctionKeysArePagesToTake) {
-    const std::pair<std::string_view, bool> cases[] = {
-        {"a", false},          {"S", false},          {"enter", false},     {"space", false},
-        {"tab", false},        {"escape", false},     {"backspace", false}, {"up", false},
-        {"5", false},          {"shift+a", false},    {"shift+enter", false}, {"ctrl+a", true},
-        {"Ctrl+Shift+K", true}, {"alt+tab", true},    {"super+l", true},    {"cmd+q", true},
-        {"F1", true},          {"f12", true},         {"F13", true},        {"F24", true},
-        {"shift+F5", true},    {"alt+F4", true},
+// or Super, or is a function key; and the chords of editing and of the desktop stay theirs.
+TEST(PageShortcutRule, OnlyChordsAndFunctionKeysOutsideEditingAndTheDesktopArePagesToTake) {
+    enum Verdict { taken, typed, reserved };
+    const std::pair<std::string_view, Verdict> cases[] = {
+        {"a", typed},
+        {"S", typed},
+        {"enter", typed},
+        {"space", typed},
+        {"tab", typed},
+        {"escape", typed},
+        {"backspace", typed},
+        {"up", typed},
+        {"5", typed},
+        {"shift+a", typed},
+        {"shift+enter", typed},
+        {"shift+insert", typed},
+        {"Ctrl+Shift+K", taken},
+        {"ctrl+b", taken},
+        {"ctrl+shift+c", taken},
+        {"alt+a", taken},
+        {"ctrl+alt+F13", taken},
+        {"ctrl+super+l", taken},
+        {"F1", taken},
+        {"f12", taken},
+        {"F24", taken},
+        {"shift+F5", taken},
+        {"alt+F3", taken},
+        {"ctrl+F4", taken},
+        {"ctrl+a", reserved},
+        {"ctrl+c", reserved},
+        {"Ctrl+V", reserved},
+        {"ctrl+x", reserved},
+        {"ctrl+z", reserved},
+        {"ctrl+shift+z", reserved},
+        {"ctrl+y", reserved},
+        {"ctrl+s", reserved},
+        {"ctrl+insert", reserved},
+        {"super+l", reserved},
+        {"super+d", reserved},
+        {"super+shift+s", reserved},
+        {"cmd+q", reserved},
+        {"alt+tab", reserved},
+        {"alt+shift+tab", reserved},
+        {"alt+F4", reserved},
+        {"alt+space", reserved},
+        {"ctrl+alt+delete", reserved},
+        {"ctrl+alt+F1", reserved},
+        {"ctrl+alt+f12", reserved},
+        {"ctrl+alt+backspace", reserved},
+        {"ctrl+alt+left", reserved},
+        {"ctrl+alt+l", reserved},
+        {"ctrl+shift+escape", reserved},
     };
-    for (const auto& [text, allowed] : cases) {
-        EXPECT_EQ(core::page_may_take(shortcut(text)), allowed) << text;
+    for (const auto& [text, verdict] : cases) {
+        const auto refusal = core::page_refusal(shortcut(text), text);
+        const std::string why = refusal.value_or("taken");
+        const Verdict got = !refusal                                      ? taken
+                            : why.find("needs Ctrl") != std::string::npos ? typed
+                                                                          : reserved;
+        EXPECT_EQ(got, verdict) << text << ": " << why;
     }
+    EXPECT_EQ(core::page_refusal(shortcut("ctrl+c"), "Ctrl+C"),
+              "the shortcut Ctrl+C belongs to editing or to the desktop, which pages cannot take");
+}
+
+// A page holds a few shortcuts, counted over its top-level document whatever tokens it names.
+TEST_F(PageHotkeysTest, APageHoldsABoundedNumberOfShortcuts) {
+    std::vector<std::string> first;
+    for (int n = 1; n <= static_cast<int>(core::PageHotkeys::per_document) - 1; ++n) {
+        first.push_back("F" + std::to_string(n));
+    }
+    ASSERT_EQ(register_keys(first, frame_a), ok(nullptr));
+    const std::string refusal = "a page holds at most 16 shortcuts; unregister some first";
+    EXPECT_EQ(register_keys({"ctrl+F1", "ctrl+F2"}, frame_b), error(refusal));
+    ASSERT_EQ(register_keys({"ctrl+F1"}, frame_b), ok(nullptr));
+    EXPECT_EQ(register_keys({"ctrl+F2"}, frame_a), error(refusal));
+    EXPECT_EQ(keys.held.size(), core::PageHotkeys::per_document);
+
+    deliveries.documents[frame_b] = 2;
+    EXPECT_EQ(register_keys({"ctrl+F2"}, frame_b), ok(nullptr)) << "another document's own bound";
 }
 
 TEST_F(PageHotkeysTest, ADocumentLetsGoOfItsOwnKeysOnly) {

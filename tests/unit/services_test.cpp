@@ -57,6 +57,39 @@ class ServicesTest : public testing::Test {
     core::Services services{host, deliveries};
 };
 
+// A page's box or file dialog goes when its document goes, answered as cancelled, and a page
+// shows one at a time.
+TEST_F(ServicesTest, APagesBoxGoesWithItsDocumentAndComesOneAtATime) {
+    struct Case {
+        std::string_view command;
+        json cancelled;
+    };
+    const Case cases[] = {
+        {"dialog:message", nullptr}, {"dialog:ask", false},    {"dialog:confirm", false},
+        {"dialog:open", nullptr},    {"dialog:save", nullptr},
+    };
+    host.boxes_stay_open = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command));
+        auto open = make_call(std::string(c.command), json{{"message", "Sure?"}});
+        services.dispatch(open->call);
+        auto elsewhere = make_call(std::string(c.command), json{{"message", "?"}}, second_window);
+        services.dispatch(elsewhere->call);
+        for (const Case& second : cases) {
+            EXPECT_EQ(call(std::string(second.command), {{"message", "Again?"}}),
+                      error("this page has a box open already; wait for its answer"));
+        }
+        EXPECT_FALSE(open->reply.has_value());
+
+        services.documents_gone("main");
+        EXPECT_EQ(open->reply, ok(c.cancelled));
+        EXPECT_FALSE(elsewhere->reply.has_value()) << "another window's page keeps its box";
+        EXPECT_FALSE(host.open_boxes_now.page_box_open("main"));
+        services.documents_gone("second");
+        EXPECT_EQ(elsewhere->reply, ok(c.cancelled));
+    }
+}
+
 TEST_F(ServicesTest, ACallRunsItsCommandsHandlerFromTheTable) {
     struct Case {
         std::string_view command;
@@ -598,24 +631,31 @@ TEST_F(ResourceTest, EveryResourceOfADocumentGoesWithIt) {
     EXPECT_NE(state.resources.find<Marker>(kept, built_in_page), nullptr);
 }
 
-TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumentGoes) {
+// A page chooses its tokens, so the bound is its top-level document's, whichever token it names.
+TEST_F(ResourceTest, ATopLevelDocumentHoldsABoundedNumberWhateverTokensItNames) {
+    const std::string frame_c = "00000000000000000000000000000000";
     ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
     ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_c, built_in_page));
+    deliveries.documents[frame_b] = 2;
     constexpr auto cap = platform::core::ResourceTable::per_document;
     std::int64_t last = 0;
     for (std::size_t i = 0; i < cap; ++i) {
         last = add(static_cast<int>(i));
     }
-    auto refused =
-        state.resources.add(frame_a, built_in_page, std::make_unique<Marker>(gone, -1), deliveries);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message,
-              "this page holds 1000 resources already; release some with resource:release first");
-    EXPECT_EQ(gone, std::vector{-1}) << "the refused object goes at once";
+    for (const std::string& frame : {frame_a, frame_c}) {
+        auto refused = state.resources.add(frame, built_in_page, std::make_unique<Marker>(gone, -1),
+                                           deliveries);
+        ASSERT_FALSE(refused.has_value()) << frame;
+        EXPECT_EQ(refused.error().message,
+                  "this page holds 1000 resources already; release some with resource:release "
+                  "first");
+    }
+    EXPECT_EQ(gone, (std::vector{-1, -1})) << "the refused object goes at once";
     add(-2, frame_b);  // another document has its own bound
 
     EXPECT_EQ(release(last), ok(nullptr));
-    add(-3);
+    add(-3, frame_c);
     EXPECT_EQ(state.resources.size(), cap + 1);
 }
 

@@ -235,7 +235,7 @@ TEST_F(TrayIconTest, AnIconLeavesTheAreaWhenReleasedOrWhenItsDocumentGoes) {
               error("no tray icon with id " + released.dump()));
 
     deliveries.gone.insert(frame_a);
-    services.documents_gone();
+    services.documents_gone("main");
     EXPECT_EQ(shown().id, "c") << "only the other document's icon is left";
     EXPECT_EQ(call("tray:find", {{"id", "b"}}), ok(nullptr));
 }

@@ -55,19 +55,19 @@ STEPS = [
     (5, "dialog:message", {"title": "Saved", "message": "Three files were saved.",
                            "kind": "warning", "ok_label": "Fine"}, {"ok": None}),
     f"wait {BOX_GAP}",
-    # Accepted with Return, the default button.
+    # Declined with Return: the default button is the one that changes nothing.
     (6, "dialog:confirm", {"title": "Delete save", "message": "Delete the old save?",
-                           "ok_label": "Delete", "cancel_label": "Keep"}, {"ok": True}),
+                           "ok_label": "Delete", "cancel_label": "Keep"}, {"ok": False}),
     f"wait {BOX_GAP}",
-    # Declined with Tab and Return; the labels are the defaults.
-    (7, "dialog:confirm", {"title": "Leave", "message": "Leave the game?"}, {"ok": False}),
+    # Accepted with Tab and Return; the labels are the defaults.
+    (7, "dialog:confirm", {"title": "Leave", "message": "Leave the game?"}, {"ok": True}),
     f"wait {BOX_GAP}",
-    # A second box while the first is open: both are on screen; the second, answered first
-    # with Return, says yes; then the first is answered.
+    # A second box while the first is open is refused: a page shows one at a time.
     (8, "dialog:message", {"title": "First", "message": "The first box."}, {"ok": None}),
     "wait 1500",
     (9, "dialog:ask", {"title": "Second", "message": "Go on?", "yes_label": "Go",
-                       "no_label": "Stay"}, {"ok": True}),
+                       "no_label": "Stay"},
+     {"error": "this page has a box open already; wait for its answer"}),
     f"wait {BOX_GAP}",
     # File dialogs, answered by typing into the dialog's file name field and Return.
     (10, "dialog:open", {"title": "Open a save", "default_path": "SAVES",

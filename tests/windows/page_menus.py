@@ -10,6 +10,7 @@ The test script reads the window's menu and chooses entries in the gaps the "wai
 """
 import base64
 import json
+import os
 import sys
 
 from page_messages import by_sequence, message_line, Report
@@ -19,7 +20,8 @@ FRAME = "0123456789abcdef" * 2
 GAP = 20000  # ms for the test script to read the menu and choose its entries
 RED = base64.b64encode(bytes([255, 0, 0, 255] * 4)).decode()
 
-# (sequence, command, args, expected reply) and "wait MS"; every resource's handle is the next
+# (sequence, command, args, expected reply), "wait MS" and "until CLICKED" (the file the test
+# makes once it has clicked in the page, beside the messages); every resource's handle is the next
 # number, from 1.
 STEPS = [
     (1, "menu:create", {"kind": "check", "id": "mute", "text": "Mute",
@@ -44,6 +46,8 @@ STEPS = [
      {"ok": 10}),
     (12, "menu:create", {"kind": "menu", "entries": [9, 10], "handler": 22, "frame": FRAME},
      {"ok": 11}),
+    # A page's popup answers the player's click in the page: the test clicks, then lets it come.
+    "until CLICKED",
     (13, "menu:popup", {"rid": 11}, {"ok": None}),
     f"wait {GAP}",
     (14, "menu:install_help_menu", {"rid": 8},
@@ -67,7 +71,8 @@ def write_messages(path):
     with open(path, "w", encoding="utf-8") as out:
         for step in STEPS:
             if isinstance(step, str):
-                out.write(step + "\n")
+                clicked = os.path.join(os.path.dirname(os.path.abspath(path)), "clicked")
+                out.write(step.replace("CLICKED", clicked) + "\n")
                 continue
             sequence, command, args, _ = step
             body = json.dumps({"id": sequence, "cmd": command, "args": args})

@@ -91,19 +91,18 @@ check "...and closes the box" poll 10 '[[ -z $(window Saved) ]]'
 check "dialog:confirm shows the page's labels" \
     poll 20 'shows "Delete save" "Delete the old save?" Delete Keep'
 answer "Delete save" Return
-check "...and Return accepts it" poll 10 "call_answered 6"
+check "...and Return declines it, the safe answer" poll 10 "call_answered 6"
 
 check "dialog:confirm without labels shows OK and Cancel" \
     poll 20 'shows Leave "Leave the game?" OK Cancel'
 answer Leave Tab Return
-check "...and Tab, Return declines it" poll 10 "call_answered 7"
+check "...and Tab, Return accepts it" poll 10 "call_answered 7"
 
-check "a second box comes while the first is open" \
-    poll 20 'shows First "The first box." OK && shows Second "Go on?" Go Stay'
-answer Second Return
-check "...the second is answered first" poll 10 "call_answered 9"
+check "a box of the page is open" poll 20 'shows First "The first box." OK'
+check "...and the page's second box is refused meanwhile" poll 10 "call_answered 9"
+check "...without showing" eval '[[ -z $(window Second) ]]'
 answer First Return
-check "...then the first" poll 10 "call_answered 8"
+check "...then the first is answered" poll 10 "call_answered 8"
 
 log "file dialogs"
 check "dialog:open shows a file dialog with the page's title" \
@@ -160,8 +159,7 @@ check "a page's box is open" poll 60 'shows "Left behind" "Nobody reads this."'
 before=$(reloads)
 reload
 check "(the page is reloaded from the tray menu while the box is open)" poll 10 '(($(reloads) > before))'
-answer "Left behind" Return
-check "...the box closes when answered" poll 10 '[[ -z $(window "Left behind") ]]'
+check "...the box goes with its page" poll 10 '[[ -z $(window "Left behind") ]]'
 sleep 2
 check "...and its answer is not posted to the page that came next" eval '! call_answered 39'
 

@@ -47,6 +47,11 @@ check "...typed into the engine's page window and handed over by AcceleratorKeyP
     engine_has -x "key 0x55 handled"
 
 log "a popup menu"
+# The page's popup answers a click in the page, while the pointer is over the window.
+check "(the page has made its popup menu)" poll 40 "call_answered 12"
+read -r x y w h < <(client_geometry "$main")
+xdotool windowactivate --sync "$main" mousemove $((x + w / 2)) $((y + h / 2)) click 1
+touch "$WORK/clicked"
 check "the page pops a menu up" poll 30 "call_answered 13"
 check "...a Win32 popup menu at the pointer" poll 10 '(($(popups) > before))'
 xdotool key Down Down Return

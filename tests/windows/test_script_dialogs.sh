@@ -63,13 +63,14 @@ check "its confirm comes to the host" \
     poll 20 "engine_has -xF 'dialog confirm $own_page Keep the new look?'"
 check "...as the dialog service's box: the product's title, the page's text, OK and Cancel" \
     poll 20 'shows Velmoria "Keep the new look?" OK Cancel'
-answer Velmoria Return
-check "OK (the default button) answers the page true" \
+answer Velmoria Tab Return
+check "OK (chosen with Tab) answers the page true" \
     poll 20 '[[ $(answers) == "dialog accepted " ]]'
 check "the second confirm shows the same box" poll 20 'shows Velmoria "Keep the new look?" OK Cancel'
-# Wine's task dialogs ignore Escape when all their buttons are their own: Cancel is chosen.
-answer Velmoria Tab Return
-check "Cancel answers the page false" \
+# Wine's task dialogs ignore Escape when all their buttons are their own: Cancel is chosen, the
+# default button, so that a key meant for something else never confirms.
+answer Velmoria Return
+check "Cancel (the default button) answers the page false" \
     poll 20 '[[ $(answers) == "dialog accepted dialog dismissed " ]]'
 check "the page's alert shows its text with one OK button" \
     poll 20 'shows Velmoria "Your settings were saved." OK && ! box_texts Velmoria | grep -qx Cancel'

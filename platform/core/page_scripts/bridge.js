@@ -251,6 +251,7 @@
     canBlock: transport.blocking,
     features: features,
     callback: callback,
+    dropCallback: dropCallback,
     frameToken: frameToken,
     // Publishes the API once every service has added its part.
     seal() {

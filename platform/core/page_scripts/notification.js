@@ -15,6 +15,16 @@
     requestPermission() {
       return bridge.invoke("notification:request_permission", {});
     },
+    // The handler gets each notification closed or action chosen; resolves to the listener's id.
+    addListener(handler) {
+      const id = bridge.callback(handler);
+      return bridge
+        .invoke("notification:add_listener", { handler: id, frame: bridge.frameToken })
+        .catch((error) => {
+          bridge.dropCallback(id);
+          throw error;
+        });
+    },
   };
 
   function allowed() {

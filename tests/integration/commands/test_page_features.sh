@@ -1,8 +1,12 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317 # deferred conditions; functions called by name
 # The services' page features, in a window of the program as assembled (the page host):
+#  - a page's box or file dialog goes when the page goes; a page has one open at a time; while
+#    another program has the focus a box waits, the window asking for attention, and comes up
+#    once the window has the focus
+#  - placement:move_to answers once the window manager has moved the window
 #  - alert and confirm: a page that may use dialogs (the maker's, the program's own) gets a
-#    native message box and a real boolean from confirm; a page that may not (the game's origin)
+#    native message box and a real boolean from confirm (Enter picks its Cancel); a page that may not (the game's origin)
 #    keeps the web view's own, which answers a real boolean too, and no box of ours appears
 #  - links with target "_blank": from a page that may use the shell, web, mail and telephone
 #    addresses go to the default handler; from any other page only web addresses do, as a
@@ -67,13 +71,14 @@ start_body() {
     PENDING=$CMD_ID
 }
 pending_answer() { host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok", d.get("error")), ensure_ascii=False)'; }
-# answers our box (or dialog) with KEY: waits for it, gives it the focus, presses the key
+# answers our box (or dialog) with KEYS: waits for it, gives it the focus, presses the keys
 answer_box() {
-    local box
+    local box keys
+    read -ra keys <<<"$1"
     it_poll 20 'box=$(new_window)' || return 1
     BOX_TITLE=$("$XWATCH" props "$box" | it_json - 'd["net_wm_name"]')
     it_activate "$box" || return 1
-    xdotool key "$1"
+    xdotool key "${keys[@]}"
     it_poll 20 '! new_window >/dev/null'
 }
 # the web view's own box lives inside the page: press KEY until the page has its answer
@@ -106,7 +111,8 @@ for page in "$MAKER/dialogs.html" "$APP/index.html"; do
         it_expect "${page%/*}: the page waited for it" it_poll 10 'host_reply $PENDING >/dev/null'
         cmd_same "${page%/*}: $script, $key: the page's answer" "$(pending_answer)" "$want"
     done <<'EOF'
-const r = confirm("Go on?"); return [typeof r, r];|Return|["boolean", true]
+const r = confirm("Go on?"); return [typeof r, r];|Left Return|["boolean", true]
+const r = confirm("Go on?"); return [typeof r, r];|Return|["boolean", false]
 const r = confirm("Go on?"); return [typeof r, r];|Escape|["boolean", false]
 alert("Hello"); return "after the alert";|Return|"after the alert"
 EOF
@@ -122,9 +128,11 @@ while IFS='|' read -r cmd args key want; do
     it_expect "$cmd: answered" it_poll 10 'host_reply $PENDING >/dev/null'
     cmd_same "$cmd $args, $key" "$(pending_answer)" "$want"
 done <<EOF
-"dialog:ask"|{message: "Sure?"}|Return|true
+"dialog:ask"|{message: "Sure?"}|Left Return|true
+"dialog:ask"|{message: "Sure?"}|Return|false
 "dialog:ask"|{message: "Sure?", yes_label: "Aye", no_label: "Nay"}|Escape|false
-"dialog:confirm"|{message: "Sure?", kind: "warning"}|Return|true
+"dialog:confirm"|{message: "Sure?", kind: "warning"}|Left Return|true
+"dialog:confirm"|{message: "Sure?", kind: "warning"}|Return|false
 "dialog:message"|{message: "Done", kind: "error", title: "Oops"}|Return|null
 "dialog:open"|{default_path: "$T/files/saved-game.txt"}|Return|"$T/files/saved-game.txt"
 "dialog:open"|{default_path: "$T/files/saved-game.txt"}|Escape|null
@@ -133,12 +141,51 @@ EOF
 cmd_same "a kind that does not exist is refused before any box" \
     "$(host_invoke '"dialog:message"' '{message: "x", kind: "loud"}')" \
     '{"error": "invalid args `kind` for command `dialog:message`: expected \"info\", \"warning\" or \"error\""}'
-start_body 'velmoriaHost.invoke("dialog:message", {message: "left behind"}); return true;'
-it_poll 20 'new_window >/dev/null'
-host_open "$MAKER/calls.html"
-it_expect "a box whose page has gone can still be answered" answer_box Return
 cmd_same "and the program goes on answering" "$(host_invoke '"greet"' '{name: "still here"}')" \
     '{"ok": "still here"}'
+
+IT_CASE="boxes and their page"
+# [the call left open | the page it is left on]
+while IFS='|' read -r cmd args; do
+    [[ -z $cmd ]] && continue
+    host_open "$MAKER/dialogs.html"
+    start_body "velmoriaHost.invoke($cmd, $args); return true;"
+    it_expect "$cmd: its box comes up" it_poll 20 'new_window >/dev/null'
+    cmd_same "$cmd: a second box of the page is refused while it is open" \
+        "$(host_invoke '"dialog:message"' '{message: "second"}')" \
+        '{"error": "this page has a box open already; wait for its answer"}'
+    host_open "$MAKER/calls.html"
+    it_expect "$cmd: the box goes with its page" it_poll 10 '! new_window >/dev/null'
+done <<EOF
+"dialog:message"|{message: "left behind"}
+"dialog:confirm"|{message: "left behind"}
+"dialog:open"|{default_path: "$T/files/saved-game.txt"}
+EOF
+cmd_same "the next page has boxes of its own" \
+    "$(start_body 'return await velmoriaHost.invoke("dialog:confirm", {message: "mine"});'; answer_box Escape && it_poll 10 'host_reply $PENDING >/dev/null' && pending_answer)" false
+
+"$XWATCH" dummy --geometry 200x150+1000+800 >"$T/other.json" &
+IT_PIDS+=("$!")
+it_poll 10 '[[ -s $T/other.json ]]' || it_die "the other program's window did not appear"
+OTHER_WIN=$(it_json "$T/other.json" 'd["id"]')
+it_activate "$OTHER_WIN"
+start_body 'return await velmoriaHost.invoke("dialog:confirm", {message: "while away"});'
+it_expect "another program has the focus: the window asks for attention" \
+    it_poll 20 '[[ $("$XWATCH" props "$CMD_WIN") == *_NET_WM_STATE_DEMANDS_ATTENTION* ]]'
+it_ping "$CMD_WIN"
+cmd_same "...and no box comes up over the other program" "$(program_windows)" "$MAIN_ONLY"
+it_expect "...which keeps the focus" test "$("$XWATCH" props "$OTHER_WIN" | it_json - 'd["active"]')" = True
+host_open "$MAKER/dialogs.html?waited=1"
+it_expect "the page goes before the box came up: the window asks no more" \
+    it_poll 20 '[[ $("$XWATCH" props "$CMD_WIN") != *_NET_WM_STATE_DEMANDS_ATTENTION* ]]'
+start_body 'return await velmoriaHost.invoke("dialog:confirm", {message: "while away"});'
+it_expect "the next page's box waits as well" \
+    it_poll 20 '[[ $("$XWATCH" props "$CMD_WIN") == *_NET_WM_STATE_DEMANDS_ATTENTION* ]]'
+it_activate "$CMD_WIN"
+it_expect "once the window has the focus, the box comes up and answers" answer_box Escape
+it_expect "the page has its answer" it_poll 10 'host_reply $PENDING >/dev/null'
+cmd_same "a declined confirm" "$(pending_answer)" false
+
 
 IT_CASE=links
 opened() { cat "$T/opened.log" 2>/dev/null; }
@@ -208,18 +255,34 @@ it_bind active "$T/active.json"
 it_check "a shown notification is listed as active, and removed" 'active["listed"] and active["gone"]' 'active'
 it_expect "removing it closed it at the server" \
     it_poll 10 '[[ $(notified) == *CloseNotification* ]]'
+heard_id=$(host_value 'window.heard = [];
+    await velmoriaHost.notification.addListener((item) => heard.push(item));
+    return await velmoriaHost.invoke("notification:show", {title: "Heard"});')
+# the player dismisses it at the desktop (reason 2), as the notification server reports
+dbus-send --session --type=signal /org/freedesktop/Notifications \
+    org.freedesktop.Notifications.NotificationClosed "uint32:$heard_id" uint32:2
+it_expect "a listener made with notification.addListener hears the notification closed" \
+    it_poll 10 '[[ $(host_value "return heard.length === 1 && heard[0].type === \"closed\" && heard[0].id === $heard_id") == true ]]'
 
 IT_CASE=placement
 frame_at() { # the frame's [x, y, outer width, outer height]
     "$XWATCH" props "$CMD_WIN" | it_json - '[d["frame"]["x"], d["frame"]["y"], d["frame"]["outer_w"], d["frame"]["outer_h"]]'
 }
+# The window manager is held up while each move is asked for, so that an answer given before the
+# move was carried out reads back the old place.
 for position in top_left bottom_right center; do
-    cmd_same "move to $position" "$(host_invoke '"placement:move_to"' "{position: \"$position\"}")" '{"ok": null}'
-    PLACE=$position
-    it_expect "the frame is at $position" it_poll 10 '"$IT_PY" -c "
+    kill -STOP "$IT_WM_PID"
+    start_body "return await velmoriaHost.invoke(\"placement:move_to\", {position: \"$position\"});"
+    sleep 0.3
+    it_expect "move to $position: no answer while the window manager has not moved the window" \
+        eval '! host_reply $PENDING >/dev/null'
+    kill -CONT "$IT_WM_PID"
+    it_poll 10 'host_reply $PENDING >/dev/null'
+    cmd_same "move to $position" "$(pending_answer)" null
+    it_expect "once answered, the frame is at $position" "$IT_PY" -c "
 import sys; x, y, w, h = eval(sys.argv[1]); W, H = 1280, 1024
-want = {\"top_left\": (0, 0), \"bottom_right\": (W - w, H - h), \"center\": (W // 2 - w // 2, H // 2 - h // 2)}[sys.argv[2]]
-sys.exit(0 if (x, y) == want else 1)" "$(frame_at)" "$PLACE"'
+want = {'top_left': (0, 0), 'bottom_right': (W - w, H - h), 'center': (W // 2 - w // 2, H // 2 - h // 2)}[sys.argv[2]]
+sys.exit(0 if (x, y) == want else 1)" "$(frame_at)" "$position"
 done
 cmd_same "a position that does not exist" "$(host_invoke '"placement:move_to"' '{position: "middle"}')" \
     '{"error": "invalid args `position` for command `placement:move_to`: no position called \"middle\""}'

@@ -4,7 +4,8 @@
 #  - only the window's top-level document calls: a maker page framed in a game page or in the
 #    program's own page is refused (the program's greet too); top-level maker pages keep their
 #    grants
-#  - page shortcuts: plain keys refused, Ctrl+Shift+K taken; a document's keys go with it
+#  - page shortcuts: plain keys and the editing and desktop chords refused, Ctrl+Shift+K taken,
+#    a few per page; a document's keys go with it
 #    (another X client can grab the key once the page has navigated away); a key another
 #    document holds cannot be unregistered
 #  - a mail address's attach field never reaches the default handler
@@ -78,8 +79,26 @@ done <<'EOF'
 "a"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut a needs Ctrl, Alt or Super, or must be one of F1 to F24"
 ["F2", "space"]|"invalid args `shortcuts` for command `hotkey:register`: the shortcut space needs Ctrl, Alt or Super, or must be one of F1 to F24"
 "Shift+Enter"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Shift+Enter needs Ctrl, Alt or Super, or must be one of F1 to F24"
+"Ctrl+C"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Ctrl+C belongs to editing or to the desktop, which pages cannot take"
+["F3", "Super+L"]|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Super+L belongs to editing or to the desktop, which pages cannot take"
+"Ctrl+Alt+F1"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Ctrl+Alt+F1 belongs to editing or to the desktop, which pages cannot take"
+"Alt+Tab"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Alt+Tab belongs to editing or to the desktop, which pages cannot take"
 "Ctrl+Shift+K"|"registered"
 "F10"|"registered"
+["Alt+F6", "Alt+F7", "Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Ctrl+F9", "Ctrl+F10", "Ctrl+F11", "Ctrl+F12", "Alt+F5"]|"a page holds at most 16 shortcuts; unregister some first"
+EOF
+host_value 'window.states = [];
+    await velmoriaHost.hotkey.register("Ctrl+Alt+K", (e) => states.push(e.state)); return true;' >/dev/null
+# [keys pressed and let go | what the page hears]: the modifiers let go before the key or after
+while IFS='|' read -r keys want; do
+    [[ -z $keys ]] && continue
+    host_value 'states.length = 0; return true;' >/dev/null
+    read -ra steps <<<"$keys"
+    xdotool "${steps[@]}"
+    it_expect "$keys: the page hears $want" it_poll 10 '[[ $(host_value "return states") == "$want" ]]'
+done <<'EOF'
+keydown ctrl keydown alt keydown k keyup ctrl keyup alt keyup k|["Pressed", "Released"]
+keydown ctrl keydown alt keydown k keyup k keyup alt keyup ctrl|["Pressed", "Released"]
 EOF
 it_expect "a refused batch took nothing: F2 is free" eval '"$XWATCH" grab-key F2 >/dev/null'
 it_expect "F10 is held" test "$("$XWATCH" grab-key F10 | it_json - 'd["grabbed"]')" = False

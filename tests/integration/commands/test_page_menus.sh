@@ -4,7 +4,9 @@
 #  - a menu built by the page and installed as the window's menu bar sits above the web view;
 #    an entry of it clicked with the pointer and chosen with the keys reaches the page, a check
 #    entry flipped first; its accelerator does the same while the window has focus
-#  - a popup menu comes up at the pointer and the entry chosen in it reaches the page
+#  - a popup menu comes up at the pointer, right after the player's click in the page, and the
+#    entry chosen in it reaches the page; while another program has the focus, or when no click
+#    came before, the page's popup is refused and no menu takes the desktop's input
 #  - the menu bar goes when its menu is released, and when the page that made it navigates away
 set -u
 # shellcheck source=../harness.sh
@@ -65,11 +67,35 @@ host_value 'window.clicks = [];
         entries.push(await velmoriaHost.menu.create({kind: "entry", id, text: "Entry " + id}));
     }
     window.popup = await velmoriaHost.menu.create({kind: "menu", entries}, (click) => clicks.push(click.id));
+    window.popped = [];
+    addEventListener("mousedown", async () => {
+        try { popped.push(await velmoriaHost.invoke("menu:popup", {rid: popup})); }
+        catch (e) { popped.push(String(e)); }
+    });
     return true;' >/dev/null
+"$XWATCH" dummy --geometry 200x150+1000+800 >"$T/other.json" &
+IT_PIDS+=("$!")
+it_poll 10 '[[ -s $T/other.json ]]' || it_die "the other program's window did not appear"
+OTHER_WIN=$(it_json "$T/other.json" 'd["id"]')
+# the desktop's menus open now (GTK keeps a mapped window of its own off screen)
+popups() { "$XWATCH" popups | it_json - 'len([w for w in d if w["x"] >= 0 and w["y"] >= 0])'; }
+# [who has the focus | what the page's popup call answers]
+while IFS='|' read -r focus want; do
+    [[ -z $focus ]] && continue
+    [[ $focus == other ]] && it_activate "$OTHER_WIN"
+    [[ $focus == page ]] && it_activate "$CMD_WIN"
+    pointer_to 200 200
+    cmd_same "focus on $focus, no click: the page's popup" "$(host_invoke '"menu:popup"' '{rid: popup}')" "$want"
+    it_ping "$CMD_WIN"
+    cmd_same "focus on $focus: no menu holds the desktop" "$(popups)" 0
+done <<'EOF'
+other|{"error": "a menu pops up only while the window has the focus"}
+page|{"error": "a menu pops up only right after a click or the menu key in the page"}
+EOF
 it_activate "$CMD_WIN"
 pointer_to 200 200
-cmd_same "the popup comes up" "$(host_invoke '"menu:popup"' '{rid: popup}')" '{"ok": null}'
-sleep 0.5
+xdotool click 1
+it_expect "a click in the page pops its menu up" it_poll 10 '[[ $(host_value "return popped") == "[null]" ]]'
 xdotool key Down Down Return
 it_expect "the entry chosen in the popup reaches the page" \
     it_poll 10 '[[ $(clicks) == "[\"second\"]" ]]'

@@ -2,7 +2,7 @@
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317 # deferred conditions; functions called by name
 # A page's own tray icon, made by the maker's page in the real web view: it registers at the
 # watcher beside the program's item under a bus name of its own, with the page's tooltip, title,
-# pixmap and menu; the panel's clicks reach the page's handler and a pick in the menu the menu's;
+# pixmap and menu (no title when it has none, never the program's name); the panel's clicks reach the page's handler and a pick in the menu the menu's;
 # hiding takes it out of the notification area and showing brings it back; tray:remove and
 # leaving the page remove it, and the program's own item answers as before throughout.
 set -u
@@ -116,6 +116,9 @@ it_expect "shown again, it registers once more under the same name" \
     it_poll 20 '[[ $(registered 3) == "$PAGE_ITEM" ]]'
 it_expect "with its tooltip kept" \
     eval '[[ $("$SNIWATCH" props "$PAGE_ITEM" | it_json - "d[\"ToolTip\"][2]") == quiet ]]'
+host_value "return await velmoriaHost.invoke('tray:set_title', {rid: $changed, title: null})" >/dev/null
+it_expect "tray:set_title(null) leaves the icon without a title, not the program's name" \
+    it_poll 10 '[[ $("$SNIWATCH" props "$PAGE_ITEM" | it_json - "d[\"Title\"] == \"\"") == True ]]'
 
 IT_CASE=removed
 removed=$(host_value "return await velmoriaHost.invoke('tray:remove', {id: 'chat'})")
@@ -129,6 +132,8 @@ host_value 'return (await velmoriaHost.tray.create({id: "left-behind", tooltip: 
 it_expect "the second icon registers" it_poll 20 'registered 4 >/dev/null'
 SECOND_ITEM=$(registered 4)
 it_expect "it answers on the bus" on_bus "$SECOND_ITEM"
+it_expect "made without a title, it shows none, not the program's name" \
+    eval '[[ $("$SNIWATCH" props "$SECOND_ITEM" | it_json - "d[\"Title\"] == \"\"") == True ]]'
 it_expect "the page navigates to another of the maker's pages" host_open "$MAKER/target.html"
 it_expect "the icon of the page that went leaves the bus" it_poll 10 '! on_bus "$SECOND_ITEM"'
 it_expect "the program's own item is still there" on_bus "$PROGRAM_ITEM"

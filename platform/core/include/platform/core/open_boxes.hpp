@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/shortcuts.hpp"
@@ -23,21 +25,27 @@ enum class KeyRoute {
 KeyRoute route_key_press(const Shortcut& shortcut, bool box_open);
 
 // The boxes open now, newest last. A backend opens an entry for each box it shows, with what
-// answers that box as its decline, and closes it when the box has its answer.
+// answers that box as its decline (and, for a page's box, the label of the page's window), and
+// closes it when the box has its answer.
 class OpenBoxes {
   public:
     using Id = std::uint64_t;
 
-    Id open(std::function<void()> dismiss);
+    Id open(std::function<void()> dismiss, std::string page_window = {});
     void close(Id id);
     bool any() const { return !boxes_.empty(); }
+    // Whether a page of the window has a box open.
+    bool page_box_open(std::string_view window) const;
     // Answers the newest box as its decline; false when none is open.
     bool dismiss_newest();
+    // Answers every box of the window's pages as its decline: their document has gone.
+    void dismiss_page_boxes(std::string_view window);
 
   private:
     struct Box {
         Id id;
         std::function<void()> dismiss;
+        std::string page_window;
     };
     std::vector<Box> boxes_;
     Id next_ = 1;
@@ -46,8 +54,8 @@ class OpenBoxes {
 // Keeps a box's entry open for as long as it lives.
 class OpenBox {
   public:
-    OpenBox(OpenBoxes& boxes, std::function<void()> dismiss)
-        : boxes_(boxes), id_(boxes.open(std::move(dismiss))) {}
+    OpenBox(OpenBoxes& boxes, std::function<void()> dismiss, std::string page_window = {})
+        : boxes_(boxes), id_(boxes.open(std::move(dismiss), std::move(page_window))) {}
     ~OpenBox() { boxes_.close(id_); }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;

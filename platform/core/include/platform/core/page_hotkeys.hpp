@@ -4,7 +4,9 @@
 // service's commands (is_registered, register, unregister) and which document holds which
 // shortcut. A backend grabs and lets go of the keys and reports their presses and releases.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,16 @@ struct HotkeyRequest {
     friend bool operator==(const HotkeyRequest&, const HotkeyRequest&) = default;
 };
 
-// Whether a page may register the shortcut: it needs Ctrl, Alt or Super, or is one of F1 to F24,
-// so that no page takes the keys that are typed into other programs.
-bool page_may_take(const Shortcut& shortcut);
+// Why a page may not register the shortcut (`text` as the page wrote it); nullopt when it may. It
+// needs Ctrl, Alt or Super, or is one of F1 to F24, so that no page takes the keys typed into
+// other programs, and it is none of the editing and desktop chords that the player relies on
+// everywhere (copy and paste, switching and closing windows, locking the screen, the consoles).
+std::optional<std::string> page_refusal(const Shortcut& shortcut, std::string_view text);
 
 class PageHotkeys {
   public:
+    static constexpr std::size_t per_document = 16;
+
     explicit PageHotkeys(Deliveries& deliveries) : deliveries_(deliveries) {}
     PageHotkeys(const PageHotkeys&) = delete;
     PageHotkeys& operator=(const PageHotkeys&) = delete;

@@ -38,8 +38,8 @@ class ResourceTable {
   public:
     static constexpr std::size_t per_document = 1000;
 
-    // A new handle for the object, held by the page's document `frame`; fails when the document
-    // holds `per_document` already (after the resources of gone documents have been released).
+    // A new handle for the object, held by the page's document `frame`; fails when its top-level
+    // document (whichever of its tokens made them) holds `per_document` already.
     Result<std::int64_t> add(const std::string& frame, const Caller& page,
                              std::unique_ptr<HostObject> object, Deliveries& deliveries);
     // The object of the handle when the page holds it and it is a T; nullptr otherwise.
@@ -76,6 +76,7 @@ class ResourceTable {
   private:
     struct Entry {
         std::string frame;
+        std::uint64_t document;
         Caller page;
         std::unique_ptr<HostObject> object;
     };

@@ -17,6 +17,12 @@ namespace platform::core {
 // The buttons of the message, ask and confirm boxes.
 enum class BoxButtons { ok, yes_no, ok_cancel };
 
+// Whether Enter picks the accept button: only where there is nothing to agree to, so that a key
+// the player meant for something else never answers a question with yes or OK.
+inline bool accept_is_default(BoxButtons buttons) {
+    return buttons == BoxButtons::ok;
+}
+
 // A message box. Its call is answered when the player does: with null for an ok box, else with
 // whether the accept button was chosen.
 struct MessageBoxRequest {

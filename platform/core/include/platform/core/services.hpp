@@ -9,6 +9,7 @@
 // ServiceHost (typed primitives: window facts, monitors, boxes, file dialogs, folders, ...) and
 // Deliveries (how items reach a page's callbacks).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
 #include "platform/core/menus.hpp"
+#include "platform/core/open_boxes.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
@@ -104,6 +106,9 @@ class Deliveries {
     virtual bool claim(std::string_view frame, const Caller& caller) = 0;
     // Whether the document is still known (it has not gone).
     virtual bool knows(std::string_view frame) = 0;
+    // The top-level document a known token belongs to; what a page may hold is counted per
+    // top-level document, whatever tokens it names.
+    virtual std::optional<std::uint64_t> document_of(std::string_view frame) = 0;
     // Queues an item for the document's handler; nothing when the document is not known.
     virtual void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) = 0;
 
@@ -196,6 +201,9 @@ class ServiceHost {
     // The monitor holding a point given in the window's physical pixels.
     virtual std::optional<MonitorFacts> monitor_at(Window& window, double x, double y) = 0;
 
+    // The boxes open now. A page's box and file dialog are listed under its window's label, so
+    // that they go when the page's document goes; the core shows a page one at a time.
+    virtual OpenBoxes& open_boxes() = 0;
     // Shows a box over the window of the label (when it is on screen); `done` hears, once,
     // whether the accept button was chosen.
     using BoxDone = std::function<void(bool accepted)>;
@@ -229,6 +237,9 @@ class ServiceHost {
     virtual void remove_menu_bar(Window& window) = 0;
     // Pops the menu up at the pointer over the window; returns once it is shown.
     virtual Result<void> popup_menu(Window& window, const MenuLayout& menu, MenuChosen chosen) = 0;
+    // How long ago the player last pressed a pointer button, or the menu key, in the window's
+    // page (real input, which a page's script cannot make); nullopt when never.
+    virtual std::optional<std::chrono::milliseconds> since_page_input(Window& window) = 0;
 
     // The system's folder; nullopt where the system has none.
     virtual std::optional<std::string> system_directory(SystemDirectory which) = 0;
@@ -280,8 +291,9 @@ class Services {
     nlohmann::json features(const CommandAuthority& authority, const Caller& caller) const;
     // Whether the page may register anything the host calls back (a listener, a shortcut).
     bool may_poll(const CommandAuthority& authority, const Caller& caller) const;
-    // Documents have gone: their resources are released.
-    void documents_gone();
+    // The window has another top-level document: the old one's boxes and file dialogs are
+    // answered as cancelled, and the resources of gone documents are released.
+    void documents_gone(std::string_view window);
 
   private:
     ServiceState state_;

@@ -3,7 +3,9 @@
 // The fake backend's primitives for the page commands: windows of a FakeApp, a fixed screen, and
 // dialogs, folders and a current directory that a test sets up and reads back.
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,12 +70,13 @@ class FakeServiceHost final : public core::ServiceHost {
     core::WindowFlags flags(Window& window) override;
     Result<void> unmaximize(Window& window) override;
     Result<void> move_to(Window& window, Position position) override;
-    Result<core::Point> cursor_position(Window&) override { return core::Point{640, 360}; }
+    Result<core::Point> cursor_position(Window&) override { return cursor; }
     std::vector<core::MonitorFacts> monitors() override { return screen; }
     std::optional<core::MonitorFacts> current_monitor(Window&) override;
     std::optional<core::MonitorFacts> primary_monitor() override;
     std::optional<core::MonitorFacts> monitor_at(Window&, double x, double y) override;
 
+    core::OpenBoxes& open_boxes() override { return open_boxes_now; }
     void show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                   BoxDone done) override;
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
@@ -92,10 +95,17 @@ class FakeServiceHost final : public core::ServiceHost {
     void remove_menu_bar(Window& window) override;
     Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
                             core::MenuChosen chosen) override;
+    std::optional<std::chrono::milliseconds> since_page_input(Window&) override {
+        return page_input_age;
+    }
 
     std::optional<std::string> system_directory(core::SystemDirectory which) override;
     std::string current_directory(std::string_view device) override;
 
+  private:
+    void keep_open(std::string_view window_label, std::function<void()> cancel);
+
+  public:
     std::set<PluginKind> plugins{PluginKind::notification, PluginKind::window_positioning,
                                  PluginKind::dialog, PluginKind::shell,
                                  PluginKind::global_shortcut};
@@ -110,6 +120,10 @@ class FakeServiceHost final : public core::ServiceHost {
     std::deque<Result<std::optional<std::vector<std::string>>>> file_answers;
     std::vector<std::pair<std::string, core::MessageBoxRequest>> boxes;
     std::vector<std::pair<std::string, core::FileDialogRequest>> file_dialogs;
+    // When set, boxes and file dialogs stay open, listed among open_boxes_now under their
+    // window, until they are dismissed (answered as declined or cancelled).
+    bool boxes_stay_open = false;
+    core::OpenBoxes open_boxes_now;
     // The system's folders; one that is not here does not exist.
     std::map<core::SystemDirectory, std::string> folders;
     std::map<std::string, std::string, std::less<>> current_directories;  // by device
@@ -123,6 +137,9 @@ class FakeServiceHost final : public core::ServiceHost {
     };
     std::map<std::string, ShownMenu, std::less<>> menu_bars;
     std::optional<ShownMenu> popup;
+    // Where the pointer is, and how long ago the player clicked in the page.
+    core::Point cursor{640, 360};
+    std::optional<std::chrono::milliseconds> page_input_age = std::chrono::milliseconds{100};
     std::optional<std::string> menu_refusal;
     int menu_bar_builds = 0;
 
