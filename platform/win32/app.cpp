@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "com.hpp"
-#include "dpi.hpp"
 #include "private_folder.hpp"
 #include "services.hpp"
 #include "shell.hpp"
+#include "startup_failure.hpp"
+#include "taskbar.hpp"
 #include "text.hpp"
 #include "webview2_loader.hpp"
 
@@ -370,10 +371,8 @@ class ComApartment {
     HRESULT result_;
 };
 
-}  // namespace
-
-Result<int> run_application(Assembly assembly, Context context) {
-    win32::become_dpi_aware();
+Result<int> run(Assembly assembly, Context context) {
+    win32::set_app_user_model_id(context.config.identifier);
     const ComApartment apartment;
     if (FAILED(apartment.result())) {
         return fail("cannot prepare COM on the UI thread: " +
@@ -384,6 +383,18 @@ Result<int> run_application(Assembly assembly, Context context) {
         return std::unexpected(built.error());
     }
     return app.run_loop();
+}
+
+}  // namespace
+
+// The box comes once the application has gone, so that none of its windows is left behind it.
+Result<int> run_application(Assembly assembly, Context context) {
+    const std::string product = context.config.product_name;
+    auto exit_code = run(std::move(assembly), std::move(context));
+    if (!exit_code) {
+        win32::show_startup_failure(product, exit_code.error());
+    }
+    return exit_code;
 }
 
 }  // namespace platform

@@ -23,12 +23,13 @@ Result<void> checked(HRESULT hr, std::string_view what) {
 
 }  // namespace
 
-std::string start_failure(HRESULT hr) {
+std::unexpected<Error> start_failure(HRESULT hr) {
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return "cannot start the web view: no WebView2 runtime is installed (" + hresult_code(hr) +
-               ")";
+        return fail("cannot start the web view: no WebView2 runtime is installed (" +
+                        hresult_code(hr) + ")",
+                    ErrorCode::web_engine_missing);
     }
-    return "cannot start the web view: " + hresult_code(hr);
+    return fail("cannot start the web view: " + hresult_code(hr));
 }
 
 Result<void> NativeWebViewImpl::set_audio_muted(bool muted) {
@@ -94,7 +95,7 @@ void WebViewImpl::create() {
                 return S_OK;
             }
             if (FAILED(error) || environment == nullptr) {
-                finish(fail(start_failure(FAILED(error) ? error : E_POINTER)));
+                finish(start_failure(FAILED(error) ? error : E_POINTER));
             } else {
                 create_controller(environment);
             }
@@ -102,7 +103,7 @@ void WebViewImpl::create() {
         });
     if (const HRESULT requested = create_environment(user_data_folder_, created.Get());
         FAILED(requested)) {
-        finish(fail(start_failure(requested)));
+        finish(start_failure(requested));
     }
 }
 

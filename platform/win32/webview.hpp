@@ -17,7 +17,7 @@ namespace platform::win32 {
 class WindowImpl;
 
 // The fatal start-up error for a runtime that could not be started.
-std::string start_failure(HRESULT hr);
+std::unexpected<Error> start_failure(HRESULT hr);
 
 class NativeWebViewImpl final : public NativeWebView {
   public:

@@ -5,7 +5,7 @@
 # the X server, from the engine's log of what the program asked of it, and from what reaches
 # the host; never from the program's own say-so.
 #
-#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE
+#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE TASKBAR_LIST_DLL
 #
 # Wine's own notification-area window stands in for the taskbar: its first icon is the 20 x 20
 # cell at its top left, and the popup menus it opens have a 3-pixel border. Under Wine the menu
@@ -15,12 +15,18 @@
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
-exe=$1 fake_runtime=$2 taskbar=$3
+exe=$1 fake_runtime=$2 taskbar=$3 taskbar_list=$4
 login_page=https://game.velmoria.example/qelt/client/login.php
 menu_entries=5
 
 desktop_start
 program_install "$exe" "$fake_runtime"
+# The stand-in taskbar list (taskbar_list.cpp) in place of Wine's; it logs to the program's stderr.
+cp "$taskbar_list" "$WINEPREFIX/drive_c/taskbar_list.dll"
+taskbar_class='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090}\InprocServer32'
+reg add "$taskbar_class" /ve /t REG_SZ /d 'C:\taskbar_list.dll' /f
+reg add "$taskbar_class" /v ThreadingModel /t REG_SZ /d Apartment /f
+taskbar_marks() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^taskbar: //p' | tr '\n' '|'; }
 
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "$2"; }
@@ -76,7 +82,8 @@ close_and_answer() {
 }
 
 log "the login page"
-start_program
+# Wine keeps no AppUserModelID (its call is a stub), but its trace names the one the program gave.
+start_program WINEDEBUG=-all,fixme+shcore
 poll 60 '[[ -n $(window Velmoria) ]]'
 main=$(window Velmoria)
 check "the window is shown" test -n "$main"
@@ -84,6 +91,9 @@ check "its client area is 600 x 430" test "$(client_size "$main")" = "600 430"
 check "its outer frame is centred on the screen" centred "$main"
 check "it can be neither resized nor maximized yet" \
     bash -c "! xprop -id $main _NET_WM_ALLOWED_ACTIONS | grep -qE 'RESIZE|MAXIMIZE'"
+check "the process has the application's AppUserModelID before the web view's runtime starts" \
+    eval '[[ $(tr -d "\r" <"$WORK/stderr" | grep -E "AppUserModelID|^engine: environment" | head -1) == \
+        *"SetCurrentProcessExplicitAppUserModelID L\"qelt.korvessa.example\""* ]]'
 check "its web view loads the login page" \
     poll 10 "engine_has -xF 'navigate $login_page'"
 check "...and fills the client area" test "$(last_bounds)" = "0 0 600 430"
@@ -153,9 +163,13 @@ check "F11 switches to full screen on the whole monitor, without a frame" \
     poll 10 "fullscreen $game"
 check "...the web view filling the monitor" \
     poll 10 '[[ $(last_bounds) == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]'
+check "...marked full screen for the taskbar, and restored first, so that the taskbar gives way" \
+    test "$(taskbar_marks)" = "full screen on $game_title, restored|"
 xdotool key F11
 check "F11 again leaves full screen, back to maximized" \
     poll 10 "! fullscreen $game && has_state $game _NET_WM_STATE_MAXIMIZED_VERT"
+check "...the taskbar's mark taken away" \
+    test "$(taskbar_marks)" = "full screen on $game_title, restored|full screen off $game_title, maximized|"
 xdotool key F11
 poll 10 "fullscreen $game"
 xdotool key Escape
