@@ -236,12 +236,12 @@ void AppImpl::exit(int code) {
     PostQuitMessage(code);
 }
 
+// The keys that could be registered work even when another could not; a later call registers
+// the ones missing.
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    if (auto added = hotkeys_->add(service); !added) {
-        return added;
-    }
+    auto added = hotkeys_->add(service);
     registered_.include(PluginKind::global_shortcut);
-    return {};
+    return added;
 }
 
 void AppImpl::wait(std::chrono::milliseconds duration) {

@@ -244,11 +244,13 @@ void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
 }
 
 // A page whose render process ended or hangs is loaded again, at most three times a minute, then
-// the error page shows. When the browser process has ended, the web view and its environment are
+// the error page shows; so is a page one of whose frames lost its render process, since the
+// game may live in that frame. When the browser process has ended, the web view and its environment are
 // gone: they are closed, from the message loop, and the recovery's next load makes them anew.
 // Other processes' failures the runtime recovers from itself.
 void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
-    if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive) {
+    if (kind == wv2::render_process_exited || kind == wv2::render_process_unresponsive ||
+        kind == wv2::frame_render_process_exited) {
         recovery_->process_gone();
     } else if (kind == wv2::browser_process_exited) {
         std::weak_ptr<void> alive = alive_;

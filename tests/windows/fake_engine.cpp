@@ -110,7 +110,8 @@
 //                                 process fails, N times in the run (1 when not given), each
 //                                 once a page has loaded after the one before: KIND is a
 //                                 COREWEBVIEW2_PROCESS_FAILED_KIND number (0 the browser process,
-//                                 1 the page's render process, 2 it hangs, ...). The engine logs
+//                                 1 the page's render process, 2 it hangs, 3 a frame's render
+//                                 process, ...). The engine logs
 //                                 "engine: process failed KIND", and after the browser process's
 //                                 end its web views and environment are gone ("engine: gone")
 // A navigation raises NavigationStarting, then its new document comes (ContentLoading, and the

@@ -5,7 +5,7 @@
 # the X server, from the engine's log of what the program asked of it, and from what reaches
 # the host; never from the program's own say-so.
 #
-#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE TASKBAR_LIST_DLL
+#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE TASKBAR_LIST_DLL PROBE_EXE
 #
 # Wine's own notification-area window stands in for the taskbar: its first icon is the 20 x 20
 # cell at its top left, and the popup menus it opens have a 3-pixel border. Under Wine the menu
@@ -15,7 +15,7 @@
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
-exe=$1 fake_runtime=$2 taskbar=$3 taskbar_list=$4
+exe=$1 fake_runtime=$2 taskbar=$3 taskbar_list=$4 probe=$5
 login_page=https://game.velmoria.example/qelt/client/login.php
 menu_entries=5
 
@@ -217,6 +217,25 @@ check "全屏模式 switches the game window to full screen" poll 10 "fullscreen
 choose "$menu_entries"
 check "退出, the last of five entries, ends the program with status 0 and no close box" \
     poll 20 'ended_with 0 && [[ -z $(window "请确认") ]]'
+wait "$PROGRAM" 2>/dev/null
+
+log "F11 held by another program (probe.exe)"
+held() { ! "$WINE" "$probe" free "$1"; }
+"$WINE" "$probe" hold 0x7A >"$WORK/holder" 2>/dev/null &
+holder=$!
+poll 30 "grep -q held $WORK/holder"
+start_program FAKE_WEBVIEW2_NEXT_PAGE="$game_page"
+poll 60 '[[ -n $(window "$game_title") ]]'
+game=$(window "$game_title")
+check "the game page still takes Escape" poll 10 "held 0x1B"
+stop_pid "$holder"
+choose 4
+check "...and, once F11 is let go, takes it at the next game page" poll 20 "held 0x7A"
+xdotool windowactivate --sync "$game"
+xdotool key F11
+check "...where F11 switches to full screen" poll 10 "fullscreen $game"
+choose "$menu_entries"
+poll 20 'ended_with 0'
 wait "$PROGRAM" 2>/dev/null
 unregister_runtimes
 finish

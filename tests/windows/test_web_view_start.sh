@@ -4,7 +4,7 @@
 # times, and then ends the start-up with the fatal error; a failure that says the runtime's state
 # forbids it (ERROR_INVALID_STATE: another process holds the user-data folder with other
 # options) is not tried again; the other steps' failures end the start-up at once. The player is
-# told in a box. A page whose render process ends or hangs is loaded again; when
+# told in a box. A page whose render process (or a frame's) ends or hangs is loaded again; when
 # the browser process ends, a new environment and web view go back to the last address; other
 # processes' failures are left to the runtime. Completions come late and out of order, so
 # nothing here leans on the order of the engine's callbacks.
@@ -88,6 +88,11 @@ end_program
 
 fail_process 2
 check "the render process hangs: the page is loaded again" \
+    poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
+end_program
+
+fail_process 3
+check "a frame's render process ends: the page is loaded again, as after a crash" \
     poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
 end_program
 
