@@ -1,5 +1,7 @@
 #include "app.hpp"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -328,14 +330,17 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
-    if (message == notification_message) {
+    // The balloons of the pages' notifications show on the program's icon when it has one.
+    const bool balloon_event = LOWORD(lparam) >= NIN_BALLOONSHOW &&
+                               LOWORD(lparam) <= NIN_BALLOONUSERCLICK;
+    if (message == notification_message || (message == tray_message && balloon_event)) {
         if (bridge_) {
             bridge_->host().on_notification_event(lparam);
         }
         return 0;
     }
     if (message == tray_message) {
-        tray_->on_tray_message(wparam, lparam);
+        tray_->on_tray_message(lparam);
         return 0;
     }
     if (message == taskbar_created_) {

@@ -142,6 +142,11 @@ check "a left click on the tray icon restores a minimized window" \
     poll 10 "mapped $main && ! iconic $main"
 check "...in front, with the keyboard focus in the page" \
     poll 10 'active $main && (($(engine_count "^focus") > focus_moves))'
+close_and_answer "$main" decline
+poll 10 "! mapped $main"
+"$WINE" "$taskbar" keyselect 1
+check "choosing the tray icon with the keyboard shows the window again, in front" \
+    poll 10 "mapped $main && active $main"
 close_and_answer "$main" accept
 check "accepting the close box (Return picks 关闭游戏) ends the program with status 0" \
     poll 20 "ended_with 0"

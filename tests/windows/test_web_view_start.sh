@@ -53,13 +53,14 @@ check "ERROR_INVALID_STATE ends the start-up at once" poll 60 'ended_with 1'
 check "...naming it" test "$(fatal_error)" = "$fatal: 0x8007139F"
 check "...with no second environment" test "$(environments)" = 1
 
-# Every other step of making the web view: its failure is the fatal error, told in a box.
-while read -r step error; do
+# Every other step of making the web view: its failure is the fatal error, told in a box. (The
+# table comes on its own descriptor: the program must not read it.)
+while read -r step error <&4; do
     start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_FAIL_STEP="$step"
     check "$step failing: a box tells the player" answer_box Velmoria
     check "...then the start-up ends with status 1, naming the engine's error" \
         eval 'poll 60 "ended_with 1" && [[ $(fatal_error) == "$error: 0x80004005" ]]'
-done <<'STEPS'
+done 4<<'STEPS'
 environment error while running the application: cannot start the web view
 web_view error while running the application: cannot create the web view
 document_script error while running the application: cannot create the web view
