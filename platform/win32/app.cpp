@@ -1,15 +1,18 @@
 #include "app.hpp"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
 
 #include "com.hpp"
-#include "dpi.hpp"
 #include "private_folder.hpp"
 #include "services.hpp"
 #include "shell.hpp"
+#include "startup_failure.hpp"
+#include "taskbar.hpp"
 #include "text.hpp"
 #include "webview2_loader.hpp"
 
@@ -235,12 +238,12 @@ void AppImpl::exit(int code) {
     PostQuitMessage(code);
 }
 
+// The keys that could be registered work even when another could not; a later call registers
+// the ones missing.
 Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    if (auto added = hotkeys_->add(service); !added) {
-        return added;
-    }
+    auto added = hotkeys_->add(service);
     registered_.include(PluginKind::global_shortcut);
-    return {};
+    return added;
 }
 
 void AppImpl::wait(std::chrono::milliseconds duration) {
@@ -327,14 +330,17 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
-    if (message == notification_message) {
+    // The balloons of the pages' notifications show on the program's icon when it has one.
+    const bool balloon_event = LOWORD(lparam) >= NIN_BALLOONSHOW &&
+                               LOWORD(lparam) <= NIN_BALLOONUSERCLICK;
+    if (message == notification_message || (message == tray_message && balloon_event)) {
         if (bridge_) {
             bridge_->host().on_notification_event(lparam);
         }
         return 0;
     }
     if (message == tray_message) {
-        tray_->on_tray_message(wparam, lparam);
+        tray_->on_tray_message(lparam);
         return 0;
     }
     if (message == taskbar_created_) {
@@ -370,10 +376,8 @@ class ComApartment {
     HRESULT result_;
 };
 
-}  // namespace
-
-Result<int> run_application(Assembly assembly, Context context) {
-    win32::become_dpi_aware();
+Result<int> run(Assembly assembly, Context context) {
+    win32::set_app_user_model_id(context.config.identifier);
     const ComApartment apartment;
     if (FAILED(apartment.result())) {
         return fail("cannot prepare COM on the UI thread: " +
@@ -384,6 +388,18 @@ Result<int> run_application(Assembly assembly, Context context) {
         return std::unexpected(built.error());
     }
     return app.run_loop();
+}
+
+}  // namespace
+
+// The box comes once the application has gone, so that none of its windows is left behind it.
+Result<int> run_application(Assembly assembly, Context context) {
+    const std::string product = context.config.product_name;
+    auto exit_code = run(std::move(assembly), std::move(context));
+    if (!exit_code) {
+        win32::show_startup_failure(product, exit_code.error());
+    }
+    return exit_code;
 }
 
 }  // namespace platform

@@ -34,14 +34,6 @@ DpiForMonitor dpi_for_monitor() {
 
 }  // namespace
 
-void become_dpi_aware() {
-    static const auto per_monitor =
-        user32_function<decltype(&SetProcessDpiAwarenessContext)>("SetProcessDpiAwarenessContext");
-    if (per_monitor == nullptr || !per_monitor(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
-        SetProcessDPIAware();
-    }
-}
-
 UINT window_dpi(HWND window) {
     static const auto for_window = user32_function<decltype(&GetDpiForWindow)>("GetDpiForWindow");
     if (for_window != nullptr) {

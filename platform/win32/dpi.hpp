@@ -1,14 +1,12 @@
 #pragma once
 
-// Display scaling. The process is per-monitor DPI aware, so window sizes and positions are
-// physical pixels; the functions that tell a monitor's scale came with Windows 10, so they are
-// looked up at run time and older systems get the system-wide scale.
+// Display scaling. The process is per-monitor DPI aware (its manifest says so), so window sizes
+// and positions are physical pixels; the functions that tell a monitor's scale came with Windows
+// 10, so they are looked up at run time and older systems get the system-wide scale.
 
 #include "win.hpp"
 
 namespace platform::win32 {
-
-void become_dpi_aware();
 
 UINT window_dpi(HWND window);
 // The monitor's effective DPI; the system-wide one before Windows 8.1.

@@ -1,7 +1,10 @@
 #include "hotkeys.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+
+#include "text.hpp"
 
 namespace platform::win32 {
 
@@ -72,6 +75,22 @@ UINT hotkey_modifiers(std::uint8_t modifiers) {
     return mask;
 }
 
+Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std::string_view name) {
+    const UINT vk = virtual_key(shortcut.key);
+    if (vk == 0) {
+        return fail("the keyboard has no key for the shortcut " + std::string(name));
+    }
+    if (!RegisterHotKey(window, id, hotkey_modifiers(shortcut.modifiers), vk)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
+            return fail("the shortcut " + std::string(name) + " is held by another program");
+        }
+        return fail("cannot register the shortcut " + std::string(name) + ": " +
+                    hresult_code(HRESULT_FROM_WIN32(error)));
+    }
+    return vk;
+}
+
 std::jthread watch_release(UINT virtual_key, std::function<void()> released) {
     return std::jthread([virtual_key, released = std::move(released)](const std::stop_token& stop) {
         while (!stop.stop_requested() &&
@@ -92,25 +111,26 @@ Hotkeys::~Hotkeys() {
 }
 
 Result<void> Hotkeys::add(const ShortcutService& service) {
-    std::vector<std::unique_ptr<Key>> added;
+    std::string failures;
     for (const Shortcut& shortcut : service.shortcuts) {
-        const UINT vk = virtual_key(shortcut.key);
-        if (vk != 0 && RegisterHotKey(window_, hotkey_id(shortcut),
-                                      hotkey_modifiers(shortcut.modifiers), vk)) {
-            added.push_back(std::make_unique<Key>(Key{shortcut, service.handler, vk}));
+        if (holds(shortcut)) {
             continue;
         }
-        for (const auto& undo : added) {
-            UnregisterHotKey(window_, hotkey_id(undo->shortcut));
+        const auto vk = register_hotkey(window_, hotkey_id(shortcut), shortcut,
+                                        shortcut_text(shortcut));
+        if (!vk) {
+            failures += (failures.empty() ? "" : "; ") + vk.error().message;
+            continue;
         }
-        return fail("the key of shortcut " + std::to_string(shortcut.id()) +
-                    (vk == 0 ? " has no Windows key code" : " is already held by another program"));
+        const std::lock_guard lock(keys_mutex_);
+        keys_.push_back(std::make_unique<Key>(Key{shortcut, service.handler, *vk}));
     }
+    return failures.empty() ? Result<void>{} : fail(failures);
+}
+
+bool Hotkeys::holds(const Shortcut& shortcut) {
     const std::lock_guard lock(keys_mutex_);
-    for (auto& key : added) {
-        keys_.push_back(std::move(key));
-    }
-    return {};
+    return std::ranges::any_of(keys_, [&](const auto& key) { return key->shortcut == shortcut; });
 }
 
 void Hotkeys::on_hotkey(WPARAM id) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,10 @@ inline constexpr int page_hotkey_ids = 0x1000;
 UINT virtual_key(Key key);
 // RegisterHotKey's modifier flags for a shortcut's modifiers, auto-repeat left out.
 UINT hotkey_modifiers(std::uint8_t modifiers);
+// Registers the shortcut's key system-wide as hotkey `id` of `window` and gives its key code. A
+// failure names the shortcut as `name` and says why, as GetLastError tells it: another program
+// holds the key, or the system refused it for another reason.
+Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std::string_view name);
 // Waits on a thread of its own for the key to come up and then calls `released` there, unless
 // the thread is stopped first (as it is when the returned object goes).
 std::jthread watch_release(UINT virtual_key, std::function<void()> released);
@@ -40,7 +45,9 @@ class Hotkeys {
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
 
-    // Registers every key of the service, or none of them when one is held by another program.
+    // Registers each key of the service on its own, so that a key another program holds leaves
+    // the others working; a key that this program holds already (from an earlier call) stays
+    // as it is. Fails, naming each, when a key could not be registered.
     Result<void> add(const ShortcutService& service);
     void on_hotkey(WPARAM id);
 
@@ -55,6 +62,7 @@ class Hotkeys {
     };
 
     void released(Key& key);
+    bool holds(const Shortcut& shortcut);
 
     App& app_;
     HWND window_;

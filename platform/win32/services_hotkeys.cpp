@@ -27,20 +27,12 @@ PageHotkeys::~PageHotkeys() {
 }
 
 Result<void> PageHotkeys::grab(const core::HotkeyRequest& request) {
-    const UINT vk = virtual_key(request.shortcut.key);
-    if (vk == 0) {
-        return fail("the keyboard has no key for the shortcut " + request.text);
+    const auto vk = register_hotkey(window_, hotkey_id(request.shortcut), request.shortcut,
+                                    request.text);
+    if (!vk) {
+        return std::unexpected(vk.error());
     }
-    if (!RegisterHotKey(window_, hotkey_id(request.shortcut),
-                        hotkey_modifiers(request.shortcut.modifiers), vk)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
-            return fail("the shortcut " + request.text + " is held by another program");
-        }
-        return fail("cannot register the shortcut " + request.text + ": " +
-                    hresult_code(HRESULT_FROM_WIN32(error)));
-    }
-    keys_.push_back({request.shortcut, vk, {}});
+    keys_.push_back({request.shortcut, *vk, {}});
     return {};
 }
 

@@ -13,11 +13,11 @@ namespace {
 // Far from the ids of the program's own tray icons, which count from 1.
 constexpr UINT notification_icon = 0xB000;
 
-NOTIFYICONDATAW icon_data(HWND window) {
+NOTIFYICONDATAW icon_data(HWND window, UINT icon) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = window;
-    data.uID = notification_icon;
+    data.uID = icon;
     return data;
 }
 
@@ -33,21 +33,26 @@ void copy_into(wchar_t (&field)[N], const std::string& text) {
 
 PageNotifications::~PageNotifications() {
     if (icon_added_) {
-        NOTIFYICONDATAW data = icon_data(window_);
+        NOTIFYICONDATAW data = icon_data(window_, notification_icon);
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
 }
 
-// Shows the balloon on the icon, putting the icon into the notification area first when it is
-// not there (yet, or any more).
+// Shows the balloon on the program's icon, or on the service's own, putting that into the
+// notification area first when it is not there (yet, or any more).
 bool PageNotifications::show_balloon(const std::string& title, const std::string& body) {
-    NOTIFYICONDATAW data = icon_data(window_);
+    const std::optional<UINT> program_icon = app_.tray().program_icon();
+    balloon_icon_ = program_icon.value_or(notification_icon);
+    NOTIFYICONDATAW data = icon_data(window_, balloon_icon_);
     data.uFlags = NIF_INFO;
     copy_into(data.szInfoTitle, title);
     copy_into(data.szInfo, body);
     data.dwInfoFlags = NIIF_INFO;
-    if (icon_added_ && Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    if ((program_icon || icon_added_) && Shell_NotifyIconW(NIM_MODIFY, &data)) {
         return true;
+    }
+    if (program_icon) {
+        return false;
     }
     if (!icon_) {
         const Icon& icon = app_.context().default_window_icon;
@@ -73,11 +78,11 @@ void PageNotifications::show(const std::string& title, const std::string& body, 
 }
 
 void PageNotifications::close(std::uint32_t id) {
-    if (id != showing_ || !icon_added_) {
+    if (id != showing_) {
         return;
     }
     showing_ = 0;
-    NOTIFYICONDATAW data = icon_data(window_);
+    NOTIFYICONDATAW data = icon_data(window_, balloon_icon_);
     data.uFlags = NIF_INFO;  // an empty text takes the balloon down
     Shell_NotifyIconW(NIM_MODIFY, &data);
 }

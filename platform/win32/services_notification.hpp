@@ -1,9 +1,10 @@
 #pragma once
 
-// The notification service's page commands, shown as balloons of a notification-area icon of
-// the service's own: the icon comes with the first notification and stays until the program
-// ends (or Explorer restarts, when the next notification brings it back). The icon shows one
-// balloon at a time: a new notification closes the one before.
+// The notification service's page commands, shown as balloons of the program's own icon in the
+// notification area, so that the player sees one icon, not two. Without one (the tray icon
+// could not be added), an icon of the service's own comes with the first notification and stays
+// until the program ends (or Explorer restarts, when the next notification brings it back). An
+// icon shows one balloon at a time: a new notification closes the one before.
 
 #include <cstdint>
 #include <string>
@@ -27,7 +28,8 @@ class PageNotifications final : public core::NotificationDisplay {
     PageNotifications& operator=(const PageNotifications&) = delete;
 
     core::NotificationService& service() { return service_; }
-    // The icon's callback message: the balloon clicked, timed out or hidden.
+    // The callback message of the icon that shows the balloon: the balloon clicked, timed out
+    // or hidden.
     void on_icon_event(LPARAM event);
 
     void show(const std::string& title, const std::string& body, Shown done) override;
@@ -41,6 +43,8 @@ class PageNotifications final : public core::NotificationDisplay {
     core::NotificationService service_;
     UniqueIcon icon_;
     bool icon_added_ = false;
+    // The icon whose balloon is up.
+    UINT balloon_icon_ = 0;
     std::uint32_t last_id_ = 0;
     // The notification whose balloon is up, or 0.
     std::uint32_t showing_ = 0;

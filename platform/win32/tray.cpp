@@ -20,15 +20,28 @@ NOTIFYICONDATAW icon_data(HWND owner, UINT uid) {
 }
 
 // Adds the icon to the notification area (NIM_ADD) or changes it there (NIM_MODIFY); without a
-// picture, one shown before goes.
+// picture, one shown before goes. The icons speak version 4 of the callback: the event and the
+// icon's id in the message's lParam, selection with the keyboard (NIN_KEYSELECT) and the
+// context menu's key (WM_CONTEXTMENU) reported; the tooltip then shows only when asked for.
 bool put_icon(DWORD action, HWND owner, UINT uid, std::string_view tooltip, HICON picture) {
     NOTIFYICONDATAW data = icon_data(owner, uid);
-    data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
+    data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON | NIF_SHOWTIP;
     data.uCallbackMessage = tray_message;
     data.hIcon = picture;
     const std::wstring tip = widen(tooltip).substr(0, std::size(data.szTip) - 1);
     tip.copy(data.szTip, tip.size());
-    return Shell_NotifyIconW(action, &data) != FALSE;
+    if (Shell_NotifyIconW(action, &data) == FALSE) {
+        return false;
+    }
+    data.uVersion = NOTIFYICON_VERSION_4;
+    return action != NIM_ADD || Shell_NotifyIconW(NIM_SETVERSION, &data) != FALSE;
+}
+
+// After a menu of the icon closed with nothing chosen, the keyboard goes back to the
+// notification area, where the player was.
+void return_focus(HWND owner, UINT uid) {
+    NOTIFYICONDATAW data = icon_data(owner, uid);
+    Shell_NotifyIconW(NIM_SETFOCUS, &data);
 }
 
 void remove_icon(HWND owner, UINT uid) {
@@ -89,16 +102,20 @@ void TrayIconImpl::on_mouse(HWND owner, UINT mouse_message) {
             return report_click(MouseButton::middle, ButtonState::down, at);
         case WM_MBUTTONUP:
             return report_click(MouseButton::middle, ButtonState::up, at);
-        case WM_LBUTTONUP:
+        // The left button's release comes again as NIN_SELECT, the icon chosen; the keyboard
+        // chooses it with NIN_KEYSELECT. Either is the click that brings the window back.
+        case NIN_SELECT:
+        case NIN_KEYSELECT:
             report_click(MouseButton::left, ButtonState::up, at);
             if (options_.menu_on_left_click) {
                 open_menu(owner, at);
             }
             return;
         case WM_RBUTTONUP:
-            report_click(MouseButton::right, ButtonState::up, at);
-            open_menu(owner, at);
-            return;
+            return report_click(MouseButton::right, ButtonState::up, at);
+        // After the right button's release, or from the keyboard's menu key.
+        case WM_CONTEXTMENU:
+            return open_menu(owner, at);
         default:
             return;
     }
@@ -117,6 +134,8 @@ void TrayIconImpl::open_menu(HWND owner, POINT at) {
     const UINT chosen = track_popup(menu_, owner, at);
     if (chosen > 0 && chosen <= options_.menu->entries.size()) {
         choose(options_.menu->entries[chosen - 1], chosen);
+    } else {
+        return_focus(owner, uid_);
     }
 }
 
@@ -175,6 +194,8 @@ void PageNotifyIcon::open_menu(POINT at) {
     }
     if (const UINT chosen = track_popup(menu_->handle(), owner_, at); chosen != 0) {
         menu_->choose(chosen);
+    } else {
+        return_focus(owner_, uid_);
     }
 }
 
@@ -215,7 +236,8 @@ void PageNotifyIcon::on_mouse(UINT mouse_message) {
         case WM_RBUTTONDOWN:
             return report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::down);
         case WM_RBUTTONUP:
-            report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::up);
+            return report(TrayIconEventKind::click, at, MouseButton::right, ButtonState::up);
+        case WM_CONTEXTMENU:
             return open_menu(at);
         case WM_MBUTTONDOWN:
             return report(TrayIconEventKind::click, at, MouseButton::middle, ButtonState::down);
@@ -292,6 +314,10 @@ TrayIcon* Tray::find(std::string_view id) {
     return found != icons_.end() ? found->get() : nullptr;
 }
 
+std::optional<UINT> Tray::program_icon() const {
+    return icons_.empty() ? std::nullopt : std::optional<UINT>(icons_.front()->uid());
+}
+
 std::unique_ptr<core::NativeTrayIcon> Tray::add_page_icon(core::TrayIconEvents events) {
     return std::make_unique<PageNotifyIcon>(page_icons_, owner_, ++last_page_uid_,
                                             std::move(events));
@@ -303,15 +329,17 @@ PageNotifyIcon* Tray::page_icon(UINT_PTR uid) const {
     return found != page_icons_->end() ? *found : nullptr;
 }
 
-void Tray::on_tray_message(WPARAM uid, LPARAM mouse_message) {
+void Tray::on_tray_message(LPARAM event) {
+    const UINT uid = HIWORD(event);
+    const UINT mouse_message = LOWORD(event);
     for (const auto& icon : icons_) {
         if (icon->uid() == uid) {
-            icon->on_mouse(owner_, static_cast<UINT>(mouse_message));
+            icon->on_mouse(owner_, mouse_message);
             return;
         }
     }
     if (PageNotifyIcon* icon = page_icon(uid)) {
-        icon->on_mouse(static_cast<UINT>(mouse_message));
+        icon->on_mouse(mouse_message);
     }
 }
 

@@ -6,6 +6,7 @@
 // the "TaskbarCreated" message and every icon is added again.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,9 +103,13 @@ class Tray {
 
     Result<void> add(TrayIconOptions options);
     TrayIcon* find(std::string_view id);
+    // The id of the program's own icon in the notification area, when it has one.
+    std::optional<UINT> program_icon() const;
     // A page's icon, shown by its first update.
     std::unique_ptr<core::NativeTrayIcon> add_page_icon(core::TrayIconEvents events);
-    void on_tray_message(WPARAM uid, LPARAM mouse_message);
+    // An icon's callback message, as version 4 lays it out: the event in the low word of
+    // lParam, the icon's id in its high word.
+    void on_tray_message(LPARAM event);
     // A WM_TIMER of the owner; false when it is not a tray icon's.
     bool on_timer(UINT_PTR id);
     void on_taskbar_created();

@@ -24,12 +24,13 @@ Result<void> checked(HRESULT hr, std::string_view what) {
 
 }  // namespace
 
-std::string start_failure(HRESULT hr) {
+std::unexpected<Error> start_failure(HRESULT hr) {
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return "cannot start the web view: no WebView2 runtime is installed (" + hresult_code(hr) +
-               ")";
+        return fail("cannot start the web view: no WebView2 runtime is installed (" +
+                        hresult_code(hr) + ")",
+                    ErrorCode::web_engine_missing);
     }
-    return "cannot start the web view: " + hresult_code(hr);
+    return fail("cannot start the web view: " + hresult_code(hr));
 }
 
 Result<void> mute(wv2::ICoreWebView2* core, bool muted) {
@@ -103,7 +104,7 @@ void WebViewImpl::create() {
                 return S_OK;
             }
             if (FAILED(error) || environment == nullptr) {
-                finish(fail(start_failure(FAILED(error) ? error : E_POINTER)));
+                finish(start_failure(FAILED(error) ? error : E_POINTER));
             } else {
                 create_controller(environment);
             }
@@ -111,7 +112,7 @@ void WebViewImpl::create() {
         });
     if (const HRESULT requested = create_environment(user_data_folder_, created.Get());
         FAILED(requested)) {
-        finish(fail(start_failure(requested)));
+        finish(start_failure(requested));
     }
 }
 
@@ -321,11 +322,12 @@ void WebViewImpl::navigation_completed(wv2::ICoreWebView2* sender,
     }
 }
 
-// A page whose render process ended, or that has hung for a while (a busy page is reported every
-// few seconds until it answers, and is waited for), is loaded again, at most three times a
-// minute, then the error page shows. Other processes' failures the runtime recovers from itself.
+// A page whose render process ended, or one of whose frames lost its render process (the game
+// may live in that frame), or that has hung for a while (a busy page is reported every few
+// seconds until it answers, and is waited for), is loaded again, at most three times a minute,
+// then the error page shows. Other processes' failures the runtime recovers from itself.
 void WebViewImpl::process_failed(wv2::ProcessFailedKind kind) {
-    if (kind == wv2::render_process_exited) {
+    if (kind == wv2::render_process_exited || kind == wv2::frame_render_process_exited) {
         recovery_->process_gone();
     } else if (kind == wv2::render_process_unresponsive) {
         if (hang_.unresponsive(core::HangWatch::Clock::now())) {

@@ -18,7 +18,7 @@ namespace platform::win32 {
 class WindowImpl;
 
 // The fatal start-up error for a runtime that could not be started.
-std::string start_failure(HRESULT hr);
+std::unexpected<Error> start_failure(HRESULT hr);
 
 // Mutes `core` through ICoreWebView2_8, which older runtimes lack: then the page cannot be muted.
 Result<void> mute(wv2::ICoreWebView2* core, bool muted);

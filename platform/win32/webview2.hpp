@@ -37,6 +37,7 @@ enum ProcessFailedKind : int {
     browser_process_exited = 0,
     render_process_exited = 1,
     render_process_unresponsive = 2,
+    frame_render_process_exited = 3,
 };
 
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT.

@@ -4,6 +4,7 @@
 
 #include "app.hpp"
 #include "dpi.hpp"
+#include "taskbar.hpp"
 #include "text.hpp"
 
 namespace platform::win32 {
@@ -227,7 +228,9 @@ Result<void> WindowImpl::set_fullscreen(bool fullscreen) {
     });
 }
 
-// Borderless, covering the whole monitor that holds the window, taskbar included.
+// Borderless, covering the whole monitor that holds the window, taskbar included. The taskbar
+// gives way only to a window that is restored before it is sized to the monitor, or that is
+// marked for it: this one is both. The placement kept says whether it comes back maximized.
 void WindowImpl::enter_fullscreen() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -238,13 +241,19 @@ void WindowImpl::enter_fullscreen() {
         placement_before_fullscreen_.showCmd = SW_SHOWMAXIMIZED;
         maximize_when_shown_ = false;
     }
-    style_before_fullscreen_ = GetWindowLongPtrW(window_, GWL_STYLE);
+    const bool visible = IsWindowVisible(window_) != FALSE;
+    if (IsZoomed(window_) && visible) {
+        ShowWindow(window_, SW_RESTORE);
+    }
+    // Restoring a hidden window would show it; it loses the maximized state with its frame.
+    style_before_fullscreen_ = GetWindowLongPtrW(window_, GWL_STYLE) & ~LONG_PTR{WS_MAXIMIZE};
     SetWindowLongPtrW(window_, GWL_STYLE, style_before_fullscreen_ & ~frame_bits);
     fullscreen_ = true;
     const RECT& area = monitor.rcMonitor;
-    SetWindowPos(
-        window_, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-        SWP_FRAMECHANGED | SWP_NOOWNERZORDER | (IsWindowVisible(window_) ? 0 : SWP_NOACTIVATE));
+    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER | (visible ? 0 : SWP_NOACTIVATE));
+    mark_fullscreen_for_taskbar(window_, true);
 }
 
 // Back to the frame, place and state the window had. Setting the placement of a hidden window
@@ -259,6 +268,7 @@ void WindowImpl::leave_fullscreen() {
     }
     SetWindowPlacement(window_, &placement);
     refresh_frame(window_);
+    mark_fullscreen_for_taskbar(window_, false);
 }
 
 LRESULT CALLBACK WindowImpl::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -2,7 +2,8 @@
 # shellcheck disable=SC2016,SC2317 # bash -c scripts take their values as arguments; checks call functions
 # The Windows installer under Wine, in a fresh prefix: a silent per-user install puts the program,
 # its shortcuts and its uninstall key in place; the installed program reports the missing
-# WebView2 runtime; a silent uninstall leaves nothing behind.
+# WebView2 runtime; a silent uninstall leaves nothing behind. Then the installer's pages, whose
+# last one offers to start the game only where the runtime is there.
 #
 #   tests/packaging/windows.sh [BUILD_DIR]     (default build/windows; builds its installer)
 set -uo pipefail
@@ -15,6 +16,7 @@ setup=$build/velmoria-$version-setup.exe
 key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$id"
 
 source tests/windows/wine.sh
+source tests/windows/program.sh
 # Wine links the prefix's Desktop to $HOME's: keep both inside the test's folder.
 export HOME=$WORK/home WINEPREFIX=$WORK/prefix
 mkdir -p "$HOME/Desktop"
@@ -67,8 +69,10 @@ check "nothing was written outside the user's profile" \
     bash -c '! comm -13 "$1" <(find "$2/drive_c" -print | sort) | grep -v "^$3/" | grep .' _ \
     "$WORK/before" "$WINEPREFIX" "$profile"
 
-timeout 60 "$WINE" "$install_dir/velmoria.exe" >/dev/null 2>"$WORK/err.crlf"
-status=$?
+(timeout 60 "$WINE" "$install_dir/velmoria.exe" >/dev/null 2>"$WORK/err.crlf"; echo $? >"$WORK/status") &
+check "the installed program tells the player in a box" answer_box Velmoria
+wait $!
+status=$(cat "$WORK/status")
 tr -d '\r' <"$WORK/err.crlf" >"$WORK/err"
 log "installed program: status $status, stderr: $(cat "$WORK/err")"
 check "the installed program ends with status 1, naming the missing WebView2 runtime" \
@@ -84,4 +88,54 @@ check "the uninstall leaves the prefix's files as they were before the install" 
     diff "$WORK/before" <(snapshot)
 check "no shortcut is left" test ! -e "$start_menu" -a ! -e "$desktop_link"
 check "no registry key or value names the program" registry_forgets_us
+
+# The installer's pages as a player goes through them, each answered with Return: its last page
+# offers to start the game only when the WebView2 runtime is there, and says where it comes from
+# when not. probe.exe reads the pages' texts.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -municode -static -DUNICODE -D_UNICODE \
+    -DWIN32_LEAN_AND_MEAN -o "$WORK/probe.exe" tests/windows/probe.cpp ||
+    { echo "not ok - probe.exe builds"; exit 1; }
+setup_texts() { "$WINE" "$WORK/probe.exe" texts "Velmoria Setup " 2>/dev/null | tr -d '\r'; }
+# answer_setup: Return to the installer's page, or to its box over the page.
+answer_setup() {
+    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Velmoria Setup' | tail -1)" \
+        2>/dev/null
+    xdotool key Return
+}
+# install_to_last_page: starts the installer and goes through its pages (and its box about the
+# runtime) with Return; true once its last page shows, whose texts are then in $WORK/last-page.
+install_to_last_page() {
+    "$WINE" "$setup" >/dev/null 2>&1 &
+    INSTALLER=$!
+    local tries
+    for ((tries = 0; tries < 30; tries++)); do
+        sleep 1
+        setup_texts >"$WORK/last-page"
+        grep -qF "Completing Velmoria Setup" "$WORK/last-page" && return 0
+        answer_setup
+    done
+    return 1
+}
+program_started() { "$WINE" tasklist 2>/dev/null | grep -qi velmoria.exe || [[ -n $(window Velmoria) ]]; }
+nothing_started() { ! program_started; }
+
+check "the installer's pages lead to its last page" install_to_last_page
+check "...which, without the runtime, says where it comes from" \
+    grep -qF "this computer has no Microsoft Edge WebView2 Runtime." "$WORK/last-page"
+check "...and offers no start of the game" bash -c '! grep -qF "&Run Velmoria" "$1"' _ "$WORK/last-page"
+answer_setup
+wait "$INSTALLER"
+sleep 2
+check "...so that finishing starts nothing" nothing_started
+
+register_runtime "$USER_SCOPE" "$STABLE" "120.0.2210.91" stand-in
+install_to_last_page
+check "with the runtime, the last page offers to start the game" \
+    grep -qF "&Run Velmoria" "$WORK/last-page"
+answer_setup
+check "...and finishing starts it (here a runtime without its engine: the program's box)" \
+    answer_box Velmoria
+wait "$INSTALLER"
+timeout 300 "$WINE" "$install_dir/uninstall.exe" /S
+"$WINESERVER" -w
 finish

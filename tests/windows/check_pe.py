@@ -46,6 +46,24 @@ COMMON_CONTROLS = {
     "publicKeyToken": "6595b64144ccf1df",
     "language": "*",
 }
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+# Per-monitor DPI awareness, version 2 where the system has it (Windows 10 1703), else version 1;
+# "true/pm" for systems before dpiAwareness.
+DPI_AWARENESS = "PerMonitorV2, PerMonitor"
+DPI_AWARE = "true/pm"
+SUPPORTED_OS = {
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
+}
+MANIFEST_ELEMENTS = (["assembly", "dependency", "dependentAssembly", "assemblyIdentity",
+                      "application", "windowsSettings", "dpiAware", "dpiAwareness",
+                      "compatibility", "application"] + ["supportedOS"] * len(SUPPORTED_OS))
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
@@ -247,12 +265,26 @@ def check_manifest(table, report):
     report.expect(root.tag == f"{{{ASM_V1}}}assembly" and root.get("manifestVersion") == "1.0",
                   f"manifest root is {root.tag} {root.attrib}")
     elements = [element.tag.split("}")[-1] for element in root.iter()]
-    report.expect(elements == ["assembly", "dependency", "dependentAssembly", "assemblyIdentity"],
-                  f"the manifest holds {elements}, not just the one dependency")
+    report.expect(elements == MANIFEST_ELEMENTS,
+                  f"the manifest holds {elements}, not just the common-controls dependency, the "
+                  "DPI awareness and the supported systems")
     identity = root.find(f"{{{ASM_V1}}}dependency/{{{ASM_V1}}}dependentAssembly/"
                          f"{{{ASM_V1}}}assemblyIdentity")
     report.expect(identity is not None and identity.attrib == COMMON_CONTROLS,
                   f"the dependency is {None if identity is None else identity.attrib}")
+    settings = f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings/"
+    for name, namespace, wanted in (("dpiAwareness", SETTINGS_2016, DPI_AWARENESS),
+                                    ("dpiAware", SETTINGS_2005, DPI_AWARE)):
+        found = root.findtext(f"{settings}{{{namespace}}}{name}")
+        report.expect(found is not None and found.strip() == wanted,
+                      f"the manifest's {name} is {found!r}, not {wanted!r}")
+    systems = [element.get("Id", "").lower() for element in
+               root.iterfind(f"{{{COMPATIBILITY}}}compatibility/{{{COMPATIBILITY}}}application/"
+                             f"{{{COMPATIBILITY}}}supportedOS")]
+    missing = [name for guid, name in SUPPORTED_OS.items() if guid not in systems]
+    unknown = [guid for guid in systems if guid not in SUPPORTED_OS]
+    report.expect(not missing and not unknown,
+                  f"the manifest's supported systems lack {missing} and name unknown {unknown}")
 
 
 def check(path, version, icons_dir):

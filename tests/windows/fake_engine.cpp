@@ -117,6 +117,13 @@
 //   FAKE_WEBVIEW2_CONTROLLER_FAILURES=N[:HRESULT]
 //                                 the first N controller creations of the run fail with HRESULT
 //                                 (E_FAIL when not given), logged "engine: controller fails CODE"
+//   FAKE_WEBVIEW2_FAIL_STEP=STEP[:HRESULT]
+//                                 one step of making the web view fails with HRESULT (E_FAIL when
+//                                 not given), logged "engine: STEP fails CODE": "environment"
+//                                 (the environment's completion), "web_view" (the controller's
+//                                 get_CoreWebView2), "document_script" (the completion of
+//                                 AddScriptToExecuteOnDocumentCreated) or "navigate" (the first
+//                                 Navigate call)
 //   FAKE_WEBVIEW2_FAILURES=FILE   navigations that fail: a line "URI STATUS [TIMES]" each
 //                                 (STATUS a COREWEBVIEW2_WEB_ERROR_STATUS number, such as 12 for a
 //                                 refused connection or 5 for an invalid certificate, or
@@ -132,7 +139,8 @@
 //                                 process fails, N times in the run (1 when not given), each
 //                                 once a page has loaded after the one before: KIND is a
 //                                 COREWEBVIEW2_PROCESS_FAILED_KIND number (0 the browser process,
-//                                 1 the page's render process, 2 it hangs, ...). The engine logs
+//                                 1 the page's render process, 2 it hangs, 3 a frame's render
+//                                 process, ...). The engine logs
 //                                 "engine: process failed KIND", and after the browser process's
 //                                 end its web views and environment are gone ("engine: gone");
 //                                 its processes go FAKE_WEBVIEW2_BROWSER_EXIT_AFTER milliseconds
@@ -429,6 +437,24 @@ UINT setting_number(const char* name) {
 std::wstring setting_path(const char* name) {
     std::wstring path = setting(name);
     return path.starts_with(L'/') ? L"Z:" + path : path;
+}
+
+// The failure FAKE_WEBVIEW2_FAIL_STEP asks of `step`, the first time it is taken; logged.
+std::optional<HRESULT> step_failure(const std::wstring& step) {
+    static std::wstring how = setting("FAKE_WEBVIEW2_FAIL_STEP");
+    const std::size_t colon = how.find(L':');
+    if (how.empty() || how.substr(0, colon) != step) {
+        return std::nullopt;
+    }
+    const HRESULT failure =
+        colon == std::wstring::npos
+            ? E_FAIL
+            : static_cast<HRESULT>(std::wcstoul(how.c_str() + colon + 1, nullptr, 0));
+    how.clear();
+    wchar_t code[16];
+    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(failure));
+    log((narrow(step) + " fails").c_str(), code);
+    return failure;
 }
 
 // The non-empty lines of the UTF-8 file a setting names, without their line ends.
@@ -914,6 +940,9 @@ HRESULT STDMETHODCALLTYPE get_source(WebView* self, LPWSTR* uri) {
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR uri) {
     log("navigate", uri);
+    if (const auto failure = step_failure(L"navigate")) {
+        return *failure;
+    }
     if (self->closed) {
         return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     }
@@ -1038,11 +1067,15 @@ HRESULT STDMETHODCALLTYPE add_document_script(WebView* self, LPCWSTR script, IUn
     if (handler != nullptr) {
         handler->AddRef();
     }
-    complete([self, handler, speaks, text, id = L"script-" + std::to_wstring(document_scripts)] {
-        self->api_scripts += speaks ? 1 : 0;
-        script_host::add_script(self, narrow(text));
+    const HRESULT outcome = step_failure(L"document_script").value_or(S_OK);
+    complete([self, handler, speaks, text, outcome,
+              id = L"script-" + std::to_wstring(document_scripts)] {
+        self->api_scripts += speaks && SUCCEEDED(outcome) ? 1 : 0;
+        if (SUCCEEDED(outcome)) {
+            script_host::add_script(self, narrow(text));
+        }
         if (handler != nullptr) {
-            invoke(handler, S_OK, id.c_str());
+            invoke(handler, outcome, SUCCEEDED(outcome) ? id.c_str() : nullptr);
             handler->Release();
         }
     });
@@ -2242,6 +2275,10 @@ HRESULT STDMETHODCALLTYPE close(Controller* self) {
 }
 
 HRESULT STDMETHODCALLTYPE get_web_view(Controller* self, Object** view) {
+    if (const auto failure = step_failure(L"web_view")) {
+        *view = nullptr;
+        return *failure;
+    }
     add_ref(self->view);
     *view = self->view;
     return S_OK;
@@ -2392,8 +2429,10 @@ void start_fake_engine(IUnknown* created_handler) {
     environment->answers[1] = &idl::ICoreWebView2Environment5::iid;
     log("environment");
     created_handler->AddRef();
-    complete([created_handler, environment] {
-        invoke(created_handler, S_OK, static_cast<void*>(environment));
+    const auto failure = step_failure(L"environment");
+    complete([created_handler, environment, failure] {
+        invoke(created_handler, failure.value_or(S_OK),
+               failure ? nullptr : static_cast<void*>(environment));
         created_handler->Release();
     });
 }

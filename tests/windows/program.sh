@@ -78,3 +78,11 @@ centred() {
     dy=$((y - top + (h + top + bottom) / 2 - SCREEN_HEIGHT / 2))
     ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
 }
+
+# answer_box TITLE: waits for a visible window titled TITLE (a message box) and answers it with
+# Return; fails when none shows within 30 s.
+answer_box() {
+    poll 30 "[[ -n \$(window '$1') ]]" || return 1
+    xdotool windowactivate --sync "$(window "$1")" 2>/dev/null
+    xdotool key Return
+}

@@ -5,7 +5,7 @@
 # the X server, from the engine's log of what the program asked of it, and from what reaches
 # the host; never from the program's own say-so.
 #
-#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE
+#   test_desktop.sh VELMORIA_EXE FAKE_RUNTIME_DLL TASKBAR_EXE TASKBAR_LIST_DLL PROBE_EXE
 #
 # The tray icon and its menu are reached as tray.sh says. A task dialog with only its own buttons
 # ignores Escape and its close button under Wine, so the decline button is chosen with Tab and
@@ -14,11 +14,17 @@ set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 source "$(dirname "$0")/program.sh"
 source "$(dirname "$0")/tray.sh"
-exe=$1 fake_runtime=$2 taskbar=$3
+exe=$1 fake_runtime=$2 taskbar=$3 taskbar_list=$4 probe=$5
 login_page=https://game.velmoria.example/qelt/client/login.php
 
 desktop_start
 program_install "$exe" "$fake_runtime"
+# The stand-in taskbar list (taskbar_list.cpp) in place of Wine's; it logs to the program's stderr.
+cp "$taskbar_list" "$WINEPREFIX/drive_c/taskbar_list.dll"
+taskbar_class='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090}\InprocServer32'
+reg add "$taskbar_class" /ve /t REG_SZ /d 'C:\taskbar_list.dll' /f
+reg add "$taskbar_class" /v ThreadingModel /t REG_SZ /d Apartment /f
+taskbar_marks() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^taskbar: //p' | tr '\n' '|'; }
 
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "$2"; }
@@ -42,7 +48,8 @@ close_and_answer() {
 }
 
 log "the login page"
-start_program
+# Wine keeps no AppUserModelID (its call is a stub), but its trace names the one the program gave.
+start_program WINEDEBUG=-all,fixme+shcore
 poll 60 '[[ -n $(window Velmoria) ]]'
 main=$(window Velmoria)
 check "the window is shown" test -n "$main"
@@ -50,6 +57,9 @@ check "its client area is 600 x 430" test "$(client_size "$main")" = "600 430"
 check "its outer frame is centred on the screen" centred "$main"
 check "it can be neither resized nor maximized yet" \
     bash -c "! xprop -id $main _NET_WM_ALLOWED_ACTIONS | grep -qE 'RESIZE|MAXIMIZE'"
+check "the process has the application's AppUserModelID before the web view's runtime starts" \
+    eval '[[ $(tr -d "\r" <"$WORK/stderr" | grep -E "AppUserModelID|^engine: environment" | head -1) == \
+        *"SetCurrentProcessExplicitAppUserModelID L\"qelt.korvessa.example\""* ]]'
 check "its web view loads the login page" \
     poll 10 "engine_has -xF 'navigate $login_page'"
 check "...and fills the client area" test "$(last_bounds)" = "0 0 600 430"
@@ -98,6 +108,11 @@ check "a left click on the tray icon restores a minimized window" \
     poll 10 "mapped $main && ! iconic $main"
 check "...in front, with the keyboard focus in the page" \
     poll 10 'active $main && (($(engine_count "^focus") > focus_moves))'
+close_and_answer "$main" decline
+poll 10 "! mapped $main"
+"$WINE" "$taskbar" keyselect 1
+check "choosing the tray icon with the keyboard shows the window again, in front" \
+    poll 10 "mapped $main && active $main"
 close_and_answer "$main" accept
 check "accepting the close box (Return picks 关闭游戏) ends the program with status 0" \
     poll 20 "ended_with 0"
@@ -119,9 +134,13 @@ check "F11 switches to full screen on the whole monitor, without a frame" \
     poll 10 "fullscreen $game"
 check "...the web view filling the monitor" \
     poll 10 '[[ $(last_bounds) == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]'
+check "...marked full screen for the taskbar, and restored first, so that the taskbar gives way" \
+    test "$(taskbar_marks)" = "full screen on $game_title, restored|"
 xdotool key F11
 check "F11 again leaves full screen, back to maximized" \
     poll 10 "! fullscreen $game && has_state $game _NET_WM_STATE_MAXIMIZED_VERT"
+check "...the taskbar's mark taken away" \
+    test "$(taskbar_marks)" = "full screen on $game_title, restored|full screen off $game_title, maximized|"
 xdotool key F11
 poll 10 "fullscreen $game"
 xdotool key Escape
@@ -169,6 +188,25 @@ check "全屏模式 switches the game window to full screen" poll 10 "fullscreen
 choose "$tray_menu_entries"
 check "退出, the last of five entries, ends the program with status 0 and no close box" \
     poll 20 'ended_with 0 && [[ -z $(window "请确认") ]]'
+wait "$PROGRAM" 2>/dev/null
+
+log "F11 held by another program (probe.exe)"
+held() { ! "$WINE" "$probe" free "$1"; }
+"$WINE" "$probe" hold 0x7A >"$WORK/holder" 2>/dev/null &
+holder=$!
+poll 30 "grep -q held $WORK/holder"
+start_program FAKE_WEBVIEW2_NEXT_PAGE="$game_page"
+poll 60 '[[ -n $(window "$game_title") ]]'
+game=$(window "$game_title")
+check "the game page still takes Escape" poll 10 "held 0x1B"
+stop_pid "$holder"
+choose 4
+check "...and, once F11 is let go, takes it at the next game page" poll 20 "held 0x7A"
+xdotool windowactivate --sync "$game"
+xdotool key F11
+check "...where F11 switches to full screen" poll 10 "fullscreen $game"
+choose "$tray_menu_entries"
+poll 20 'ended_with 0'
 wait "$PROGRAM" 2>/dev/null
 unregister_runtimes
 finish

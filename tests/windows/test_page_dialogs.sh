@@ -148,9 +148,10 @@ sleep 2
 check "...and F6 delivers nothing" test "$(deliveries)" = 2
 
 log "notifications"
-check "a notification puts an icon of its own into the notification area, beside the program's" \
-    poll 30 'call_answered 27 && second_icon'
-check "...and a second one shows on it" poll 30 "call_answered 28"
+check "a notification is shown" poll 30 'call_answered 27'
+check "...and a second one" poll 30 "call_answered 28"
+sleep 1
+check "...on the program's own icon, with no second icon in the notification area" eval '! second_icon'
 check "...and the service's other commands answer" poll 30 "call_answered 38"
 
 log "a document that has gone"

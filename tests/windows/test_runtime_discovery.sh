@@ -11,12 +11,17 @@
 #   test_runtime_discovery.sh VELMORIA_EXE FAKE_LOADER_DLL FAKE_RUNTIME_DLL
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
+source "$(dirname "$0")/program.sh"
 exe=$1 fake_loader=$2 fake_runtime=$3
 
-# start [ANSWER]: runs a copy of the program from $WORK/app; sets STATUS and ERR (stderr).
+# start [ANSWER]: runs a copy of the program from $WORK/app, answering its start-up failure box;
+# sets STATUS and ERR (stderr).
 start() {
     FAKE_WEBVIEW2_ANSWER=${1:-return} timeout 60 "$WINE" "$WORK/app/velmoria.exe" \
-        >/dev/null 2>"$WORK/err"
+        >/dev/null 2>"$WORK/err" &
+    local program=$!
+    answer_box Velmoria || log "no start-up failure box"
+    wait "$program"
     STATUS=$?
     ERR=$(tr -d '\r' <"$WORK/err")
 }

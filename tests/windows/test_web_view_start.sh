@@ -3,10 +3,12 @@
 # real one can: a failed controller creation is tried again from a new environment, up to three
 # times, and then ends the start-up with the fatal error; a failure that says the runtime's state
 # forbids it (ERROR_INVALID_STATE: another process holds the user-data folder with other
-# options) is not tried again. A page whose render process ends is loaded again, one that hangs
+# options) is not tried again; the other steps' failures end the start-up at once. The player is
+# told in a box. A page whose render process (or a frame's) ends is loaded again, one that hangs
 # once the hang has lasted; when the browser process ends, a new environment and web view go
 # back to the last address once its processes have gone, muted if the page was, and when none
-# can be made the player is told; other processes' failures are left to the runtime. Completions come late and out of order, so
+# can be made the player is told; other processes' failures are left to the runtime. Completions
+# come late and out of order, so
 # nothing here leans on the order of the engine's callbacks.
 #
 #   test_web_view_start.sh VELMORIA_EXE FAKE_RUNTIME_DLL
@@ -41,15 +43,32 @@ check "...and the window shows" poll 20 '[[ -n $(window Velmoria) ]]'
 end_program
 
 run_with 3
-check "a third failure ends the start-up with status 1" poll 60 'ended_with 1'
+answer_box Velmoria
+check "a third failure ends the start-up with status 1, once its box is answered" \
+    poll 60 'ended_with 1'
 check "...naming the engine's error" test "$(fatal_error)" = "$fatal: 0x80004005"
 check "...after three environments, and without a page" \
     test "$(environments) $(engine_count '^navigate ')" = "3 0"
 
 run_with 1:0x8007139F
+answer_box Velmoria
 check "ERROR_INVALID_STATE ends the start-up at once" poll 60 'ended_with 1'
 check "...naming it" test "$(fatal_error)" = "$fatal: 0x8007139F"
 check "...with no second environment" test "$(environments)" = 1
+
+# Every other step of making the web view: its failure is the fatal error, told in a box. (The
+# table comes on its own descriptor: the program must not read it.)
+while read -r step error <&4; do
+    start_program FAKE_WEBVIEW2_LATE=200 FAKE_WEBVIEW2_FAIL_STEP="$step"
+    check "$step failing: a box tells the player" answer_box Velmoria
+    check "...then the start-up ends with status 1, naming the engine's error" \
+        eval 'poll 60 "ended_with 1" && [[ $(fatal_error) == "$error: 0x80004005" ]]'
+done 4<<'STEPS'
+environment error while running the application: cannot start the web view
+web_view error while running the application: cannot create the web view
+document_script error while running the application: cannot create the web view
+navigate error while running the application: cannot create the web view
+STEPS
 login_page=https://game.velmoria.example/qelt/client/login.php
 next_page=https://game.velmoria.example/qelt/client/next.php
 loads() { engine_count "^loaded $1\$"; }
@@ -92,6 +111,11 @@ reports_before_reload() {
 }
 check "...once the hang has lasted, not at the first report" test "$(reports_before_reload)" -ge 4
 check "...and the new document's page answers" poll 10 'engine_has -x "page answers again"'
+end_program
+
+fail_process 3
+check "a frame's render process ends: the page is loaded again, as after a crash" \
+    poll 30 '[[ $(again) == 1 && $(loads "$next_page") == 2 ]]'
 end_program
 
 # The browser process's end takes the web view; its processes take a while more to go, and until

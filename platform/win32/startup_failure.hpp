@@ -1,0 +1,20 @@
+#pragma once
+
+// A start-up that fails is told to the player in a message box before the process ends: a
+// windowed program's error stream goes nowhere, and without the box a double click on the
+// program would seem to do nothing.
+
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace platform::win32 {
+
+// Where a player gets the web-view runtime when it is missing.
+inline constexpr std::string_view runtime_download_address =
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
+
+// Blocks until the player has answered the box; `product` is its caption.
+void show_startup_failure(std::string_view product, const Error& error);
+
+}  // namespace platform::win32
