@@ -384,12 +384,12 @@ void WebViewImpl::restart_failed(const Error& error) {
         if (alive.expired()) {
             return;
         }
+        const std::string& product = window_.win_app().context().config.product_name;
         TaskBox box;
-        box.title = "Velmoria";
-        box.text = "游戏页面意外终止，且无法重新载入。请重新启动 Velmoria。\n\n"
-                   "The game page stopped and could not be loaded again. Please start Velmoria "
-                   "again.\n\n(" +
-                   error.message + ")";
+        box.title = product;
+        box.text = "游戏页面意外终止，且无法重新载入。请重新启动 " + product + "。\n\n" +
+                   "The game page stopped and could not be loaded again. Please start " +
+                   product + " again.\n\n(" + error.message + ")";
         box.kind = MessageKind::error;
         box.buttons = {"确定"};
         show_task_box(box, window_.win_app().open_boxes());
