@@ -24,7 +24,7 @@ constexpr ArgumentDoc one_path{"path", "string", true, "a path of this system", 
 constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in order",
                             R"(["/a", "b"])"};
 constexpr ArgumentDoc event_name{"event", "string", true,
-                                 "the event's name: letters, digits, -, /, : and _, at most 256",
+                                 "the event's name: letters, digits, -, /, : and _",
                                  R"("score/changed")"};
 constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
 constexpr ArgumentDoc box_title{"title", "string", false,

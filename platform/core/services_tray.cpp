@@ -22,11 +22,7 @@ PageTrayIcon* read_icon(ServiceState& state, const Call& call) {
 
 // A text the page may leave out or set to null (none).
 std::optional<std::string> read_text(const Args& args, std::string_view key) {
-    auto text = args.text_or(key, "");
-    if (text && text->size() > max_tray_text_bytes) {
-        return args.invalid(key, "longer than " + std::to_string(max_tray_text_bytes) + " bytes");
-    }
-    return text;
+    return args.text_or(key, "");
 }
 
 // The picture under `key`: the calling page's image (copied), or none for null. The outer

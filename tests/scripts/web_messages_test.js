@@ -42,6 +42,7 @@ function page({ webview = true } = {}) {
     HTMLAnchorElement: class {},
     HTMLAreaElement: class {},
     Uint8Array,
+    TextEncoder,
     ArrayBuffer,
     Promise,
     Map,

@@ -250,12 +250,14 @@ TEST_F(ServicesTest, AListenerNeedsADocumentOfTheCallingPage) {
 
 TEST_F(ServicesTest, EventNamesHoldOnlyLettersDigitsAndFourMarks) {
     for (const std::string& name : std::vector<std::string>{
-             "", "a b", "a.b", "score!", "\xc3\xa9vent", std::string(257, 'a')}) {
+             "", "a b", "a.b", "score!", "\xc3\xa9vent"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(call("event:emit", {{"event", name}}),
                   error("invalid args `event` for command `event:emit`: event names hold only "
                         "letters, digits, -, /, : and _"));
     }
+    EXPECT_EQ(call("event:emit", {{"event", std::string(257, 'a')}}),
+              error("invalid args `event` for command `event:emit`: longer than 256 bytes"));
     for (const std::string& name : std::vector<std::string>{"a-b/c:d_E9", std::string(256, 'z')}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(call("event:emit", {{"event", name}}), ok(nullptr));

@@ -112,7 +112,6 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
     const json largest = image(256, 256, 1);
     const json maker_image = image(1, 1, 1, maker_page, frame_b);
     ASSERT_TRUE(create({{"id", "taken"}}).contains("ok"));
-    const std::string long_text(core::max_tray_text_bytes + 1, 'x');
     struct Case {
         const char* what;
         json args;
@@ -138,8 +137,8 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
          invalid("tray:create", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
         {"an icon that is no handle", {{"icon", "x.png"}},
          invalid("tray:create", "icon", "expected an integer, got string")},
-        {"a tooltip too long", {{"tooltip", long_text}},
-         invalid("tray:create", "tooltip", "longer than 4096 bytes")},
+        {"a tooltip too long", {{"tooltip", std::string(1025, 'x')}},
+         invalid("tray:create", "tooltip", "longer than 1024 bytes")},
         {"a title that is no text", {{"title", 3}},
          invalid("tray:create", "title", "expected a string, got number")},
         {"visible that is no flag", {{"visible", "yes"}},
@@ -181,8 +180,8 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
          invalid("tray:set_menu_on_left_click", "enabled", "expected a boolean, got null")},
         {"tray:set_temp_dir", {{"rid", rid}, {"path", false}},
          invalid("tray:set_temp_dir", "path", "expected a string, got boolean")},
-        {"tray:set_title", {{"rid", rid}, {"title", long_text}},
-         invalid("tray:set_title", "title", "longer than 4096 bytes")},
+        {"tray:set_title", {{"rid", rid}, {"title", std::string(257, 'x')}},
+         invalid("tray:set_title", "title", "longer than 256 bytes")},
         {"tray:set_icon", {{"rid", rid}, {"icon", too_large}},
          invalid("tray:set_icon", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
         {"tray:set_menu", {{"rid", rid}, {"menu", 8}}, error("no menu with id 8")},

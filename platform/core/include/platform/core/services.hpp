@@ -61,9 +61,10 @@ class Args {
     bool given(std::string_view key) const { return find(key) != nullptr; }
     // Rejects the call as invalid for `key`; always nullopt.
     std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
+    // The argument as sent, not copied; nullptr when absent.
+    const nlohmann::json* find(std::string_view key) const;
 
   private:
-    const nlohmann::json* find(std::string_view key) const;
     const Call& call_;
 };
 

@@ -23,7 +23,6 @@ namespace platform::core {
 
 // Larger pictures make no sense in a notification area and would be sent in full to the panel.
 inline constexpr int max_tray_icon_side = 256;
-inline constexpr std::size_t max_tray_text_bytes = 4096;
 
 // What a page's icon shows and how it behaves, as the backend puts it in the notification area.
 struct TrayIconLook {
