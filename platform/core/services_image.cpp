@@ -36,7 +36,16 @@ void keep(ServiceState& state, const Call& call, const std::string& frame, Image
 
 void keep_decoded(ServiceState& state, const Call& call, const std::string& frame,
                   std::span<const std::uint8_t> bytes) {
-    auto pixels = state.host.decode_image(bytes);
+    const auto header = read_image_header(bytes);
+    if (!header) {
+        call->reject(header.error().message);
+        return;
+    }
+    if (auto size = check_image_size(header->width, header->height); !size) {
+        call->reject(size.error().message);
+        return;
+    }
+    auto pixels = state.host.decode_image(header->format, bytes);
     if (!pixels) {
         call->reject(pixels.error().message);
         return;

@@ -52,7 +52,8 @@ class GtkServices final : public core::ServiceHost {
     core::NotificationService& notifications() override;
 
     // services_image.cpp
-    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+    Result<core::ImagePixels> decode_image(core::ImageFormat format,
+                                           std::span<const std::uint8_t> bytes) override;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
         std::string_view id, core::TrayIconEvents events) override;

@@ -18,6 +18,18 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     }
 }
 
+const char* loader_name(core::ImageFormat format) {
+    switch (format) {
+        case core::ImageFormat::png:
+            return "png";
+        case core::ImageFormat::jpeg:
+            return "jpeg";
+        case core::ImageFormat::ico:
+            return "ico";
+    }
+    return "png";
+}
+
 core::ImagePixels rgba_of(GdkPixbuf* decoded) {
     GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);  // a copy with alpha
     const int width = gdk_pixbuf_get_width(pixbuf);
@@ -36,11 +48,19 @@ core::ImagePixels rgba_of(GdkPixbuf* decoded) {
 
 }  // namespace
 
-Result<core::ImagePixels> GtkServices::decode_image(std::span<const std::uint8_t> bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+Result<core::ImagePixels> GtkServices::decode_image(core::ImageFormat format,
+                                                    std::span<const std::uint8_t> bytes) {
+    // The loader of that format alone: the sniffing loader would run any installed one.
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_name(format), &error);
+    if (loader == nullptr) {
+        Result<core::ImagePixels> missing =
+            fail(std::string("no image decoder: ") + error->message);
+        g_error_free(error);
+        return missing;
+    }
     Loading loading;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &loading);
-    GError* error = nullptr;
     const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
                          gdk_pixbuf_loader_close(loader, &error);
     if (!written) {

@@ -9,7 +9,20 @@ namespace platform::win32 {
 
 namespace {
 
-Result<core::ImagePixels> decode(IWICImagingFactory* factory, std::span<const std::uint8_t> bytes) {
+const GUID& container_of(core::ImageFormat format) {
+    switch (format) {
+        case core::ImageFormat::png:
+            return GUID_ContainerFormatPng;
+        case core::ImageFormat::jpeg:
+            return GUID_ContainerFormatJpeg;
+        case core::ImageFormat::ico:
+            return GUID_ContainerFormatIco;
+    }
+    return GUID_ContainerFormatPng;
+}
+
+Result<core::ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat format,
+                                 std::span<const std::uint8_t> bytes) {
     const auto damaged = [](HRESULT hr) {
         return fail("the image cannot be decoded: " + hresult_code(hr));
     };
@@ -19,10 +32,13 @@ Result<core::ImagePixels> decode(IWICImagingFactory* factory, std::span<const st
         hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                           static_cast<DWORD>(bytes.size()));
     }
+    // The decoder of that format alone: one found from the stream could be any installed codec.
     ComPtr<IWICBitmapDecoder> decoder;
     if (SUCCEEDED(hr)) {
-        hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              decoder.GetAddressOf());
+        hr = factory->CreateDecoder(container_of(format), nullptr, decoder.GetAddressOf());
+    }
+    if (SUCCEEDED(hr)) {
+        hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
     }
     ComPtr<IWICBitmapFrameDecode> frame;
     if (SUCCEEDED(hr)) {
@@ -60,14 +76,15 @@ Result<core::ImagePixels> decode(IWICImagingFactory* factory, std::span<const st
 
 }  // namespace
 
-Result<core::ImagePixels> WinServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
+Result<core::ImagePixels> WinServiceHost::decode_image(core::ImageFormat format,
+                                                       std::span<const std::uint8_t> bytes) {
     ComPtr<IWICImagingFactory> factory;
     const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_PPV_ARGS(factory.GetAddressOf()));
     if (FAILED(hr)) {
         return fail("no image decoder: " + hresult_code(hr));
     }
-    return decode(factory.Get(), bytes);
+    return decode(factory.Get(), format, bytes);
 }
 
 }  // namespace platform::win32

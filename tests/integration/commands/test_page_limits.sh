@@ -117,6 +117,56 @@ it_expect "the largest notification is shown" \
 it_expect "the notification server got the whole body" \
     it_poll 10 'grep -q "b\{4096\}" "$T/notifications.log"'
 
+IT_CASE="images"
+# [file made by ImageMagick (or written here), what the page gets: "image WxH" or the error]
+mkdir -p "$T/images"
+"$IT_PY" - "$T/images/huge.tiff" <<'PY'
+import struct, sys
+# A TIFF header naming 16384 x 16384 RGB pixels in one strip, and 32 KiB of data.
+tags = [(256, 4, 16384), (257, 4, 16384), (258, 3, 8), (259, 3, 1), (262, 3, 2),
+        (273, 4, 8 + 2 + 12 * 9 + 4), (277, 3, 3), (278, 4, 16384), (279, 4, 32768)]
+ifd = struct.pack("<H", len(tags)) + b"".join(struct.pack("<HHII", t, k, 1, v) for t, k, v in tags)
+open(sys.argv[1], "wb").write(b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0" + b"\0" * 32768)
+PY
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"/>' >"$T/images/a.svg"
+for made in "xc:red 4096x4096 big.png" "xc:blue 64x48 a.jpg" "xc:green 32x32 a.ico" \
+    "xc:red 16x16 a.tiff" "xc:red 16x16 a.bmp" "xc:red 16x16 a.gif" "xc:red 16x16 a.xpm" \
+    "xc:red 16x16 a.ppm" "xc:red 16x16 a.tga"; do
+    read -r colour size file <<<"$made"
+    convert -size "$size" "$colour" "$T/images/$file"
+done
+not_an_image='"the image is not a PNG, JPEG or ICO file"'
+while IFS='|' read -r file want; do
+    [[ -z $file ]] && continue
+    start_body "const bytes = '$(base64 -w0 "$T/images/$file")';
+        try {
+            const rid = await velmoriaHost.invoke('image:from_encoded', {bytes, frame: velmoriaHost.frame});
+            const size = await velmoriaHost.invoke('image:size', {rid});
+            await velmoriaHost.invoke('resource:release', {rid});
+            return 'image ' + size.width + 'x' + size.height;
+        } catch (e) { return String(e); }"
+    slowest=$(pings "$CMD_WIN")
+    it_expect "$file: the window answered every ping meanwhile (slowest: $slowest ms)" test -n "$slowest"
+    it_poll 60 'host_reply $PENDING >/dev/null'
+    cmd_same "$file" "$(host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok"))')" "$want"
+done <<EOF
+big.png|"image 4096x4096"
+a.jpg|"image 64x48"
+a.ico|"image 32x32"
+a.svg|$not_an_image
+a.tiff|$not_an_image
+huge.tiff|$not_an_image
+a.bmp|$not_an_image
+a.gif|$not_an_image
+a.xpm|$not_an_image
+a.ppm|$not_an_image
+a.tga|$not_an_image
+EOF
+peak=$(awk '/^VmHWM/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status")
+# The host's peak: the program and its engine, one 4096 x 4096 image (64 MiB, twice while it is
+# copied) and the page's calls of a few MiB each; a huge image decoded whole would add 1 GiB.
+it_expect "the host's peak memory stays under 600 MiB ($peak MiB)" test "$peak" -lt 600
+
 IT_CASE="alert"
 start_body 'alert("y".repeat(8 << 20)); return "after the alert";'
 slowest=$(pings "$CMD_WIN")

@@ -39,6 +39,21 @@ class Image final : public HostObject {
 // Fails, saying why, when an image of that size may not be made.
 Result<void> check_image_size(std::int64_t width, std::int64_t height);
 
+// The encoded formats pages may hand the host.
+enum class ImageFormat { png, jpeg, ico };
+
+struct ImageHeader {
+    ImageFormat format;
+    std::int64_t width;
+    std::int64_t height;
+};
+
+// The format, told by the file's signature, and the size its header gives, read before any
+// decoder sees the bytes (a decoder may allocate the whole image before it says how large it
+// is). Fails for any other format and for a header that is cut short or names no size. An icon's
+// size is its largest picture's, as its directory and each picture's own header give it.
+Result<ImageHeader> read_image_header(std::span<const std::uint8_t> bytes);
+
 // The file a page names for an image, when it may be read: an absolute path without "..",
 // naming (after every link is followed) a regular file that the player chose in a file dialog
 // during this run or that lies inside one of the program's own folders. The error tells the page

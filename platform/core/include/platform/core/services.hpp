@@ -212,10 +212,12 @@ class ServiceHost {
     virtual PageHotkeys& hotkeys() = 0;
     virtual NotificationService& notifications() = 0;
 
-    // Decodes an encoded image (PNG, JPEG and ICO at least) with the platform's decoder; fails,
-    // saying why, for damaged data or an image beyond check_image_size (images.hpp), which is
-    // checked before the pixels are decoded.
-    virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
+    // Decodes an encoded image of that format (read_image_header told it, and its size passed
+    // check_image_size) with the platform's decoder for that format alone; fails, saying why,
+    // for damaged data or an image beyond check_image_size (images.hpp), which is checked again
+    // before the pixels are decoded.
+    virtual Result<ImagePixels> decode_image(ImageFormat format,
+                                             std::span<const std::uint8_t> bytes) = 0;
 
     // A page's icon (`id` is the page's name for it) for the notification area, shown by its
     // first update; `events` hears the pointer on it until the icon is destroyed. An icon that
