@@ -34,8 +34,10 @@ void keep(ServiceState& state, const Call& call, const std::string& frame, Image
                                      std::make_unique<Image>(std::move(pixels)), state.deliveries));
 }
 
+// The image is decoded off the UI thread; the document may have gone when it is done, and then
+// holds nothing.
 void keep_decoded(ServiceState& state, const Call& call, const std::string& frame,
-                  std::span<const std::uint8_t> bytes) {
+                  std::vector<std::uint8_t> bytes) {
     const auto header = read_image_header(bytes);
     if (!header) {
         call->reject(header.error().message);
@@ -45,12 +47,16 @@ void keep_decoded(ServiceState& state, const Call& call, const std::string& fram
         call->reject(size.error().message);
         return;
     }
-    auto pixels = state.host.decode_image(header->format, bytes);
-    if (!pixels) {
-        call->reject(pixels.error().message);
-        return;
-    }
-    keep(state, call, frame, std::move(*pixels));
+    state.host.decode_image(header->format, std::move(bytes),
+                            [&state, call, frame](Result<ImagePixels> pixels) {
+                                if (!state.deliveries.knows(frame)) {
+                                    call->reject("the document has gone");
+                                } else if (!pixels) {
+                                    call->reject(pixels.error().message);
+                                } else {
+                                    keep(state, call, frame, std::move(*pixels));
+                                }
+                            });
 }
 
 // The program's own data folders, where a page may read any file.
@@ -131,12 +137,12 @@ void image_from_pixels(ServiceState& state, const Call& call) {
 }
 
 void image_from_encoded(ServiceState& state, const Call& call) {
-    const auto bytes = read_bytes(Args(call), "bytes");
+    auto bytes = read_bytes(Args(call), "bytes");
     if (!bytes) {
         return;
     }
     if (const auto frame = read_document(call, state.deliveries)) {
-        keep_decoded(state, call, *frame, *bytes);
+        keep_decoded(state, call, *frame, std::move(*bytes));
     }
 }
 
@@ -155,12 +161,12 @@ void image_from_file(ServiceState& state, const Call& call) {
         args.invalid("path", file.error().message);
         return;
     }
-    const auto bytes = read_file(*file);
+    auto bytes = read_file(*file);
     if (!bytes) {
         call->reject(bytes.error().message);
         return;
     }
-    keep_decoded(state, call, *frame, *bytes);
+    keep_decoded(state, call, *frame, std::move(*bytes));
 }
 
 void image_pixels(ServiceState& state, const Call& call) {

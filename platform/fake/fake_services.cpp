@@ -143,9 +143,10 @@ Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
     return std::make_unique<FakePageTrayIcon>(tray, key);
 }
 
-Result<core::ImagePixels> FakeServiceHost::decode_image(core::ImageFormat format,
-                                                        std::span<const std::uint8_t> bytes) {
-    ++images_decoded;
+namespace {
+
+Result<core::ImagePixels> decode_fake(core::ImageFormat format,
+                                      std::span<const std::uint8_t> bytes) {
     constexpr std::size_t header = 24;
     const auto size = core::read_image_header(bytes);
     if (format != core::ImageFormat::png || !size) {
@@ -160,6 +161,15 @@ Result<core::ImagePixels> FakeServiceHost::decode_image(core::ImageFormat format
         return fail("the image cannot be decoded");
     }
     return core::ImagePixels{width, height, {bytes.begin() + header, bytes.end()}};
+}
+
+}  // namespace
+
+// At once: the unit tests need no second thread.
+void FakeServiceHost::decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                                   ImageDone done) {
+    ++images_decoded;
+    done(decode_fake(format, bytes));
 }
 
 Result<void> FakeServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,

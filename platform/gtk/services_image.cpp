@@ -46,10 +46,7 @@ core::ImagePixels rgba_of(GdkPixbuf* decoded) {
     return pixels;
 }
 
-}  // namespace
-
-Result<core::ImagePixels> GtkServices::decode_image(core::ImageFormat format,
-                                                    std::span<const std::uint8_t> bytes) {
+Result<core::ImagePixels> decode(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
     // The loader of that format alone: the sniffing loader would run any installed one.
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_name(format), &error);
@@ -81,6 +78,35 @@ Result<core::ImagePixels> GtkServices::decode_image(core::ImageFormat format,
     }
     g_object_unref(loader);
     return result;
+}
+
+}  // namespace
+
+// On a worker thread of GLib's: a large image takes a good part of a second. The answer is
+// handed over on the UI thread, and the call it holds goes there too.
+void GtkServices::decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                               ImageDone done) {
+    struct Decoding {
+        core::ImageFormat format;
+        std::vector<std::uint8_t> bytes;
+        ImageDone done;
+        Result<core::ImagePixels> pixels;
+    };
+    auto* decoding = new Decoding{format, std::move(bytes), std::move(done), fail("")};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+            std::unique_ptr<Decoding> decoded(static_cast<Decoding*>(data));
+            decoded->done(std::move(decoded->pixels));
+        },
+        decoding);
+    g_task_set_task_data(task, decoding, nullptr);
+    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        auto* work = static_cast<Decoding*>(data);
+        work->pixels = decode(work->format, work->bytes);
+        work->bytes = {};
+    });
+    g_object_unref(task);
 }
 
 }  // namespace platform::gtk

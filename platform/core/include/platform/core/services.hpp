@@ -213,11 +213,12 @@ class ServiceHost {
     virtual NotificationService& notifications() = 0;
 
     // Decodes an encoded image of that format (read_image_header told it, and its size passed
-    // check_image_size) with the platform's decoder for that format alone; fails, saying why,
-    // for damaged data or an image beyond check_image_size (images.hpp), which is checked again
-    // before the pixels are decoded.
-    virtual Result<ImagePixels> decode_image(ImageFormat format,
-                                             std::span<const std::uint8_t> bytes) = 0;
+    // check_image_size) with the platform's decoder for that format alone, off the UI thread;
+    // `done` hears, once and on the UI thread, the pixels or why not: damaged data, or an image
+    // beyond check_image_size (images.hpp), which is checked again before the pixels are decoded.
+    using ImageDone = std::function<void(Result<ImagePixels> pixels)>;
+    virtual void decode_image(ImageFormat format, std::vector<std::uint8_t> bytes,
+                              ImageDone done) = 0;
 
     // A page's icon (`id` is the page's name for it) for the notification area, shown by its
     // first update; `events` hears the pointer on it until the icon is destroyed. An icon that

@@ -84,8 +84,8 @@ class FakeServiceHost final : public core::ServiceHost {
 
     // The fake's own PNG: a PNG file's first 24 bytes (signature, header chunk with width and
     // height), then the pixels. Each call is counted in images_decoded.
-    Result<core::ImagePixels> decode_image(core::ImageFormat format,
-                                           std::span<const std::uint8_t> bytes) override;
+    void decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                      ImageDone done) override;
     int images_decoded = 0;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
