@@ -150,6 +150,41 @@ Result<ImageHeader> read_image_header(std::span<const std::uint8_t> bytes) {
     return fail(std::string(not_an_image));
 }
 
+ImagePixels fit_within(const ImagePixels& image, int side) {
+    if (image.width <= side && image.height <= side) {
+        return image;
+    }
+    const int longer = std::max(image.width, image.height);
+    const int width = std::max(1, image.width * side / longer);
+    const int height = std::max(1, image.height * side / longer);
+    ImagePixels out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    for (int y = 0; y < height; ++y) {
+        const int top = y * image.height / height;
+        const int bottom = std::max(top + 1, (y + 1) * image.height / height);
+        for (int x = 0; x < width; ++x) {
+            const int left = x * image.width / width;
+            const int right = std::max(left + 1, (x + 1) * image.width / width);
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (int sy = top; sy < bottom; ++sy) {
+                const std::uint8_t* pixel = &image.rgba[(std::size_t(sy) * image.width + left) * 4];
+                for (int sx = left; sx < right; ++sx, pixel += 4) {
+                    for (int c = 0; c < 3; ++c) {
+                        sum[c] += std::uint64_t{pixel[c]} * pixel[3];
+                    }
+                    sum[3] += pixel[3];
+                }
+            }
+            const std::uint64_t count = std::uint64_t(bottom - top) * (right - left);
+            std::uint8_t* target = &out.rgba[(std::size_t(y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                target[c] = static_cast<std::uint8_t>(sum[3] == 0 ? 0 : sum[c] / sum[3]);
+            }
+            target[3] = static_cast<std::uint8_t>(sum[3] / count);
+        }
+    }
+    return out;
+}
+
 fs::path utf8_path(std::string_view text) {
     return fs::path(std::u8string(text.begin(), text.end()));
 }

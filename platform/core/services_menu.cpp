@@ -91,7 +91,7 @@ std::optional<std::shared_ptr<const ImagePixels>> read_icon(ServiceState& state,
     if (image == nullptr) {
         return args.invalid("icon", "no image with id " + std::to_string(*rid));
     }
-    return std::make_shared<const ImagePixels>(image->pixels);
+    return std::make_shared<const ImagePixels>(fit_within(image->pixels, max_menu_icon_side));
 }
 
 // --- making menus --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "app.hpp"
 #include "com.hpp"
 #include "services.hpp"
 #include "text.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -255,6 +256,42 @@ TEST_F(ImageTest, OnlyPngJpegAndIconFilesReachTheDecoderAndOnlyWithinTheLimits) 
         EXPECT_EQ(header->width, c.width);
         EXPECT_EQ(header->height, c.height);
     }
+}
+
+// Each pixel of a smaller image is the alpha-weighted average of those it covers.
+TEST(FitWithin, ALargerImageIsAveragedDownKeepingItsShape) {
+    const auto image = [](int width, int height, auto pixel) {
+        core::ImagePixels out{width, height, {}};
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::array<std::uint8_t, 4> rgba = pixel(x, y);
+                out.rgba.insert(out.rgba.end(), rgba.begin(), rgba.end());
+            }
+        }
+        return out;
+    };
+    using Pixel = std::array<std::uint8_t, 4>;
+    // Left half opaque red, right half clear black.
+    const auto halves = image(256, 128, [](int x, int) {
+        return x < 128 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 0, 0};
+    });
+    const auto fitted = core::fit_within(halves, 64);
+    EXPECT_EQ(fitted, image(64, 32, [](int x, int) {
+                  return x < 32 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 0, 0};
+              }));
+    // A white pixel beside a clear one: the clear one's colour does not darken it.
+    const auto pair = image(2, 1, [](int x, int) {
+        return x == 0 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 0};
+    });
+    EXPECT_EQ(core::fit_within(pair, 1), image(1, 1, [](int, int) {
+                  return Pixel{255, 255, 255, 127};
+              }));
+    const auto tall = image(3, 4096, [](int, int y) {
+        return Pixel{static_cast<std::uint8_t>(y), 0, 0, 255};
+    });
+    EXPECT_EQ(core::fit_within(tall, 64).width, 1);
+    EXPECT_EQ(core::fit_within(tall, 64).height, 64);
+    EXPECT_EQ(core::fit_within(pair, 2), pair) << "an image that fits stays as it is";
 }
 
 // A folder of files for the file rule, removed afterwards.

@@ -39,6 +39,11 @@ class Image final : public HostObject {
 // Fails, saying why, when an image of that size may not be made.
 Result<void> check_image_size(std::int64_t width, std::int64_t height);
 
+// The image made smaller, each pixel the average of those it covers (alpha-weighted), so that
+// neither side exceeds `side`; as it is when it fits already. For icons, scaled once when they
+// are set rather than each time a menu that shows them is built.
+ImagePixels fit_within(const ImagePixels& image, int side);
+
 // The encoded formats pages may hand the host.
 enum class ImageFormat { png, jpeg, ico };
 
