@@ -830,12 +830,13 @@ interface VelmoriaCommands {
    * @throws Invalid args `path` ...: longer than 4096 bytes
    * @throws Invalid args `directory` ...: no directory called "NAME" on this system
    * @throws Invalid args `path` ...: expected a path relative to the directory
+   * @throws Invalid args `path` ...: the path may not contain ".."
    */
   "path:resolve_directory": {
     args: {
       /** Home, config, data, local_data, cache, runtime, temp, app_config, app_data, app_local_data, app_cache, app_log, desktop, document, download, audio, picture, public, template or video; at most 64 bytes */
       directory: string;
-      /** A relative path below the folder; at most 4096 bytes */
+      /** A relative path below the folder, without ".."; at most 4096 bytes */
       path?: string;
     };
     answer: string;

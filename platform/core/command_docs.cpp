@@ -249,11 +249,13 @@ std::vector<CommandDoc> common_commands() {
            "app_local_data, app_cache, app_log, desktop, document, download, audio, picture, "
            "public, template or video",
            R"("app_data")"},
-          {"path", "string", false, "a relative path below the folder", R"("saves/1.json")"}},
+          {"path", "string", false, "a relative path below the folder, without \"..\"",
+           R"("saves/1.json")"}},
          "string",
          "the folder's path, the relative path joined to it",
          {"invalid args `directory` ...: no directory called \"NAME\" on this system",
-          "invalid args `path` ...: expected a path relative to the directory"}},
+          "invalid args `path` ...: expected a path relative to the directory",
+          "invalid args `path` ...: the path may not contain \"..\""}},
 
         // Resources
         {"resource:release",

@@ -503,6 +503,14 @@ TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) 
          invalid("directory", "no directory called \"Home\" on this system")},
         {{{"directory", "config"}, {"path", "/etc"}},
          invalid("path", "expected a path relative to the directory")},
+        {{{"directory", "app_data"}, {"path", "../../../../etc/passwd"}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "saves/../../x"}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "saves/.."}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "a..b/..c"}},
+         ok("/home/p/.local/share" + own + "/a..b/..c")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
