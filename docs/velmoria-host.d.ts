@@ -877,9 +877,9 @@ interface VelmoriaCommands {
       id?: string;
       /** An image this page holds, at most 256 x 256, copied */
       icon?: number;
-      /** None when absent; at most 1024 bytes */
+      /** None when absent; shown as a window title is; at most 1024 bytes */
       tooltip?: string;
-      /** None when absent; at most 256 bytes */
+      /** None when absent; shown as a window title is; at most 256 bytes */
       title?: string;
       /** A menu this page holds, opened by a right click */
       menu?: number;
@@ -1056,7 +1056,7 @@ interface VelmoriaCommands {
     args: {
       /** The window asked about; the calling page's window when absent */
       label?: string;
-      /** The new title; at most 1024 bytes */
+      /** The new title; control characters and bidirectional embeddings, overrides and isolates are left out; at most 1024 bytes */
       title: string;
     };
     answer: null;

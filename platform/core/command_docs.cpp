@@ -267,7 +267,11 @@ std::vector<CommandDoc> common_commands() {
         // Windows
         window_read("window:title", "string", "the window's title"),
         {"window:set_title",
-         {window_label, {"title", "string", true, "the new title", R"("Velmoria")"}},
+         {window_label,
+          {"title", "string", true,
+           "the new title; control characters and bidirectional embeddings, "
+           "overrides and isolates are left out",
+           R"("Velmoria")"}},
          "null",
          "once the title is set",
          {no_window}},

@@ -1,5 +1,6 @@
 // Tray icons of pages: made, found and removed by the page's own id, and changed through their
 // handle. Each is a resource of the document that made it (tray_icons.hpp).
+#include "platform/core/shown_text.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "service_handlers.hpp"
 
@@ -25,6 +26,12 @@ std::optional<std::string> read_text(const Args& args, std::string_view key) {
     return args.text_or(key, "");
 }
 
+// A title or tooltip, as the desktop may show it (shown_text.hpp).
+std::optional<std::string> read_title(const Args& args, std::string_view key) {
+    auto text = read_text(args, key);
+    return text ? std::optional(title_text(*text)) : std::nullopt;
+}
+
 // The picture under `key`: the calling page's image (copied), or none for null. The outer
 // nullopt means the call has been rejected.
 std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, const Call& call,
@@ -44,8 +51,8 @@ std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, cons
     }
     if (image->pixels.width > max_tray_icon_side || image->pixels.height > max_tray_icon_side) {
         const auto side = std::to_string(max_tray_icon_side);
-        return args.invalid(key, "a tray icon's image may be at most " + side + " x " + side +
-                                     " pixels");
+        return args.invalid(
+            key, "a tray icon's image may be at most " + side + " x " + side + " pixels");
     }
     return std::optional<ImagePixels>(image->pixels);
 }
@@ -105,11 +112,11 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
     if (!picture) {
         return std::nullopt;
     }
-    auto tooltip = read_text(args, "tooltip");
+    auto tooltip = read_title(args, "tooltip");
     if (!tooltip) {
         return std::nullopt;
     }
-    auto title = read_text(args, "title");
+    auto title = read_title(args, "title");
     if (!title) {
         return std::nullopt;
     }
@@ -122,7 +129,7 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
         return std::nullopt;
     }
     return TrayIconLook{std::move(*tooltip), std::move(*title), std::move(*picture), *visible,
-                        *left_click_menu, std::nullopt};
+                        *left_click_menu,    std::nullopt};
 }
 
 // The handle of the calling page's tray icon with this id, if it holds one.
@@ -135,7 +142,9 @@ std::optional<std::int64_t> find_by_id(ServiceState& state, const Call& call,
 // The id the page names the new icon by: its own, or a fresh one. Rejects one the page uses.
 std::optional<std::string> read_new_id(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto held = [&](const std::string& id) { return find_by_id(state, call, id).has_value(); };
+    const auto held = [&](const std::string& id) {
+        return find_by_id(state, call, id).has_value();
+    };
     if (!args.present("id")) {
         std::string id;
         do {
@@ -242,7 +251,8 @@ void tray_set_icon(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     auto picture = icon ? read_picture(state, call, "icon") : std::nullopt;
     if (picture) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.icon = std::move(*picture); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.icon = std::move(*picture); });
     }
 }
 
@@ -287,7 +297,8 @@ void tray_set_menu_on_left_click(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     const auto enabled = icon ? Args(call).flag("enabled") : std::nullopt;
     if (enabled) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
     }
 }
 
@@ -303,17 +314,19 @@ void tray_set_temp_dir(ServiceState& state, const Call& call) {
 
 void tray_set_title(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto title = icon ? read_text(Args(call), "title") : std::nullopt;
+    auto title = icon ? read_title(Args(call), "title") : std::nullopt;
     if (title) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.title = std::move(*title); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.title = std::move(*title); });
     }
 }
 
 void tray_set_tooltip(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto tooltip = icon ? read_text(Args(call), "tooltip") : std::nullopt;
+    auto tooltip = icon ? read_title(Args(call), "tooltip") : std::nullopt;
     if (tooltip) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
     }
 }
 

@@ -249,8 +249,8 @@ TEST_F(ServicesTest, AListenerNeedsADocumentOfTheCallingPage) {
 }
 
 TEST_F(ServicesTest, EventNamesHoldOnlyLettersDigitsAndFourMarks) {
-    for (const std::string& name : std::vector<std::string>{
-             "", "a b", "a.b", "score!", "\xc3\xa9vent"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", "a b", "a.b", "score!", "\xc3\xa9vent"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(call("event:emit", {{"event", name}}),
                   error("invalid args `event` for command `event:emit`: event names hold only "
@@ -471,6 +471,35 @@ TEST_F(TableTest, SetTitleAndToggleMaximizeChangeOnlyTheTargetWindow) {
     EXPECT_EQ(call("window:toggle_maximize"), ok(nullptr));
     EXPECT_FALSE(main_window.maximized());
     EXPECT_FALSE(other_window.maximized());
+}
+
+// Control characters and bidirectional overrides would let a page's title pass for another.
+TEST_F(TableTest, TitlesLoseControlCharactersAndBidirectionalOverrides) {
+    struct Case {
+        std::string_view what;
+        std::string given;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "双线8服 – Velmoria", "双线8服 – Velmoria"},
+        {"line breaks, tabs, escapes, DEL", "a\nb\tc\x1b[31md\x7f", "abc[31md"},
+        {"C1 controls", "a\u0085b\u009bc\u00a0d", "abc\u00a0d"},
+        {"embeddings and overrides", "exe.\u202Egnp\u202C \u202A\u202B\u202D", "exe.gnp "},
+        {"isolates", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"marks and joiners stay", "a\u200Eb\u200Dc", "a\u200Eb\u200Dc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(call("window:set_title", {{"title", c.given}}), ok(nullptr));
+        EXPECT_EQ(main_window.current_title(), c.shown);
+        const json made =
+            call("tray:create",
+                 {{"frame", service_calls::frame_a}, {"title", c.given}, {"tooltip", c.given}});
+        ASSERT_TRUE(made.contains("ok")) << made;
+        const auto& look = host.tray.icons.rbegin()->second.look;
+        EXPECT_EQ(look.title, c.shown);
+        EXPECT_EQ(look.tooltip, c.shown);
+    }
 }
 
 TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) {
