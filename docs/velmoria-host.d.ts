@@ -153,7 +153,7 @@ interface VelmoriaCommands {
    * Answer: The new image's handle, held by the calling document.
    * @throws Invalid args `path` ...: longer than 4096 bytes
    * @throws Invalid args `path` for command `image:from_file`: a page may read only a file the player chose in a file dialog, or one in the application's data folder
-   * @throws Invalid args `path` ...: expected an absolute path / the path may not contain ".." / no file at PATH / PATH is not a regular file
+   * @throws Invalid args `path` ...: no file at PATH / PATH is not a regular file
    * @throws The file is larger than 16777216 bytes
    * @throws The image cannot be decoded (and why)
    * @throws This page holds 1000 resources already

@@ -45,12 +45,13 @@ constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
                                      "the kinds of file offered; every file when absent",
                                      R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
 
+// Every other path, whether or not anything is there.
 constexpr std::string_view not_readable =
     "invalid args `path` for command `image:from_file`: a page may read only a file the player "
     "chose in a file dialog, or one in the application's data folder";
+// Only about a path the page may read.
 constexpr std::string_view bad_file_path =
-    R"(invalid args `path` ...: expected an absolute path / the path may not contain ".." / )"
-    R"(no file at PATH / PATH is not a regular file)";
+    R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)";
 // Bytes a page sends as Base64.
 constexpr std::string_view bad_bytes =
     "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -201,31 +202,47 @@ bool inside(const fs::path& path, const fs::path& folder) {
 
 Result<fs::path> page_readable_file(std::string_view text, std::span<const fs::path> chosen,
                                     std::span<const fs::path> own_folders) {
+    // One answer for every path the page may not read, decided from the text alone: the file
+    // system is asked nothing about it, so a page learns nothing of what lies there.
+    const auto refused = [] {
+        return fail(
+            "a page may read only a file the player chose in a file dialog, or one in the "
+            "application's data folder");
+    };
     const fs::path path = utf8_path(text);
-    if (!path.is_absolute()) {
-        return fail("expected an absolute path");
+    if (!path.is_absolute() ||
+        std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; })) {
+        return refused();
     }
-    if (std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; })) {
-        return fail("the path may not contain \"..\"");
+    const auto may_read = [&](const fs::path& file, auto folder_of) {
+        return std::ranges::find(chosen, file) != chosen.end() ||
+               std::ranges::any_of(own_folders, [&](const fs::path& folder) {
+                   const auto seen = folder_of(folder);
+                   return seen && inside(file, *seen);
+               });
+    };
+    const auto as_written = [](const fs::path& folder) {
+        return std::optional(folder.lexically_normal());
+    };
+    if (!may_read(path.lexically_normal(), as_written)) {
+        return refused();
     }
+    // Then with every link followed: a link may not lead out.
     std::error_code error;
     const fs::path real = fs::canonical(path, error);
     if (error) {
         return fail("no file at " + std::string(text));
     }
+    const auto real_folder = [](const fs::path& folder) {
+        std::error_code missing;
+        auto found = fs::canonical(folder, missing);
+        return missing ? std::nullopt : std::optional(std::move(found));
+    };
+    if (!may_read(real, real_folder)) {
+        return refused();
+    }
     if (!fs::is_regular_file(real, error)) {
         return fail(std::string(text) + " is not a regular file");
-    }
-    const bool was_chosen = std::ranges::find(chosen, real) != chosen.end();
-    const bool own = std::ranges::any_of(own_folders, [&](const fs::path& folder) {
-        std::error_code missing;
-        const fs::path real_folder = fs::canonical(folder, missing);
-        return !missing && inside(real, real_folder);
-    });
-    if (!was_chosen && !own) {
-        return fail(
-            "a page may read only a file the player chose in a file dialog, or one in "
-            "the application's data folder");
     }
     return real;
 }

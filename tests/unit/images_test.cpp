@@ -345,12 +345,17 @@ TEST_F(PageFileTest, OnlyAChosenFileOrOneInTheProgramsDataFolderIsRead) {
          root / "data" / "." / "qelt.korvessa.example" / "art" / "badge.img", ""},
         {"a file beside the chosen one", root / "home" / "secret.img", not_ours},
         {"a link out of the data folder", own / "link-out.img", not_ours},
-        {"a way out with ..", own / ".." / ".." / "home" / "secret.img",
-         "the path may not contain \"..\""},
-        {"a folder", own / "art", (own / "art").string() + " is not a regular file"},
-        {"a device", "/dev/zero", "/dev/zero is not a regular file"},
-        {"a missing file", own / "gone.img", "no file at " + (own / "gone.img").string()},
-        {"a relative path", "art/badge.img", "expected an absolute path"},
+        {"a way out with ..", own / ".." / ".." / "home" / "secret.img", not_ours},
+        {"a way out with .. to nothing", own / ".." / "nothing", not_ours},
+        {"a folder in the data folder", own / "art",
+         (own / "art").string() + " is not a regular file"},
+        {"a missing file in the data folder", own / "gone.img",
+         "no file at " + (own / "gone.img").string()},
+        {"a folder elsewhere", root / "home", not_ours},
+        {"a missing file elsewhere", root / "home" / "gone.img", not_ours},
+        {"a device", "/dev/zero", not_ours},
+        {"a relative path", "art/badge.img", not_ours},
+        {"a relative path to nothing", "nothing/at/all", not_ours},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,9 +60,10 @@ struct ImageHeader {
 Result<ImageHeader> read_image_header(std::span<const std::uint8_t> bytes);
 
 // The file a page names for an image, when it may be read: an absolute path without "..",
-// naming (after every link is followed) a regular file that the player chose in a file dialog
-// during this run or that lies inside one of the program's own folders. The error tells the page
-// why not.
+// naming (as written, and again after every link is followed) a file that the player chose in a
+// file dialog during this run or that lies inside one of the program's own folders, and then a
+// regular file. Every other path gets one refusal, decided before the file system is asked;
+// only about a path the page may read does the error say more (missing, not a regular file).
 Result<std::filesystem::path> page_readable_file(
     std::string_view text, std::span<const std::filesystem::path> chosen,
     std::span<const std::filesystem::path> own_folders);
