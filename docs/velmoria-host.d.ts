@@ -563,9 +563,10 @@ interface VelmoriaCommands {
   };
   /**
    * Show a notification.
-   * Answer: The notification's id, once the desktop shows it.
+   * Answer: The notification's id, once the desktop shows it (its body as text, never markup).
    * @throws Invalid args `title` ...: longer than 256 bytes
    * @throws Invalid args `body` ...: longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws Why the desktop could not show it
    */
   "notification:show": {
@@ -582,6 +583,7 @@ interface VelmoriaCommands {
    * Answer: The same as `notification:show`.
    * @throws Invalid args `title` ...: longer than 256 bytes
    * @throws Invalid args `body` ...: longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws Why the desktop could not show it
    */
   "notification:post": {
@@ -597,6 +599,7 @@ interface VelmoriaCommands {
    * Send a batch of notifications.
    * Answer: Their ids, in the order the desktop showed them.
    * @throws Invalid args `notifications` ...: holds a text longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws The first reason the desktop could not show one
    */
   "notification:post_batch": {
@@ -627,7 +630,7 @@ interface VelmoriaCommands {
   };
   /**
    * List active notifications.
-   * Answer: The notifications shown and not yet closed.
+   * Answer: The notifications shown and not yet closed, the latest 64 at most.
    */
   "notification:active": {
     args: Record<string, never>;
@@ -706,6 +709,7 @@ interface VelmoriaCommands {
    * Answer: Once the channel is kept (replacing one of the same id).
    * @throws Invalid args `id` ...: longer than 64 bytes
    * @throws Invalid args `name` ...: longer than 256 bytes
+   * @throws At most 64 channels are kept
    */
   "notification:create_channel": {
     args: {

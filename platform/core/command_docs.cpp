@@ -57,6 +57,9 @@ constexpr std::string_view bad_bytes =
     "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";
 constexpr std::string_view bad_rgba =
     "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64";
+// Each page's origin (scheme, host and port) in its window, counted together.
+constexpr std::string_view too_many_notifications =
+    "too many notifications: a page may show 10 in 10 seconds";
 constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view window_facts = "the window has no surface yet";
 
@@ -167,19 +170,19 @@ std::vector<CommandDoc> common_commands() {
         {"notification:show",
          {notification_title, notification_body},
          "number",
-         "the notification's id, once the desktop shows it",
-         {"why the desktop could not show it"}},
+         "the notification's id, once the desktop shows it (its body as text, never markup)",
+         {too_many_notifications, "why the desktop could not show it"}},
         {"notification:post",
          {notification_title, notification_body},
          "number",
          "the same as `notification:show`",
-         {"why the desktop could not show it"}},
+         {too_many_notifications, "why the desktop could not show it"}},
         {"notification:post_batch",
          {{"notifications", "{ title: string; body?: string }[]", true, "at most 64 notifications",
            R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
          "number[]",
          "their ids, in the order the desktop showed them",
-         {"the first reason the desktop could not show one"}},
+         {too_many_notifications, "the first reason the desktop could not show one"}},
         {"notification:cancel",
          {{"ids", "number[]", false, "scheduled notifications to cancel", "[1]"}},
          "null",
@@ -189,7 +192,7 @@ std::vector<CommandDoc> common_commands() {
         {"notification:active",
          {},
          "VelmoriaNotification[]",
-         "the notifications shown and not yet closed",
+         "the notifications shown and not yet closed, the latest 64 at most",
          {}},
         {"notification:remove_active",
          {{"ids", "number[]", true, "ids of shown notifications", "[1]"}},
@@ -217,7 +220,7 @@ std::vector<CommandDoc> common_commands() {
           {"name", "string", true, "its name", R"("News")"}},
          "null",
          "once the channel is kept (replacing one of the same id)",
-         {}},
+         {"at most 64 channels are kept"}},
         {"notification:delete_channel",
          {{"id", "string", true, "the channel's id", R"("news")"}},
          "null",

@@ -167,6 +167,26 @@ peak=$(awk '/^VmHWM/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status")
 # copied) and the page's calls of a few MiB each; a huge image decoded whole would add 1 GiB.
 it_expect "the host's peak memory stays under 600 MiB ($peak MiB)" test "$peak" -lt 600
 
+IT_CASE="notifications"
+# Ten in ten seconds from the maker's pages, whatever the address on the site (the largest one
+# above may still count).
+host_open "$MAKER/calls.html"
+rm -f "$T/notifications.log"
+got=$(host_value 'const out = [];
+    for (let i = 0; i < 11; i++) {
+        history.replaceState(null, "", "/calls.html?n=" + i);
+        try { await velmoriaHost.invoke("notification:show", {title: "<b>T&</b>", body: "<a href=\"file:///etc/passwd\">x</a> <img src=\"/etc/a.png\"/> & y"}); out.push("shown"); }
+        catch (e) { out.push(String(e)); }
+    }
+    return [out.filter(x => x == "shown").length, out[10]];')
+shown=$(it_json - 'd[0]' <<<"$got")
+cmd_same "the eleventh notification in a row is refused" "$(it_json - 'd[1]' <<<"$got")" \
+    "too many notifications: a page may show 10 in 10 seconds"
+it_expect "nine or ten were shown before ($shown)" test "$shown" -ge 9 -a "$shown" -le 10
+escaped='&lt;a href=&quot;file:///etc/passwd&quot;&gt;x&lt;/a&gt; &lt;img src=&quot;/etc/a.png&quot;/&gt; &amp; y'
+it_expect "the server got each body escaped, as text" \
+    it_poll 10 '[[ $(grep -cF "\"body\":\"$escaped\"" "$T/notifications.log") == "$shown" ]]'
+
 IT_CASE="alert"
 start_body 'alert("y".repeat(8 << 20)); return "after the alert";'
 slowest=$(pings "$CMD_WIN")
