@@ -869,6 +869,8 @@ interface VelmoriaCommands {
    * @throws No menu with id N
    * @throws Invalid args `icon` ...: a tray icon's image may be at most 256 x 256 pixels
    * @throws This page holds 1000 resources already; release some with resource:release first
+   * @throws Pages may show at most 4 tray icons
+   * @throws Invalid args `title` ...: a page's tray icon may not be named like the program
    * @throws Why the desktop could not take the icon
    */
   "tray:create": {
@@ -881,9 +883,9 @@ interface VelmoriaCommands {
       id?: string;
       /** An image this page holds, at most 256 x 256, copied */
       icon?: number;
-      /** None when absent; shown as a window title is; at most 1024 bytes */
+      /** None when absent; shown as a window title is, never the program's name; at most 1024 bytes */
       tooltip?: string;
-      /** None when absent; shown as a window title is; at most 256 bytes */
+      /** None when absent; shown as a window title is, never the program's name; at most 256 bytes */
       title?: string;
       /** A menu this page holds, opened by a right click */
       menu?: number;
@@ -999,12 +1001,13 @@ interface VelmoriaCommands {
    * Answer: Once it is set.
    * @throws Invalid args `title` ...: longer than 256 bytes
    * @throws No tray icon with id RID
+   * @throws Invalid args `title` ...: a page's tray icon may not be named like the program
    */
   "tray:set_title": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** Null for none (Windows shows the tooltip instead); at most 256 bytes */
+      /** Null for none (Windows shows the tooltip instead); never the program's name; at most 256 bytes */
       title: string | null;
     };
     answer: null;
@@ -1014,12 +1017,13 @@ interface VelmoriaCommands {
    * Answer: Once it is set.
    * @throws Invalid args `tooltip` ...: longer than 1024 bytes
    * @throws No tray icon with id RID
+   * @throws Invalid args `tooltip` ...: a page's tray icon may not be named like the program
    */
   "tray:set_tooltip": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** Windows shows 127 characters; null for none; at most 1024 bytes */
+      /** Windows shows 127 characters; null for none; never the program's name; at most 1024 bytes */
       tooltip: string | null;
     };
     answer: null;

@@ -26,10 +26,43 @@ std::optional<std::string> read_text(const Args& args, std::string_view key) {
     return args.text_or(key, "");
 }
 
-// A title or tooltip, as the desktop may show it (shown_text.hpp).
-std::optional<std::string> read_title(const Args& args, std::string_view key) {
-    auto text = read_text(args, key);
-    return text ? std::optional(title_text(*text)) : std::nullopt;
+// Letters in lower case, without spaces: how a name reads at a glance.
+std::string glance(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    }
+    return out;
+}
+
+// A title or tooltip, as the desktop may show it (shown_text.hpp); never the program's name,
+// which the program's own icon carries.
+std::optional<std::string> read_title(ServiceState& state, const Args& args, std::string_view key) {
+    const auto text = read_text(args, key);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto shown = title_text(*text);
+    if (!shown.empty() && glance(shown) == glance(state.host.config().product_name)) {
+        return args.invalid(key, "a page's tray icon may not be named like the program");
+    }
+    return shown;
+}
+
+// Whether another page icon may be made, the icons of gone documents gone first.
+bool room_for_icon(ServiceState& state) {
+    const auto count = [&] {
+        std::size_t icons = 0;
+        state.resources.each<PageTrayIcon>([&](PageTrayIcon&, const Caller&) { ++icons; });
+        return icons;
+    };
+    if (count() < max_page_tray_icons) {
+        return true;
+    }
+    state.resources.drop_gone(state.deliveries);
+    return count() < max_page_tray_icons;
 }
 
 // The picture under `key`: the calling page's image (copied), or none for null. The outer
@@ -112,11 +145,11 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
     if (!picture) {
         return std::nullopt;
     }
-    auto tooltip = read_title(args, "tooltip");
+    auto tooltip = read_title(state, args, "tooltip");
     if (!tooltip) {
         return std::nullopt;
     }
-    auto title = read_title(args, "title");
+    auto title = read_title(state, args, "title");
     if (!title) {
         return std::nullopt;
     }
@@ -204,6 +237,11 @@ void tray_create(ServiceState& state, const Call& call) {
     }
     const auto temp_dir = read_text(args, "temp_dir");
     if (!temp_dir) {
+        return;
+    }
+    if (!room_for_icon(state)) {
+        call->reject("pages may show at most " + std::to_string(max_page_tray_icons) +
+                     " tray icons");
         return;
     }
     auto made = std::make_unique<PageTrayIcon>(std::move(*id), call->caller());
@@ -314,7 +352,7 @@ void tray_set_temp_dir(ServiceState& state, const Call& call) {
 
 void tray_set_title(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto title = icon ? read_title(Args(call), "title") : std::nullopt;
+    auto title = icon ? read_title(state, Args(call), "title") : std::nullopt;
     if (title) {
         change_look(state, *icon, call,
                     [&](TrayIconLook& look) { look.title = std::move(*title); });
@@ -323,7 +361,7 @@ void tray_set_title(ServiceState& state, const Call& call) {
 
 void tray_set_tooltip(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto tooltip = icon ? read_title(Args(call), "tooltip") : std::nullopt;
+    auto tooltip = icon ? read_title(state, Args(call), "tooltip") : std::nullopt;
     if (tooltip) {
         change_look(state, *icon, call,
                     [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });

@@ -499,6 +499,7 @@ TEST_F(TableTest, TitlesLoseControlCharactersAndBidirectionalOverrides) {
         const auto& look = host.tray.icons.rbegin()->second.look;
         EXPECT_EQ(look.title, c.shown);
         EXPECT_EQ(look.tooltip, c.shown);
+        call("resource:release", {{"rid", made["ok"]["rid"]}});
     }
 }
 
