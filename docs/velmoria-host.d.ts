@@ -135,9 +135,11 @@ interface VelmoriaCommands {
    * Make an image from encoded bytes.
    * Answer: The new image's handle, held by the calling document.
    * @throws Invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64
+   * @throws The image is not a PNG, JPEG or ICO file
    * @throws The image cannot be decoded (and why)
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_encoded": {
     args: {
@@ -157,6 +159,7 @@ interface VelmoriaCommands {
    * @throws The file is larger than 16777216 bytes
    * @throws The image cannot be decoded (and why)
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_file": {
     args: {
@@ -175,6 +178,7 @@ interface VelmoriaCommands {
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws Invalid args `rgba` ...: expected width x height x 4 = N bytes, got M
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_pixels": {
     args: {

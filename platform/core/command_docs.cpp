@@ -60,6 +60,9 @@ constexpr std::string_view bad_rgba =
 // Each page's origin (scheme, host and port) in its window, counted together.
 constexpr std::string_view too_many_notifications =
     "too many notifications: a page may show 10 in 10 seconds";
+// Images weigh 4 bytes a pixel.
+constexpr std::string_view too_heavy =
+    "this page's resources weigh 160 MiB at most; release some with resource:release first";
 constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view window_facts = "the window has no surface yet";
 
@@ -128,9 +131,10 @@ std::vector<CommandDoc> common_commands() {
           frame},
          "number",
          "the new image's handle, held by the calling document",
-         {bad_bytes, "the image cannot be decoded (and why)",
+         {bad_bytes, "the image is not a PNG, JPEG or ICO file",
+          "the image cannot be decoded (and why)",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
-          "this page holds 1000 resources already"}},
+          "this page holds 1000 resources already", too_heavy}},
         {"image:from_file",
          {{"path", "string", true,
            "an absolute path to a file the player chose in a file-open dialog of the dialog "
@@ -140,7 +144,8 @@ std::vector<CommandDoc> common_commands() {
          "number",
          "the new image's handle, held by the calling document",
          {not_readable, bad_file_path, "the file is larger than 16777216 bytes",
-          "the image cannot be decoded (and why)", "this page holds 1000 resources already"}},
+          "the image cannot be decoded (and why)", "this page holds 1000 resources already",
+          too_heavy}},
         {"image:from_pixels",
          {{"width", "number", true, "whole pixels, 1 to 16384", "2"},
           {"height", "number", true, "whole pixels, 1 to 16384", "1"},
@@ -154,7 +159,7 @@ std::vector<CommandDoc> common_commands() {
          {bad_rgba, "an image needs a width and a height of at least 1",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
           "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
-          "this page holds 1000 resources already"}},
+          "this page holds 1000 resources already", too_heavy}},
         {"image:pixels",
          {image_rid},
          "string",

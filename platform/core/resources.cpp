@@ -28,8 +28,23 @@ Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& 
                         " resources already; release some with resource:release first");
         }
     }
+    if (weight_of(frame) + object->weight() > max_document_weight) {
+        return fail("this page's resources weigh " +
+                    std::to_string(max_document_weight / 1024 / 1024) +
+                    " MiB at most; release some with resource:release first");
+    }
     entries_.emplace(++last_, Entry{frame, page, std::move(object)});
     return last_;
+}
+
+std::size_t ResourceTable::weight_of(const std::string& frame) const {
+    std::size_t weight = 0;
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.frame == frame) {
+            weight += entry.object->weight();
+        }
+    }
+    return weight;
 }
 
 HostObject* ResourceTable::held(std::int64_t rid, const Caller& page) const {

@@ -659,4 +659,37 @@ TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumen
     EXPECT_EQ(state.resources.size(), cap + 1);
 }
 
+// An object of a given weight.
+class Weight final : public platform::core::HostObject {
+  public:
+    explicit Weight(std::size_t bytes) : bytes_(bytes) {}
+    std::size_t weight() const override { return bytes_; }
+
+  private:
+    std::size_t bytes_;
+};
+
+TEST_F(ResourceTest, ADocumentsResourcesWeighABoundedAmountUntilItReleasesSome) {
+    using platform::core::ResourceTable;
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    const auto weigh = [&](std::size_t bytes, const std::string& frame = frame_a) {
+        return state.resources.add(frame, built_in_page, std::make_unique<Weight>(bytes),
+                                   deliveries);
+    };
+    const std::size_t most = ResourceTable::max_document_weight;
+    const auto heavy = weigh(most - 10);
+    ASSERT_TRUE(heavy.has_value());
+    ASSERT_TRUE(weigh(10).has_value()) << "up to the limit";
+    const auto refused = weigh(1);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "this page's resources weigh 160 MiB at most; release some with resource:release "
+              "first");
+    EXPECT_TRUE(weigh(most, frame_b).has_value()) << "each document has its own";
+    EXPECT_EQ(release(*heavy), ok(nullptr));
+    EXPECT_TRUE(weigh(most - 10).has_value()) << "a release makes room";
+    EXPECT_TRUE(weigh(0).has_value()) << "weightless objects always fit";
+}
+
 }  // namespace

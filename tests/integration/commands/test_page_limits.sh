@@ -162,9 +162,20 @@ a.xpm|$not_an_image
 a.ppm|$not_an_image
 a.tga|$not_an_image
 EOF
+# The worst a page may do with images: as many of the largest as it may hold.
+got=$(host_value "const bytes = '$(base64 -w0 "$T/images/big.png")';
+    let made = 0, error = null;
+    for (let i = 0; i < 24 && error === null; i++) {
+        try { await velmoriaHost.invoke('image:from_encoded', {bytes, frame: velmoriaHost.frame}); made++; }
+        catch (e) { error = String(e); }
+    }
+    return [made, error];" 120)
+cmd_same "a page holds two of the largest images, then is refused" "$got" \
+    '[2, "this page'"'"'s resources weigh 160 MiB at most; release some with resource:release first"]'
 peak=$(awk '/^VmHWM/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status")
-# The host's peak: the program and its engine, one 4096 x 4096 image (64 MiB, twice while it is
-# copied) and the page's calls of a few MiB each; a huge image decoded whole would add 1 GiB.
+# The host's peak: the program and its engine, two 4096 x 4096 images (64 MiB each, one more
+# while one is decoded) and the page's calls of a few MiB each; each image more would add 64 MiB,
+# a huge image decoded whole 1 GiB.
 it_expect "the host's peak memory stays under 600 MiB ($peak MiB)" test "$peak" -lt 600
 
 IT_CASE="notifications"

@@ -32,14 +32,19 @@ struct PageCallback {
 class HostObject {
   public:
     virtual ~HostObject() = default;
+    // The bytes it keeps beyond its own size (an image's pixels).
+    virtual std::size_t weight() const { return 0; }
 };
 
 class ResourceTable {
   public:
     static constexpr std::size_t per_document = 1000;
+    // What a document's resources may weigh together: two of the largest images and change.
+    static constexpr std::size_t max_document_weight = std::size_t{160} * 1024 * 1024;
 
     // A new handle for the object, held by the page's document `frame`; fails when the document
-    // holds `per_document` already (after the resources of gone documents have been released).
+    // holds `per_document` already (after the resources of gone documents have been released),
+    // or when the object would take it past `max_document_weight`.
     Result<std::int64_t> add(const std::string& frame, const Caller& page,
                              std::unique_ptr<HostObject> object, Deliveries& deliveries);
     // The object of the handle when the page holds it and it is a T; nullptr otherwise.
@@ -74,6 +79,8 @@ class ResourceTable {
     std::size_t size() const { return entries_.size(); }
 
   private:
+    std::size_t weight_of(const std::string& frame) const;
+
     struct Entry {
         std::string frame;
         Caller page;
