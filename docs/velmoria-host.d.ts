@@ -153,7 +153,7 @@ interface VelmoriaCommands {
   /**
    * Make an image from a file path.
    * Answer: The new image's handle, held by the calling document.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
+   * @throws Invalid args `path` ...: longer than 32768 bytes
    * @throws Invalid args `path` for command `image:from_file`: a page may read only a file the player chose in a file dialog, or one in the application's data folder
    * @throws Invalid args `path` ...: no file at PATH / PATH is not a regular file
    * @throws The file is larger than 16777216 bytes
@@ -163,7 +163,7 @@ interface VelmoriaCommands {
    */
   "image:from_file": {
     args: {
-      /** An absolute path to a file the player chose in a file-open dialog of the dialog service during this run, or to one in the application's own data folder; at most 4096 bytes */
+      /** An absolute path to a file the player chose in a file-open dialog of the dialog service during this run, or to one in the application's own data folder; at most 32768 bytes */
       path: string;
       /** The calling document's token, `velmoriaHost.frame`: the document that holds what the command makes */
       frame: string;
@@ -747,14 +747,12 @@ interface VelmoriaCommands {
   /**
    * Base name of a path.
    * Answer: The last part of the path.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
-   * @throws Invalid args `ext` ...: longer than 256 bytes
    */
   "path:base_name": {
     args: {
-      /** A path of this system; at most 4096 bytes */
+      /** A path of this system */
       path: string;
-      /** An ending to take off the name, such as ".txt"; at most 256 bytes */
+      /** An ending to take off the name, such as ".txt" */
       ext?: string;
     };
     answer: string;
@@ -762,11 +760,10 @@ interface VelmoriaCommands {
   /**
    * Directory name of a path.
    * Answer: The path without its last part.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
    */
   "path:dir_name": {
     args: {
-      /** A path of this system; at most 4096 bytes */
+      /** A path of this system */
       path: string;
     };
     answer: string;
@@ -774,11 +771,10 @@ interface VelmoriaCommands {
   /**
    * Extension of a path.
    * Answer: The last part's extension, without the dot.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
    */
   "path:extension": {
     args: {
-      /** A path of this system; at most 4096 bytes */
+      /** A path of this system */
       path: string;
     };
     answer: string;
@@ -786,11 +782,10 @@ interface VelmoriaCommands {
   /**
    * Ask whether a path is absolute.
    * Answer: Whether the path starts at a root.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
    */
   "path:is_absolute": {
     args: {
-      /** A path of this system; at most 4096 bytes */
+      /** A path of this system */
       path: string;
     };
     answer: boolean;
@@ -798,11 +793,10 @@ interface VelmoriaCommands {
   /**
    * Join paths.
    * Answer: The paths joined with this system's separator.
-   * @throws Invalid args `paths` ...: holds a text longer than 4096 bytes
    */
   "path:join": {
     args: {
-      /** Paths of this system, in order; each text in it at most 4096 bytes */
+      /** Paths of this system, in order */
       paths: string[];
     };
     answer: string;
@@ -810,11 +804,10 @@ interface VelmoriaCommands {
   /**
    * Normalize a path.
    * Answer: The path with ".", ".." and repeated separators resolved.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
    */
   "path:normalize": {
     args: {
-      /** A path of this system; at most 4096 bytes */
+      /** A path of this system */
       path: string;
     };
     answer: string;
@@ -822,11 +815,10 @@ interface VelmoriaCommands {
   /**
    * Resolve a path.
    * Answer: An absolute path: the paths joined from the current folder and normalized.
-   * @throws Invalid args `paths` ...: holds a text longer than 4096 bytes
    */
   "path:resolve": {
     args: {
-      /** Paths of this system, in order; each text in it at most 4096 bytes */
+      /** Paths of this system, in order */
       paths: string[];
     };
     answer: string;
@@ -834,17 +826,15 @@ interface VelmoriaCommands {
   /**
    * Resolve a well-known directory.
    * Answer: The folder's path, the relative path joined to it.
-   * @throws Invalid args `directory` ...: longer than 64 bytes
-   * @throws Invalid args `path` ...: longer than 4096 bytes
    * @throws Invalid args `directory` ...: no directory called "NAME" on this system
    * @throws Invalid args `path` ...: expected a path relative to the directory
    * @throws Invalid args `path` ...: the path may not contain ".."
    */
   "path:resolve_directory": {
     args: {
-      /** Home, config, data, local_data, cache, runtime, temp, app_config, app_data, app_local_data, app_cache, app_log, desktop, document, download, audio, picture, public, template or video; at most 64 bytes */
+      /** Home, config, data, local_data, cache, runtime, temp, app_config, app_data, app_local_data, app_cache, app_log, desktop, document, download, audio, picture, public, template or video */
       directory: string;
-      /** A relative path below the folder, without ".."; at most 4096 bytes */
+      /** A relative path below the folder, without ".." */
       path?: string;
     };
     answer: string;
@@ -866,7 +856,7 @@ interface VelmoriaCommands {
    * Answer: The new icon's handle, held by the calling document, and its id; its events then reach the handler as `VelmoriaTrayEvent`s.
    * @throws Invalid args `tooltip` ...: longer than 1024 bytes
    * @throws Invalid args `title` ...: longer than 256 bytes
-   * @throws Invalid args `temp_dir` ...: longer than 4096 bytes
+   * @throws Invalid args `temp_dir` ...: longer than 32768 bytes
    * @throws Invalid args `id` ...: 1 to 128 letters, digits, -, _, . and :
    * @throws A tray icon with id ID already exists
    * @throws No image with id N
@@ -897,7 +887,7 @@ interface VelmoriaCommands {
       menu_on_left_click?: boolean;
       /** A rendering hint of another desktop, kept with no effect here */
       template_icon?: boolean;
-      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 4096 bytes */
+      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 32768 bytes */
       temp_dir?: string;
       /** Whether it shows; true when absent */
       visible?: boolean;
@@ -988,14 +978,14 @@ interface VelmoriaCommands {
   /**
    * Set a tray icon's temporary-file directory.
    * Answer: Once it is kept.
-   * @throws Invalid args `path` ...: longer than 4096 bytes
+   * @throws Invalid args `path` ...: longer than 32768 bytes
    * @throws No tray icon with id RID
    */
   "tray:set_temp_dir": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 4096 bytes */
+      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 32768 bytes */
       path: string | null;
     };
     answer: null;
@@ -1418,7 +1408,7 @@ interface VelmoriaCommands {
    * File-open dialog.
    * Answer: The path chosen (a list of them with `multiple`), or null when the player cancels; a file chosen here may be read with `image:from_file` during this run.
    * @throws Invalid args `title` ...: longer than 256 bytes
-   * @throws Invalid args `default_path` ...: longer than 4096 bytes
+   * @throws Invalid args `default_path` ...: longer than 32768 bytes
    * @throws Invalid args `filters` ...: holds a text longer than 256 bytes
    * @throws Why the dialog could not be shown
    */
@@ -1430,7 +1420,7 @@ interface VelmoriaCommands {
       directory?: boolean;
       /** Let the player choose several */
       multiple?: boolean;
-      /** The folder or file the dialog starts at; at most 4096 bytes */
+      /** The folder or file the dialog starts at; at most 32768 bytes */
       default_path?: string;
       /** The kinds of file offered; every file when absent; each text in it at most 256 bytes */
       filters?: VelmoriaFileFilter[];
@@ -1441,7 +1431,7 @@ interface VelmoriaCommands {
    * File-save dialog.
    * Answer: The path chosen, or null when the player cancels.
    * @throws Invalid args `title` ...: longer than 256 bytes
-   * @throws Invalid args `default_path` ...: longer than 4096 bytes
+   * @throws Invalid args `default_path` ...: longer than 32768 bytes
    * @throws Invalid args `filters` ...: holds a text longer than 256 bytes
    * @throws Why the dialog could not be shown
    */
@@ -1449,7 +1439,7 @@ interface VelmoriaCommands {
     args: {
       /** The dialog's title; "Open" or "Save" when absent; at most 256 bytes */
       title?: string;
-      /** The folder or file the dialog starts at; at most 4096 bytes */
+      /** The folder or file the dialog starts at; at most 32768 bytes */
       default_path?: string;
       /** The kinds of file offered; every file when absent; each text in it at most 256 bytes */
       filters?: VelmoriaFileFilter[];

@@ -52,7 +52,7 @@ constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's titl
 constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
 constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a window title
 constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
-constexpr std::size_t path_bytes = 4096;     // a path of the system
+constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
 constexpr std::size_t address_bytes = 8192;  // an address to open
 
 constexpr TextLimit message_texts[] = {
@@ -87,9 +87,7 @@ constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
 constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
 constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
 constexpr TextLimit path_text[] = {{"path", path_bytes}};
-constexpr TextLimit path_ext_texts[] = {{"path", path_bytes}, {"ext", name_bytes}};
-constexpr TextLimit paths_text[] = {{"paths", path_bytes}};
-constexpr TextLimit directory_texts[] = {{"directory", label_bytes}, {"path", path_bytes}};
+
 constexpr TextLimit position_text[] = {{"position", label_bytes}};
 constexpr TextLimit address_text[] = {{"path", address_bytes}};
 
@@ -178,16 +176,15 @@ constexpr CommandSpec commands[] = {
     {"notification:channels", "List channels", granted,
      notification<&NotificationService::channels>},
 
-    // Paths
-    {"path:base_name", "Base name of a path", granted, path_base_name, path_ext_texts},
-    {"path:dir_name", "Directory name of a path", granted, path_dir_name, path_text},
-    {"path:extension", "Extension of a path", granted, path_extension, path_text},
-    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute, path_text},
-    {"path:join", "Join paths", granted, path_join, paths_text},
-    {"path:normalize", "Normalize a path", granted, path_normalize, path_text},
-    {"path:resolve", "Resolve a path", granted, path_resolve, paths_text},
-    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory,
-     directory_texts},
+    // Paths: text alone, which reaches nothing but the answer.
+    {"path:base_name", "Base name of a path", granted, path_base_name},
+    {"path:dir_name", "Directory name of a path", granted, path_dir_name},
+    {"path:extension", "Extension of a path", granted, path_extension},
+    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute},
+    {"path:join", "Join paths", granted, path_join},
+    {"path:normalize", "Normalize a path", granted, path_normalize},
+    {"path:resolve", "Resolve a path", granted, path_resolve},
+    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory},
 
     // Resources
     {"resource:release", "Release a resource handle", granted, resource_release},

@@ -2,7 +2,7 @@
 # shellcheck source-path=SCRIPTDIR disable=SC2016,SC2317 # deferred conditions; functions called by name
 # What a page may send is bounded (the maker's page, which holds every grant):
 #  - each text limit is refused with its argument error before anything is shown: box texts,
-#    window and tray titles, menu texts, notification texts and channels, paths
+#    window and tray titles, menu texts, notification texts and channels, dialogs' paths
 #  - the largest texts allowed are shown (a box, the window title, a notification), and while
 #    each is up the window answers every window-manager ping (the round trips are printed)
 #  - the page's alert with megabytes of text shows a box with the text cut to the box's limit
@@ -86,7 +86,7 @@ menu:set_label|{rid, text: X(1025)}|text|longer than 1024 bytes
 tray:set_tooltip|{rid: tray, tooltip: X(1025)}|tooltip|longer than 1024 bytes
 tray:set_title|{rid: tray, title: X(257)}|title|longer than 256 bytes
 event:emit|{event: X(257)}|event|longer than 256 bytes
-path:join|{paths: ["/a", X(4097)]}|paths|holds a text longer than 4096 bytes
+dialog:open|{default_path: X(32769)}|default_path|longer than 32768 bytes
 shell:open|{path: "https://a.example/" + X(8192)}|path|longer than 8192 bytes
 EOF
 it_expect "no box came up for any of them" eval '! new_window >/dev/null'
