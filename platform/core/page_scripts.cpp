@@ -40,7 +40,8 @@ std::string part_arguments(PluginKind kind) {
     if (kind != PluginKind::dialog) {
         return "bridge";
     }
-    return "bridge, " + std::to_string(*text_limit(*find_command("dialog:message"), "message"));
+    const auto longest = text_limit(*find_command("dialog:message"), "message");
+    return "bridge, " + (longest ? std::to_string(*longest) : std::string("Infinity"));
 }
 
 // The expression that makes the transport's connect function.

@@ -28,7 +28,7 @@ Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& 
                         " resources already; release some with resource:release first");
         }
     }
-    if (weight_of(frame) + object->weight() > max_document_weight) {
+    if (weight_of(frame) + object->kept_bytes() > max_document_weight) {
         return fail("this page's resources weigh " +
                     std::to_string(max_document_weight / 1024 / 1024) +
                     " MiB at most; release some with resource:release first");
@@ -41,7 +41,7 @@ std::size_t ResourceTable::weight_of(const std::string& frame) const {
     std::size_t weight = 0;
     for (const auto& [rid, entry] : entries_) {
         if (entry.frame == frame) {
-            weight += entry.object->weight();
+            weight += entry.object->kept_bytes();
         }
     }
     return weight;

@@ -663,7 +663,7 @@ TEST_F(ResourceTest, ADocumentHoldsABoundedNumberUntilItReleasesOrAnotherDocumen
 class Weight final : public platform::core::HostObject {
   public:
     explicit Weight(std::size_t bytes) : bytes_(bytes) {}
-    std::size_t weight() const override { return bytes_; }
+    std::size_t kept_bytes() const override { return bytes_; }
 
   private:
     std::size_t bytes_;

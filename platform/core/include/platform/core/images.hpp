@@ -33,7 +33,7 @@ struct ImagePixels {
 class Image final : public HostObject {
   public:
     explicit Image(ImagePixels decoded) : pixels(std::move(decoded)) {}
-    std::size_t weight() const override { return pixels.rgba.size(); }
+    std::size_t kept_bytes() const override { return pixels.rgba.size(); }
     ImagePixels pixels;
 };
 

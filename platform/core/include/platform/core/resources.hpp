@@ -33,7 +33,7 @@ class HostObject {
   public:
     virtual ~HostObject() = default;
     // The bytes it keeps beyond its own size (an image's pixels).
-    virtual std::size_t weight() const { return 0; }
+    virtual std::size_t kept_bytes() const { return 0; }
 };
 
 class ResourceTable {
