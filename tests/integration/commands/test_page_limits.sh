@@ -24,21 +24,6 @@ cmd_start_sites
 cmd_start_host "$MAKER/dialogs.html"
 it_activate "$CMD_WIN" || it_die "the page host's window did not take the focus"
 
-# The program's window besides the page's (a box), once there is one.
-new_window() {
-    local w
-    for w in $("$XWATCH" find --pid "$IT_PROG_PID" | it_json - '" ".join(sorted(d))'); do
-        [[ $w == "$CMD_WIN" ]] || {
-            echo "$w"
-            return 0
-        }
-    done
-    return 1
-}
-start_body() {
-    host_send "\"body\": $("$IT_PY" -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1")"
-    PENDING=$CMD_ID
-}
 # pings WIN 20 times (each may take 5 s at most); prints the slowest round trip in ms, fails when
 # one went unanswered
 pings() {
