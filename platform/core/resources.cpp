@@ -28,17 +28,34 @@ Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& 
                         " resources already; release some with resource:release first");
         }
     }
-    if (weight_of(frame) + object->kept_bytes() > max_document_weight) {
-        return fail("this page's resources weigh " +
-                    std::to_string(max_document_weight / 1024 / 1024) +
-                    " MiB at most; release some with resource:release first");
+    if (auto room = reserve(frame, object->kept_bytes()); !room) {
+        return std::unexpected(room.error());
     }
+    settle(frame, object->kept_bytes());
     entries_.emplace(++last_, Entry{frame, page, std::move(object)});
     return last_;
 }
 
+Result<void> ResourceTable::reserve(const std::string& frame, std::size_t bytes) {
+    if (weight_of(frame) + bytes > max_document_weight) {
+        return fail("this page's resources weigh " +
+                    std::to_string(max_document_weight / 1024 / 1024) +
+                    " MiB at most; release some with resource:release first");
+    }
+    reserved_[frame] += bytes;
+    return {};
+}
+
+void ResourceTable::settle(const std::string& frame, std::size_t bytes) {
+    const auto found = reserved_.find(frame);
+    if (found != reserved_.end() && (found->second -= std::min(bytes, found->second)) == 0) {
+        reserved_.erase(found);
+    }
+}
+
 std::size_t ResourceTable::weight_of(const std::string& frame) const {
-    std::size_t weight = 0;
+    const auto found = reserved_.find(frame);
+    std::size_t weight = found == reserved_.end() ? 0 : found->second;
     for (const auto& [rid, entry] : entries_) {
         if (entry.frame == frame) {
             weight += entry.object->kept_bytes();

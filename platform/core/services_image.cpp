@@ -47,8 +47,15 @@ void keep_decoded(ServiceState& state, const Call& call, const std::string& fram
         call->reject(size.error().message);
         return;
     }
+    // The pixels to come count against the document while they are decoded.
+    const auto weight = static_cast<std::size_t>(header->width * header->height * 4);
+    if (auto room = state.resources.reserve(frame, weight); !room) {
+        call->reject(room.error().message);
+        return;
+    }
     state.host.decode_image(header->format, std::move(bytes),
-                            [&state, call, frame](Result<ImagePixels> pixels) {
+                            [&state, call, frame, weight](Result<ImagePixels> pixels) {
+                                state.resources.settle(frame, weight);
                                 if (!state.deliveries.knows(frame)) {
                                     call->reject("the document has gone");
                                 } else if (!pixels) {

@@ -669,6 +669,8 @@ class Weight final : public platform::core::HostObject {
     std::size_t bytes_;
 };
 
+const std::string frame_c = "00000000000000000000000000000000";
+
 TEST_F(ResourceTest, ADocumentsResourcesWeighABoundedAmountUntilItReleasesSome) {
     using platform::core::ResourceTable;
     ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
@@ -690,6 +692,14 @@ TEST_F(ResourceTest, ADocumentsResourcesWeighABoundedAmountUntilItReleasesSome) 
     EXPECT_EQ(release(*heavy), ok(nullptr));
     EXPECT_TRUE(weigh(most - 10).has_value()) << "a release makes room";
     EXPECT_TRUE(weigh(0).has_value()) << "weightless objects always fit";
+
+    // An object being made holds its weight until it is added.
+    ASSERT_TRUE(deliveries.claim(frame_c, built_in_page));
+    ASSERT_TRUE(state.resources.reserve(frame_c, most - 10).has_value());
+    EXPECT_FALSE(state.resources.reserve(frame_c, 11).has_value());
+    EXPECT_FALSE(weigh(11, frame_c).has_value());
+    state.resources.settle(frame_c, most - 10);
+    EXPECT_TRUE(weigh(most, frame_c).has_value()) << "settled, the weight is free again";
 }
 
 }  // namespace

@@ -147,7 +147,17 @@ a.xpm|$not_an_image
 a.ppm|$not_an_image
 a.tga|$not_an_image
 EOF
-# The worst a page may do with images: as many of the largest as it may hold.
+# The worst a page may do with images: as many of the largest as it may hold, all at once (each
+# counts while it is decoded), then one after another.
+got=$(host_value "const bytes = '$(base64 -w0 "$T/images/big.png")';
+    const all = await Promise.allSettled(Array.from({length: 24},
+        () => velmoriaHost.invoke('image:from_encoded', {bytes, frame: velmoriaHost.frame})));
+    const made = all.filter(r => r.status == 'fulfilled').map(r => r.value);
+    for (const rid of made) await velmoriaHost.invoke('resource:release', {rid});
+    return [made.length, [...new Set(all.filter(r => r.status == 'rejected').map(r => String(r.reason)))]];" 120)
+cmd_same "24 of the largest images at once: two are made, the rest refused" "$got" \
+    '[2, ["this page'"'"'s resources weigh 160 MiB at most; release some with resource:release first"]]'
+
 got=$(host_value "const bytes = '$(base64 -w0 "$T/images/big.png")';
     let made = 0, error = null;
     for (let i = 0; i < 24 && error === null; i++) {

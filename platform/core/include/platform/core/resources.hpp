@@ -72,6 +72,11 @@ class ResourceTable {
             }
         }
     }
+    // Holds `bytes` of the document's weight for an object still being made (an image being
+    // decoded), so that objects made side by side cannot pass the weight together; fails as
+    // `add` does when they would. `settle` gives the bytes back, before the object is added.
+    Result<void> reserve(const std::string& frame, std::size_t bytes);
+    void settle(const std::string& frame, std::size_t bytes);
     // Releases the handle when the page holds it; false when it does not.
     bool release(std::int64_t rid, const Caller& page);
     // Releases every resource of documents that have gone.
@@ -79,7 +84,9 @@ class ResourceTable {
     std::size_t size() const { return entries_.size(); }
 
   private:
+    // What the document's resources weigh, with the bytes reserved for it.
     std::size_t weight_of(const std::string& frame) const;
+    std::map<std::string, std::size_t> reserved_;
 
     struct Entry {
         std::string frame;
