@@ -48,7 +48,11 @@ Result<void> ResourceTable::reserve(const std::string& frame, std::size_t bytes)
 
 void ResourceTable::settle(const std::string& frame, std::size_t bytes) {
     const auto found = reserved_.find(frame);
-    if (found != reserved_.end() && (found->second -= std::min(bytes, found->second)) == 0) {
+    if (found == reserved_.end()) {
+        return;
+    }
+    found->second -= std::min(bytes, found->second);
+    if (found->second == 0) {
         reserved_.erase(found);
     }
 }
