@@ -72,10 +72,11 @@ interface VelmoriaCommands {
   /**
    * Send an event to every listener.
    * Answer: Once the event is handed to every listener of it, in every page.
+   * @throws Invalid args `event` ...: longer than 256 bytes
    */
   "event:emit": {
     args: {
-      /** The event's name: letters, digits, -, /, : and _, at most 256 */
+      /** The event's name: letters, digits, -, /, : and _; at most 256 bytes */
       event: string;
       /** Any JSON value, handed to the listeners */
       payload?: unknown;
@@ -85,12 +86,14 @@ interface VelmoriaCommands {
   /**
    * Send an event to one target.
    * Answer: Once the event is handed to the target's listeners.
+   * @throws Invalid args `event` ...: longer than 256 bytes
+   * @throws Invalid args `target` ...: longer than 256 bytes
    */
   "event:emit_to": {
     args: {
-      /** The event's name: letters, digits, -, /, : and _, at most 256 */
+      /** The event's name: letters, digits, -, /, : and _; at most 256 bytes */
       event: string;
-      /** The label of the window or web view whose listeners hear it */
+      /** The label of the window or web view whose listeners hear it; at most 256 bytes */
       target: string;
       /** Any JSON value, handed to the listeners */
       payload?: unknown;
@@ -100,11 +103,12 @@ interface VelmoriaCommands {
   /**
    * Start listening to an event.
    * Answer: The listener's id; each event then reaches the handler as a `VelmoriaEventItem`, until the document goes.
+   * @throws Invalid args `event` ...: longer than 256 bytes
    * @throws Too many event listeners
    */
   "event:listen": {
     args: {
-      /** The event's name: letters, digits, -, /, : and _, at most 256 */
+      /** The event's name: letters, digits, -, /, : and _; at most 256 bytes */
       event: string;
       /** The page's callback id; the helpers of `velmoriaHost` fill it in */
       handler: number;
@@ -116,10 +120,11 @@ interface VelmoriaCommands {
   /**
    * Stop listening to an event.
    * Answer: The listener stops; an id the page does not hold changes nothing.
+   * @throws Invalid args `event` ...: longer than 256 bytes
    */
   "event:unlisten": {
     args: {
-      /** The event's name: letters, digits, -, /, : and _, at most 256 */
+      /** The event's name: letters, digits, -, /, : and _; at most 256 bytes */
       event: string;
       /** The listener's id, as `event:listen` answered */
       id: number;
@@ -130,9 +135,11 @@ interface VelmoriaCommands {
    * Make an image from encoded bytes.
    * Answer: The new image's handle, held by the calling document.
    * @throws Invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64
+   * @throws The image is not a PNG, JPEG or ICO file
    * @throws The image cannot be decoded (and why)
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_encoded": {
     args: {
@@ -146,15 +153,17 @@ interface VelmoriaCommands {
   /**
    * Make an image from a file path.
    * Answer: The new image's handle, held by the calling document.
+   * @throws Invalid args `path` ...: longer than 32768 bytes
    * @throws Invalid args `path` for command `image:from_file`: a page may read only a file the player chose in a file dialog, or one in the application's data folder
-   * @throws Invalid args `path` ...: expected an absolute path / the path may not contain ".." / no file at PATH / PATH is not a regular file
+   * @throws Invalid args `path` ...: no file at PATH / PATH is not a regular file
    * @throws The file is larger than 16777216 bytes
    * @throws The image cannot be decoded (and why)
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_file": {
     args: {
-      /** An absolute path to a file the player chose in a file-open dialog of the dialog service during this run, or to one in the application's own data folder */
+      /** An absolute path to a file the player chose in a file-open dialog of the dialog service during this run, or to one in the application's own data folder; at most 32768 bytes */
       path: string;
       /** The calling document's token, `velmoriaHost.frame`: the document that holds what the command makes */
       frame: string;
@@ -169,6 +178,7 @@ interface VelmoriaCommands {
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws Invalid args `rgba` ...: expected width x height x 4 = N bytes, got M
    * @throws This page holds 1000 resources already
+   * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_pixels": {
     args: {
@@ -210,6 +220,8 @@ interface VelmoriaCommands {
   /**
    * Make a menu or menu entry.
    * Answer: The new menu's or entry's handle, held by the calling document; a click then reaches the nearest handler as a `VelmoriaMenuClick`, a check entry's mark already flipped.
+   * @throws Invalid args `id` ...: longer than 256 bytes
+   * @throws Invalid args `text` ...: longer than 1024 bytes
    * @throws Invalid args `kind` ...: expected one of "menu", "submenu", "entry", "check", "separator", "icon"
    * @throws Invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or disabled / has no mark / takes no accelerator / has no icon / holds no entries
    * @throws Invalid args `accelerator` ...: why the text names no key
@@ -223,9 +235,9 @@ interface VelmoriaCommands {
       frame: string;
       /** What to make */
       kind: VelmoriaMenuKind;
-      /** A text of the page's choosing, at most 256 bytes, given back in clicks and found by `menu:find` */
+      /** A text of the page's choosing, given back in clicks and found by `menu:find`; at most 256 bytes */
       id?: string;
-      /** The entry's text (not for menus and separators) */
+      /** The entry's text (not for menus and separators); at most 1024 bytes */
       text?: string;
       /** Whether it can be chosen; true when absent (not for menus and separators) */
       enabled?: boolean;
@@ -259,6 +271,7 @@ interface VelmoriaCommands {
   /**
    * Find an entry by id.
    * Answer: The first entry below the menu with that id (depth first, in order), or null.
+   * @throws Invalid args `id` ...: longer than 256 bytes
    * @throws No menu or menu entry with id RID
    * @throws Menu entry RID holds no entries
    */
@@ -266,7 +279,7 @@ interface VelmoriaCommands {
     args: {
       /** A menu or submenu this page holds */
       rid: number;
-      /** The entry's id, as given to `menu:create` */
+      /** The entry's id, as given to `menu:create`; at most 256 bytes */
       id: string;
     };
     answer: number | null;
@@ -384,6 +397,7 @@ interface VelmoriaCommands {
   /**
    * Set an entry's text.
    * Answer: Once the text is set.
+   * @throws Invalid args `text` ...: longer than 1024 bytes
    * @throws No menu or menu entry with id RID
    * @throws Menu entry RID has no text
    */
@@ -391,7 +405,7 @@ interface VelmoriaCommands {
     args: {
       /** A menu entry this page holds */
       rid: number;
-      /** The new text, at most 1024 bytes */
+      /** The new text, at most 1024 bytes; at most 1024 bytes */
       text: string;
     };
     answer: null;
@@ -556,14 +570,17 @@ interface VelmoriaCommands {
   };
   /**
    * Show a notification.
-   * Answer: The notification's id, once the desktop shows it.
+   * Answer: The notification's id, once the desktop shows it (its body as text, never markup).
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `body` ...: longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws Why the desktop could not show it
    */
   "notification:show": {
     args: {
-      /** The notification's title */
+      /** The notification's title; at most 256 bytes */
       title: string;
-      /** Its text; empty when absent */
+      /** Its text; empty when absent; at most 4096 bytes */
       body?: string;
     };
     answer: number;
@@ -571,13 +588,16 @@ interface VelmoriaCommands {
   /**
    * Show a notification (second form).
    * Answer: The same as `notification:show`.
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `body` ...: longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws Why the desktop could not show it
    */
   "notification:post": {
     args: {
-      /** The notification's title */
+      /** The notification's title; at most 256 bytes */
       title: string;
-      /** Its text; empty when absent */
+      /** Its text; empty when absent; at most 4096 bytes */
       body?: string;
     };
     answer: number;
@@ -585,11 +605,13 @@ interface VelmoriaCommands {
   /**
    * Send a batch of notifications.
    * Answer: Their ids, in the order the desktop showed them.
+   * @throws Invalid args `notifications` ...: holds a text longer than 4096 bytes
+   * @throws Too many notifications: a page may show 10 in 10 seconds
    * @throws The first reason the desktop could not show one
    */
   "notification:post_batch": {
     args: {
-      /** At most 64 notifications */
+      /** At most 64 notifications; each text in it at most 4096 bytes */
       notifications: { title: string; body?: string }[];
     };
     answer: number[];
@@ -615,7 +637,7 @@ interface VelmoriaCommands {
   };
   /**
    * List active notifications.
-   * Answer: The notifications shown and not yet closed.
+   * Answer: The notifications shown and not yet closed, the latest 64 at most.
    */
   "notification:active": {
     args: Record<string, never>;
@@ -667,10 +689,11 @@ interface VelmoriaCommands {
   /**
    * Register action types.
    * Answer: Once they are kept.
+   * @throws Invalid args `types` ...: holds a text longer than 256 bytes
    */
   "notification:register_action_types": {
     args: {
-      /** The action types, kept as given */
+      /** The action types, kept as given; each text in it at most 256 bytes */
       types: unknown[];
     };
     answer: null;
@@ -691,12 +714,15 @@ interface VelmoriaCommands {
   /**
    * Create a channel.
    * Answer: Once the channel is kept (replacing one of the same id).
+   * @throws Invalid args `id` ...: longer than 64 bytes
+   * @throws Invalid args `name` ...: longer than 256 bytes
+   * @throws At most 64 channels are kept
    */
   "notification:create_channel": {
     args: {
-      /** The channel's id */
+      /** The channel's id; at most 64 bytes */
       id: string;
-      /** Its name */
+      /** Its name; at most 256 bytes */
       name: string;
     };
     answer: null;
@@ -704,10 +730,11 @@ interface VelmoriaCommands {
   /**
    * Delete a channel.
    * Answer: Once the channel is gone.
+   * @throws Invalid args `id` ...: longer than 64 bytes
    */
   "notification:delete_channel": {
     args: {
-      /** The channel's id */
+      /** The channel's id; at most 64 bytes */
       id: string;
     };
     answer: null;
@@ -804,12 +831,13 @@ interface VelmoriaCommands {
    * Answer: The folder's path, the relative path joined to it.
    * @throws Invalid args `directory` ...: no directory called "NAME" on this system
    * @throws Invalid args `path` ...: expected a path relative to the directory
+   * @throws Invalid args `path` ...: the path may not contain ".."
    */
   "path:resolve_directory": {
     args: {
       /** Home, config, data, local_data, cache, runtime, temp, app_config, app_data, app_local_data, app_cache, app_log, desktop, document, download, audio, picture, public, template or video */
       directory: string;
-      /** A relative path below the folder */
+      /** A relative path below the folder, without ".." */
       path?: string;
     };
     answer: string;
@@ -829,12 +857,17 @@ interface VelmoriaCommands {
   /**
    * Make a tray icon.
    * Answer: The new icon's handle, held by the calling document, and its id; its events then reach the handler as `VelmoriaTrayEvent`s.
+   * @throws Invalid args `tooltip` ...: longer than 1024 bytes
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `temp_dir` ...: longer than 32768 bytes
    * @throws Invalid args `id` ...: 1 to 128 letters, digits, -, _, . and :
    * @throws A tray icon with id ID already exists
    * @throws No image with id N
    * @throws No menu with id N
    * @throws Invalid args `icon` ...: a tray icon's image may be at most 256 x 256 pixels
    * @throws This page holds 1000 resources already; release some with resource:release first
+   * @throws Pages may show at most 4 tray icons
+   * @throws Invalid args `title` ...: a page's tray icon may not be named like the program
    * @throws Why the desktop could not take the icon
    */
   "tray:create": {
@@ -847,9 +880,9 @@ interface VelmoriaCommands {
       id?: string;
       /** An image this page holds, at most 256 x 256, copied */
       icon?: number;
-      /** At most 4096 bytes; none when absent */
+      /** None when absent; shown as a window title is, never the program's name; at most 1024 bytes */
       tooltip?: string;
-      /** At most 4096 bytes; none when absent */
+      /** None when absent; shown as a window title is, never the program's name; at most 256 bytes */
       title?: string;
       /** A menu this page holds, opened by a right click */
       menu?: number;
@@ -857,7 +890,7 @@ interface VelmoriaCommands {
       menu_on_left_click?: boolean;
       /** A rendering hint of another desktop, kept with no effect here */
       template_icon?: boolean;
-      /** Kept as a setting; nothing is written there, as icons travel as pixels */
+      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 32768 bytes */
       temp_dir?: string;
       /** Whether it shows; true when absent */
       visible?: boolean;
@@ -948,13 +981,14 @@ interface VelmoriaCommands {
   /**
    * Set a tray icon's temporary-file directory.
    * Answer: Once it is kept.
+   * @throws Invalid args `path` ...: longer than 32768 bytes
    * @throws No tray icon with id RID
    */
   "tray:set_temp_dir": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** Kept as a setting; nothing is written there, as icons travel as pixels */
+      /** Kept as a setting; nothing is written there, as icons travel as pixels; at most 32768 bytes */
       path: string | null;
     };
     answer: null;
@@ -962,14 +996,15 @@ interface VelmoriaCommands {
   /**
    * Set a tray icon's title.
    * Answer: Once it is set.
+   * @throws Invalid args `title` ...: longer than 256 bytes
    * @throws No tray icon with id RID
-   * @throws Invalid args `title` ...: longer than 4096 bytes
+   * @throws Invalid args `title` ...: a page's tray icon may not be named like the program
    */
   "tray:set_title": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** At most 4096 bytes; null for none (Windows shows the tooltip instead) */
+      /** Null for none (Windows shows the tooltip instead); never the program's name; at most 256 bytes */
       title: string | null;
     };
     answer: null;
@@ -977,14 +1012,15 @@ interface VelmoriaCommands {
   /**
    * Set a tray icon's tooltip.
    * Answer: Once it is set.
+   * @throws Invalid args `tooltip` ...: longer than 1024 bytes
    * @throws No tray icon with id RID
-   * @throws Invalid args `tooltip` ...: longer than 4096 bytes
+   * @throws Invalid args `tooltip` ...: a page's tray icon may not be named like the program
    */
   "tray:set_tooltip": {
     args: {
       /** A tray icon this page holds */
       rid: number;
-      /** At most 4096 bytes (Windows shows 127 characters); null for none */
+      /** Windows shows 127 characters; null for none; never the program's name; at most 1024 bytes */
       tooltip: string | null;
     };
     answer: null;
@@ -1018,13 +1054,14 @@ interface VelmoriaCommands {
   /**
    * Set the title.
    * Answer: Once the title is set.
+   * @throws Invalid args `title` ...: longer than 1024 bytes
    * @throws No window labelled "LABEL"
    */
   "window:set_title": {
     args: {
       /** The window asked about; the calling page's window when absent */
       label?: string;
-      /** The new title */
+      /** The new title; control characters and bidirectional embeddings, overrides and isolates are left out; at most 1024 bytes */
       title: string;
     };
     answer: null;
@@ -1307,19 +1344,23 @@ interface VelmoriaCommands {
   /**
    * Ask a yes/no question.
    * Answer: Whether the player chose yes (Enter picks no); the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document, answered no.
+   * @throws Invalid args `message` ...: longer than 4096 bytes
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `yes_label` ...: longer than 64 bytes
+   * @throws Invalid args `no_label` ...: longer than 64 bytes
    * @throws This page has a box open already; wait for its answer
    */
   "dialog:ask": {
     args: {
-      /** The text of the box */
+      /** The text of the box; at most 4096 bytes */
       message: string;
-      /** The box's title; the application's name when absent */
+      /** The box's title; the application's name when absent; at most 256 bytes */
       title?: string;
       /** The box's icon; "info" when absent */
       kind?: "info" | "warning" | "error";
-      /** "Yes" when absent */
+      /** "Yes" when absent; at most 64 bytes */
       yes_label?: string;
-      /** "No" when absent */
+      /** "No" when absent; at most 64 bytes */
       no_label?: string;
     };
     answer: boolean;
@@ -1327,19 +1368,23 @@ interface VelmoriaCommands {
   /**
    * Ask for confirmation.
    * Answer: Whether the player chose OK (Enter picks Cancel); the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document, answered Cancel.
+   * @throws Invalid args `message` ...: longer than 4096 bytes
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `ok_label` ...: longer than 64 bytes
+   * @throws Invalid args `cancel_label` ...: longer than 64 bytes
    * @throws This page has a box open already; wait for its answer
    */
   "dialog:confirm": {
     args: {
-      /** The text of the box */
+      /** The text of the box; at most 4096 bytes */
       message: string;
-      /** The box's title; the application's name when absent */
+      /** The box's title; the application's name when absent; at most 256 bytes */
       title?: string;
       /** The box's icon; "info" when absent */
       kind?: "info" | "warning" | "error";
-      /** "OK" when absent */
+      /** "OK" when absent; at most 64 bytes */
       ok_label?: string;
-      /** "Cancel" when absent */
+      /** "Cancel" when absent; at most 64 bytes */
       cancel_label?: string;
     };
     answer: boolean;
@@ -1347,17 +1392,20 @@ interface VelmoriaCommands {
   /**
    * Show a message.
    * Answer: Once the player closes the box; the box comes up while the window has the focus (until then the window asks for the player's attention), and goes with the page's document.
+   * @throws Invalid args `message` ...: longer than 4096 bytes
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `ok_label` ...: longer than 64 bytes
    * @throws This page has a box open already; wait for its answer
    */
   "dialog:message": {
     args: {
-      /** The text of the box */
+      /** The text of the box; at most 4096 bytes */
       message: string;
-      /** The box's title; the application's name when absent */
+      /** The box's title; the application's name when absent; at most 256 bytes */
       title?: string;
       /** The box's icon; "info" when absent */
       kind?: "info" | "warning" | "error";
-      /** The button's label; "OK" when absent */
+      /** The button's label; "OK" when absent; at most 64 bytes */
       ok_label?: string;
     };
     answer: null;
@@ -1365,20 +1413,23 @@ interface VelmoriaCommands {
   /**
    * File-open dialog.
    * Answer: The path chosen (a list of them with `multiple`), or null when the player cancels; a file chosen here may be read with `image:from_file` during this run. The dialog goes with the page's document, cancelled.
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `default_path` ...: longer than 32768 bytes
+   * @throws Invalid args `filters` ...: holds a text longer than 256 bytes
    * @throws This page has a box open already; wait for its answer
    * @throws Why the dialog could not be shown
    */
   "dialog:open": {
     args: {
-      /** The dialog's title; "Open" or "Save" when absent */
+      /** The dialog's title; "Open" or "Save" when absent; at most 256 bytes */
       title?: string;
       /** Choose folders instead of files */
       directory?: boolean;
       /** Let the player choose several */
       multiple?: boolean;
-      /** The folder or file the dialog starts at */
+      /** The folder or file the dialog starts at; at most 32768 bytes */
       default_path?: string;
-      /** The kinds of file offered; every file when absent */
+      /** The kinds of file offered; every file when absent; each text in it at most 256 bytes */
       filters?: VelmoriaFileFilter[];
     };
     answer: string | string[] | null;
@@ -1386,16 +1437,19 @@ interface VelmoriaCommands {
   /**
    * File-save dialog.
    * Answer: The path chosen, or null when the player cancels; the dialog goes with the page's document, cancelled.
+   * @throws Invalid args `title` ...: longer than 256 bytes
+   * @throws Invalid args `default_path` ...: longer than 32768 bytes
+   * @throws Invalid args `filters` ...: holds a text longer than 256 bytes
    * @throws This page has a box open already; wait for its answer
    * @throws Why the dialog could not be shown
    */
   "dialog:save": {
     args: {
-      /** The dialog's title; "Open" or "Save" when absent */
+      /** The dialog's title; "Open" or "Save" when absent; at most 256 bytes */
       title?: string;
-      /** The folder or file the dialog starts at */
+      /** The folder or file the dialog starts at; at most 32768 bytes */
       default_path?: string;
-      /** The kinds of file offered; every file when absent */
+      /** The kinds of file offered; every file when absent; each text in it at most 256 bytes */
       filters?: VelmoriaFileFilter[];
     };
     answer: string | null;
@@ -1403,11 +1457,12 @@ interface VelmoriaCommands {
   /**
    * Ask whether a shortcut is registered.
    * Answer: Whether a page of this program holds the shortcut.
+   * @throws Invalid args `shortcut` ...: longer than 64 bytes
    * @throws Invalid args `shortcut` ...: why the text names no shortcut
    */
   "hotkey:is_registered": {
     args: {
-      /** A shortcut such as "Ctrl+Shift+K" or "F5" */
+      /** A shortcut such as "Ctrl+Shift+K" or "F5"; at most 64 bytes */
       shortcut: string;
     };
     answer: boolean;
@@ -1415,6 +1470,7 @@ interface VelmoriaCommands {
   /**
    * Register a shortcut.
    * Answer: Once every shortcut is held; each press and release then reaches the handler as a `VelmoriaShortcutItem`, until the document goes.
+   * @throws Invalid args `shortcuts` ...: holds a text longer than 64 bytes
    * @throws The shortcut TEXT is already registered
    * @throws The shortcut TEXT is held by another program
    * @throws Invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of F1 to F24
@@ -1424,7 +1480,7 @@ interface VelmoriaCommands {
    */
   "hotkey:register": {
     args: {
-      /** Shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while other programs have the focus */
+      /** Shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while other programs have the focus; each text in it at most 64 bytes */
       shortcuts: string[];
       /** The page's callback id; the helpers of `velmoriaHost` fill it in */
       handler: number;
@@ -1436,11 +1492,12 @@ interface VelmoriaCommands {
   /**
    * Unregister a shortcut.
    * Answer: Once the shortcuts are let go.
+   * @throws Invalid args `shortcuts` ...: holds a text longer than 64 bytes
    * @throws The shortcut TEXT is held by another document
    */
   "hotkey:unregister": {
     args: {
-      /** Shortcuts this document holds */
+      /** Shortcuts this document holds; each text in it at most 64 bytes */
       shortcuts: string[];
       /** The calling document's token, `velmoriaHost.frame`: the document that holds what the command makes */
       frame: string;
@@ -1450,13 +1507,14 @@ interface VelmoriaCommands {
   /**
    * Move the window to a named position.
    * Answer: Once the window's frame is at that place on its monitor.
+   * @throws Invalid args `position` ...: holds a text longer than 64 bytes
    * @throws Invalid args `position` ...: no position called "NAME"
    * @throws The calling window has gone
    * @throws No monitor holds the window
    */
   "placement:move_to": {
     args: {
-      /** Where on its monitor the window goes */
+      /** Where on its monitor the window goes; each text in it at most 64 bytes */
       position: VelmoriaPosition;
     };
     answer: null;
@@ -1464,11 +1522,12 @@ interface VelmoriaCommands {
   /**
    * Open an address with the system's default handler.
    * Answer: Once the system's default handler has the address.
+   * @throws Invalid args `path` ...: longer than 8192 bytes
    * @throws Invalid args `path` ...: only http, https, mailto and tel addresses can be opened
    */
   "shell:open": {
     args: {
-      /** An http, https, mailto or tel address (a mail address keeps only its address, subject, body, cc and bcc) */
+      /** An http, https, mailto or tel address (a mail address keeps only its address, subject, body, cc and bcc); at most 8192 bytes */
       path: string;
     };
     answer: null;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/command_docs.hpp"
 #include "platform/core/command_table.hpp"
@@ -49,6 +50,36 @@ std::string plugin_note(const core::ServiceSpec& service) {
            name + " service is not registered`.\n\n";
 }
 
+// Whether a documented argument is a text itself rather than something holding texts.
+bool is_text(const core::ArgumentDoc& argument) {
+    return argument.type == "string" || argument.type == "string | null";
+}
+
+// An argument's meaning, with the limit of its texts.
+std::string argument_meaning(const core::CommandSpec& command, const core::ArgumentDoc& argument) {
+    std::string meaning(argument.meaning);
+    if (const auto limit = core::text_limit(command, argument.name)) {
+        meaning += is_text(argument) ? "; at most " : "; each text in it at most ";
+        meaning += std::to_string(*limit) + " bytes";
+    }
+    return meaning;
+}
+
+// The command's own errors: those of its text limits, then the documented ones.
+std::vector<std::string> command_errors(const core::CommandSpec& command,
+                                        const core::CommandDoc& doc) {
+    std::vector<std::string> errors;
+    for (const auto& argument : doc.arguments) {
+        if (const auto limit = core::text_limit(command, argument.name)) {
+            errors.push_back("invalid args `" + std::string(argument.name) + "` ...: " +
+                             (is_text(argument) ? "longer than " : "holds a text longer than ") +
+                             std::to_string(*limit) + " bytes");
+        }
+    }
+    errors.insert(errors.end(), doc.errors.begin(), doc.errors.end());
+    return errors;
+}
+
 // The example call: the required arguments, the document's token as the page has it.
 std::string example_call(const core::CommandDoc& doc) {
     std::string args;
@@ -78,16 +109,17 @@ void markdown_command(std::ostream& out, const core::CommandSpec& command,
         out << "- **Arguments:**\n";
         for (const auto& argument : doc.arguments) {
             out << "  - `" << argument.name << "` (`" << argument.type << "`, "
-                << (argument.required ? "required" : "optional") << "): " << argument.meaning
-                << "\n";
+                << (argument.required ? "required" : "optional")
+                << "): " << argument_meaning(command, argument) << "\n";
         }
     }
     out << "- **Answer:** `" << doc.answer_type << "`: " << doc.answer << ".\n";
-    if (doc.errors.empty()) {
+    const auto errors = command_errors(command, doc);
+    if (errors.empty()) {
         out << "- **Errors:** only those every command can answer.\n";
     } else {
         out << "- **Errors**, beyond those every command can answer:\n";
-        for (const auto& error : doc.errors) {
+        for (const auto& error : errors) {
             out << "  - " << code(error) << "\n";
         }
     }
@@ -185,7 +217,7 @@ void typescript_command(std::ostream& out, const core::CommandSpec& command,
                         const core::CommandDoc& doc) {
     out << "  /**\n   * " << comment_text(command.description)
         << ".\n   * Answer: " << comment_text(doc.answer) << ".\n";
-    for (const auto& error : doc.errors) {
+    for (const auto& error : command_errors(command, doc)) {
         out << "   * @throws " << comment_text(error) << "\n";
     }
     out << "   */\n  \"" << command.key << "\": {\n    args: ";
@@ -195,8 +227,9 @@ void typescript_command(std::ostream& out, const core::CommandSpec& command,
     } else {
         out << "{\n";
         for (const auto& argument : doc.arguments) {
-            out << "      /** " << comment_text(argument.meaning) << " */\n      " << argument.name
-                << (argument.required ? "" : "?") << ": " << argument.type << ";\n";
+            out << "      /** " << comment_text(argument_meaning(command, argument))
+                << " */\n      " << argument.name << (argument.required ? "" : "?") << ": "
+                << argument.type << ";\n";
         }
         out << "    }";
     }

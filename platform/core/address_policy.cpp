@@ -72,6 +72,20 @@ std::string field_name(std::string_view encoded) {
     return name;
 }
 
+// A field's value with each ";" as %3B: some mail programs also split fields at ";", which would
+// let "body=x;attach=..." carry a field past the ones kept.
+std::string semicolons_escaped(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        if (c == ';') {
+            out += "%3B";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // The recipients and the subject, body, cc and bcc fields; every other field (attachments,
 // headers a mail program may honour) goes, and so does a fragment.
 std::optional<std::string> reduce_mail(std::string_view rest) {
@@ -91,7 +105,7 @@ std::optional<std::string> reduce_mail(std::string_view rest) {
         if (equals == std::string_view::npos || std::ranges::find(kept, name) == kept.end()) {
             continue;
         }
-        reduced += separator + name + std::string(field.substr(equals));
+        reduced += separator + name + semicolons_escaped(field.substr(equals));
         separator = '&';
     }
     if (reduced.size() == std::string_view("mailto:").size() && separator == '?') {

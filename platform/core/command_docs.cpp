@@ -24,7 +24,7 @@ constexpr ArgumentDoc one_path{"path", "string", true, "a path of this system", 
 constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in order",
                             R"(["/a", "b"])"};
 constexpr ArgumentDoc event_name{"event", "string", true,
-                                 "the event's name: letters, digits, -, /, : and _, at most 256",
+                                 "the event's name: letters, digits, -, /, : and _",
                                  R"("score/changed")"};
 // The shortcuts a page may not take.
 constexpr std::string_view typed_shortcut =
@@ -54,17 +54,24 @@ constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
                                      "the kinds of file offered; every file when absent",
                                      R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
 
+// Every other path, whether or not anything is there.
 constexpr std::string_view not_readable =
     "invalid args `path` for command `image:from_file`: a page may read only a file the player "
     "chose in a file dialog, or one in the application's data folder";
+// Only about a path the page may read.
 constexpr std::string_view bad_file_path =
-    R"(invalid args `path` ...: expected an absolute path / the path may not contain ".." / )"
-    R"(no file at PATH / PATH is not a regular file)";
+    R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)";
 // Bytes a page sends as Base64.
 constexpr std::string_view bad_bytes =
     "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";
 constexpr std::string_view bad_rgba =
     "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64";
+// Each page's origin (scheme, host and port) in its window, counted together.
+constexpr std::string_view too_many_notifications =
+    "too many notifications: a page may show 10 in 10 seconds";
+// Images weigh 4 bytes a pixel.
+constexpr std::string_view too_heavy =
+    "this page's resources weigh 160 MiB at most; release some with resource:release first";
 constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view window_facts = "the window has no surface yet";
 
@@ -133,9 +140,10 @@ std::vector<CommandDoc> common_commands() {
           frame},
          "number",
          "the new image's handle, held by the calling document",
-         {bad_bytes, "the image cannot be decoded (and why)",
+         {bad_bytes, "the image is not a PNG, JPEG or ICO file",
+          "the image cannot be decoded (and why)",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
-          "this page holds 1000 resources already"}},
+          "this page holds 1000 resources already", too_heavy}},
         {"image:from_file",
          {{"path", "string", true,
            "an absolute path to a file the player chose in a file-open dialog of the dialog "
@@ -145,7 +153,8 @@ std::vector<CommandDoc> common_commands() {
          "number",
          "the new image's handle, held by the calling document",
          {not_readable, bad_file_path, "the file is larger than 16777216 bytes",
-          "the image cannot be decoded (and why)", "this page holds 1000 resources already"}},
+          "the image cannot be decoded (and why)", "this page holds 1000 resources already",
+          too_heavy}},
         {"image:from_pixels",
          {{"width", "number", true, "whole pixels, 1 to 16384", "2"},
           {"height", "number", true, "whole pixels, 1 to 16384", "1"},
@@ -159,7 +168,7 @@ std::vector<CommandDoc> common_commands() {
          {bad_rgba, "an image needs a width and a height of at least 1",
           "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
           "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
-          "this page holds 1000 resources already"}},
+          "this page holds 1000 resources already", too_heavy}},
         {"image:pixels",
          {image_rid},
          "string",
@@ -175,19 +184,19 @@ std::vector<CommandDoc> common_commands() {
         {"notification:show",
          {notification_title, notification_body},
          "number",
-         "the notification's id, once the desktop shows it",
-         {"why the desktop could not show it"}},
+         "the notification's id, once the desktop shows it (its body as text, never markup)",
+         {too_many_notifications, "why the desktop could not show it"}},
         {"notification:post",
          {notification_title, notification_body},
          "number",
          "the same as `notification:show`",
-         {"why the desktop could not show it"}},
+         {too_many_notifications, "why the desktop could not show it"}},
         {"notification:post_batch",
          {{"notifications", "{ title: string; body?: string }[]", true, "at most 64 notifications",
            R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
          "number[]",
          "their ids, in the order the desktop showed them",
-         {"the first reason the desktop could not show one"}},
+         {too_many_notifications, "the first reason the desktop could not show one"}},
         {"notification:cancel",
          {{"ids", "number[]", false, "scheduled notifications to cancel", "[1]"}},
          "null",
@@ -197,7 +206,7 @@ std::vector<CommandDoc> common_commands() {
         {"notification:active",
          {},
          "VelmoriaNotification[]",
-         "the notifications shown and not yet closed",
+         "the notifications shown and not yet closed, the latest 64 at most",
          {}},
         {"notification:remove_active",
          {{"ids", "number[]", true, "ids of shown notifications", "[1]"}},
@@ -225,7 +234,7 @@ std::vector<CommandDoc> common_commands() {
           {"name", "string", true, "its name", R"("News")"}},
          "null",
          "once the channel is kept (replacing one of the same id)",
-         {}},
+         {"at most 64 channels are kept"}},
         {"notification:delete_channel",
          {{"id", "string", true, "the channel's id", R"("news")"}},
          "null",
@@ -258,11 +267,13 @@ std::vector<CommandDoc> common_commands() {
            "app_local_data, app_cache, app_log, desktop, document, download, audio, picture, "
            "public, template or video",
            R"("app_data")"},
-          {"path", "string", false, "a relative path below the folder", R"("saves/1.json")"}},
+          {"path", "string", false, "a relative path below the folder, without \"..\"",
+           R"("saves/1.json")"}},
          "string",
          "the folder's path, the relative path joined to it",
          {"invalid args `directory` ...: no directory called \"NAME\" on this system",
-          "invalid args `path` ...: expected a path relative to the directory"}},
+          "invalid args `path` ...: expected a path relative to the directory",
+          "invalid args `path` ...: the path may not contain \"..\""}},
 
         // Resources
         {"resource:release",
@@ -274,7 +285,11 @@ std::vector<CommandDoc> common_commands() {
         // Windows
         window_read("window:title", "string", "the window's title"),
         {"window:set_title",
-         {window_label, {"title", "string", true, "the new title", R"("Velmoria")"}},
+         {window_label,
+          {"title", "string", true,
+           "the new title; control characters and bidirectional embeddings, "
+           "overrides and isolates are left out",
+           R"("Velmoria")"}},
          "null",
          "once the title is set",
          {no_window}},

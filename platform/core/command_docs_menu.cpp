@@ -53,7 +53,7 @@ std::vector<CommandDoc> commands() {
            R"("0123456789abcdef0123456789abcdef")"},
           {"kind", "VelmoriaMenuKind", true, "what to make", R"("check")"},
           {"id", "string", false,
-           "a text of the page's choosing, at most 256 bytes, given back in clicks and found by "
+           "a text of the page's choosing, given back in clicks and found by "
            "`menu:find`",
            R"("sound")"},
           {"text", "string", false, "the entry's text (not for menus and separators)",

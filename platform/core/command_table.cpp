@@ -46,6 +46,51 @@ constexpr ServiceSpec services[] = {
     {"shell", "Shell service", PluginKind::shell},
 };
 
+// Text limits, in bytes. Box, notification and title texts stay a few KB: a toolkit lays a
+// text out whole on the UI thread, and megabytes of it hold the window for minutes.
+constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
+constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
+constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a window title
+constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
+constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
+constexpr std::size_t address_bytes = 8192;  // an address to open
+
+constexpr TextLimit message_texts[] = {
+    {"message", text_bytes}, {"title", name_bytes}, {"ok_label", label_bytes}};
+constexpr TextLimit ask_texts[] = {{"message", text_bytes},
+                                   {"title", name_bytes},
+                                   {"yes_label", label_bytes},
+                                   {"no_label", label_bytes}};
+constexpr TextLimit confirm_texts[] = {{"message", text_bytes},
+                                       {"title", name_bytes},
+                                       {"ok_label", label_bytes},
+                                       {"cancel_label", label_bytes}};
+constexpr TextLimit file_dialog_texts[] = {
+    {"title", name_bytes}, {"default_path", path_bytes}, {"filters", name_bytes}};
+constexpr TextLimit window_title_text[] = {{"title", line_bytes}};
+constexpr TextLimit notification_texts[] = {{"title", name_bytes}, {"body", text_bytes}};
+constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}};
+constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
+constexpr TextLimit channel_texts[] = {{"id", label_bytes}, {"name", name_bytes}};
+constexpr TextLimit channel_id_text[] = {{"id", label_bytes}};
+constexpr TextLimit event_text[] = {{"event", name_bytes}};
+constexpr TextLimit event_target_texts[] = {{"event", name_bytes}, {"target", name_bytes}};
+constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
+constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
+constexpr TextLimit menu_text[] = {{"text", line_bytes}};
+// A tray icon's id has a form of its own (at most 128 bytes).
+constexpr TextLimit tray_icon_texts[] = {
+    {"tooltip", line_bytes}, {"title", name_bytes}, {"temp_dir", path_bytes}};
+constexpr TextLimit tray_title_text[] = {{"title", name_bytes}};
+constexpr TextLimit tray_tooltip_text[] = {{"tooltip", line_bytes}};
+constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
+constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
+constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
+constexpr TextLimit path_text[] = {{"path", path_bytes}};
+
+constexpr TextLimit position_text[] = {{"position", label_bytes}};
+constexpr TextLimit address_text[] = {{"path", address_bytes}};
+
 constexpr CommandSpec commands[] = {
     // Application information
     {"app:name", "Read the application's name", granted, app_name},
@@ -57,22 +102,22 @@ constexpr CommandSpec commands[] = {
     {"app:default_window_icon", "Read the default window icon", refused, nullptr},
 
     // Events
-    {"event:emit", "Send an event to every listener", granted, event_emit},
-    {"event:emit_to", "Send an event to one target", granted, event_emit_to},
-    {"event:listen", "Start listening to an event", granted, event_listen},
-    {"event:unlisten", "Stop listening to an event", granted, event_unlisten},
+    {"event:emit", "Send an event to every listener", granted, event_emit, event_text},
+    {"event:emit_to", "Send an event to one target", granted, event_emit_to, event_target_texts},
+    {"event:listen", "Start listening to an event", granted, event_listen, event_text},
+    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, event_text},
 
     // Images
     {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
-    {"image:from_file", "Make an image from a file path", granted, image_from_file},
+    {"image:from_file", "Make an image from a file path", granted, image_from_file, path_text},
     {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels},
     {"image:pixels", "Read an image's pixels", granted, image_pixels},
     {"image:size", "Read an image's size", granted, image_size},
 
     // Menus
-    {"menu:create", "Make a menu or menu entry", granted, menu_create},
+    {"menu:create", "Make a menu or menu entry", granted, menu_create, menu_entry_texts},
     {"menu:create_default", "Make the default menu", granted, menu_create_default},
-    {"menu:find", "Find an entry by id", granted, menu_find},
+    {"menu:find", "Find an entry by id", granted, menu_find, menu_id_text},
     {"menu:append", "Append entries", granted, menu_append},
     {"menu:prepend", "Prepend entries", granted, menu_prepend},
     {"menu:insert", "Insert entries at a position", granted, menu_insert},
@@ -80,7 +125,7 @@ constexpr CommandSpec commands[] = {
     {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at},
     {"menu:entries", "List a menu's entries", granted, menu_entries},
     {"menu:label", "Read an entry's text", granted, menu_label},
-    {"menu:set_label", "Set an entry's text", granted, menu_set_label},
+    {"menu:set_label", "Set an entry's text", granted, menu_set_label, menu_text},
     {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled},
     {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled},
     {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked},
@@ -88,19 +133,22 @@ constexpr CommandSpec commands[] = {
     {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator},
     {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon},
     {"menu:popup", "Pop a menu up", granted, menu_popup},
-    {"menu:install_app_menu", "Install a menu as the application menu", granted, menu_install_app_menu},
-    {"menu:install_window_menu", "Install a menu as a window's menu", granted, menu_install_window_menu},
+    {"menu:install_app_menu", "Install a menu as the application menu", granted,
+     menu_install_app_menu},
+    {"menu:install_window_menu", "Install a menu as a window's menu", granted,
+     menu_install_window_menu},
     {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
      menu_install_help_menu},
     {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
      granted, menu_install_window_list_menu},
 
     // Notification service
-    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>},
+    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>,
+     notification_texts},
     {"notification:post", "Show a notification (second form)", granted,
-     notification<&NotificationService::show>},
+     notification<&NotificationService::show>, notification_texts},
     {"notification:post_batch", "Send a batch of notifications", granted,
-     notification<&NotificationService::show_batch>},
+     notification<&NotificationService::show_batch>, notification_batch_texts},
     {"notification:cancel", "Cancel notifications", granted,
      notification<&NotificationService::cancel>},
     {"notification:pending", "List pending notifications", granted,
@@ -118,17 +166,17 @@ constexpr CommandSpec commands[] = {
     {"notification:request_permission", "Request permission", granted,
      notification<&NotificationService::permission_state>},
     {"notification:register_action_types", "Register action types", granted,
-     notification<&NotificationService::register_action_types>},
+     notification<&NotificationService::register_action_types>, action_type_texts},
     {"notification:add_listener", "Register a listener", granted,
      notification<&NotificationService::add_listener>},
     {"notification:create_channel", "Create a channel", granted,
-     notification<&NotificationService::create_channel>},
+     notification<&NotificationService::create_channel>, channel_texts},
     {"notification:delete_channel", "Delete a channel", granted,
-     notification<&NotificationService::delete_channel>},
+     notification<&NotificationService::delete_channel>, channel_id_text},
     {"notification:channels", "List channels", granted,
      notification<&NotificationService::channels>},
 
-    // Paths
+    // Paths: text alone, which reaches nothing but the answer.
     {"path:base_name", "Base name of a path", granted, path_base_name},
     {"path:dir_name", "Directory name of a path", granted, path_dir_name},
     {"path:extension", "Extension of a path", granted, path_extension},
@@ -142,7 +190,7 @@ constexpr CommandSpec commands[] = {
     {"resource:release", "Release a resource handle", granted, resource_release},
 
     // Tray icons
-    {"tray:create", "Make a tray icon", granted, tray_create},
+    {"tray:create", "Make a tray icon", granted, tray_create, tray_icon_texts},
     {"tray:find", "Find a tray icon by id", granted, tray_find},
     {"tray:remove", "Remove a tray icon by id", granted, tray_remove},
     {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon},
@@ -151,10 +199,10 @@ constexpr CommandSpec commands[] = {
     {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu},
     {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
      tray_set_menu_on_left_click},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted,
-     tray_set_temp_dir},
-    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip},
+    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, tray_set_temp_dir,
+     tray_temp_dir_text},
+    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title, tray_title_text},
+    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip, tray_tooltip_text},
     {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible},
 
     // Web views: pages get none of these.
@@ -176,7 +224,7 @@ constexpr CommandSpec commands[] = {
 
     // Windows: reads, and the title; nothing that changes where or whether the window shows.
     {"window:title", "Read the title", granted, window_title},
-    {"window:set_title", "Set the title", granted, window_set_title},
+    {"window:set_title", "Set the title", granted, window_set_title, window_title_text},
     {"window:theme", "Read the theme", granted, window_theme},
     {"window:scale_factor", "Read the scale factor", granted, window_scale_factor},
     {"window:inner_position", "Read the inner position", granted, window_inner_position},
@@ -232,23 +280,27 @@ constexpr CommandSpec commands[] = {
     {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
 
     // Dialog service
-    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm},
-    {"dialog:message", "Show a message", granted, dialog_message},
-    {"dialog:open", "File-open dialog", granted, dialog_open},
-    {"dialog:save", "File-save dialog", granted, dialog_save},
+    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_texts},
+    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_texts},
+    {"dialog:message", "Show a message", granted, dialog_message, message_texts},
+    {"dialog:open", "File-open dialog", granted, dialog_open, file_dialog_texts},
+    {"dialog:save", "File-save dialog", granted, dialog_save, file_dialog_texts},
 
     // Keyboard-shortcut service
     {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
-     hotkey<&PageHotkeys::is_registered>},
-    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>},
-    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>},
+     hotkey<&PageHotkeys::is_registered>, shortcut_text},
+    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>,
+     shortcuts_text},
+    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>,
+     shortcuts_text},
 
     // Window-positioning service
-    {"placement:move_to", "Move the window to a named position", granted, placement_move_to},
+    {"placement:move_to", "Move the window to a named position", granted, placement_move_to,
+     position_text},
 
     // Shell service: web, mail and telephone addresses only (see platform/address_policy.hpp).
-    {"shell:open", "Open an address with the system's default handler", granted, shell_open},
+    {"shell:open", "Open an address with the system's default handler", granted, shell_open,
+     address_text},
 };
 
 constexpr std::string_view service_of(std::string_view key) {
@@ -292,6 +344,11 @@ const ServiceSpec* find_service(std::string_view name) {
 const CommandSpec* find_command(std::string_view key) {
     const auto found = std::ranges::find(commands, key, &CommandSpec::key);
     return found == std::end(commands) ? nullptr : &*found;
+}
+
+std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument) {
+    const auto found = std::ranges::find(command.text_limits, argument, &TextLimit::argument);
+    return found == command.text_limits.end() ? std::nullopt : std::optional(found->max_bytes);
 }
 
 CommandCatalogue command_catalogue() {

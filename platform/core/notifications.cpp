@@ -24,11 +24,42 @@ std::optional<std::uint32_t> notification_id(const nlohmann::json& id) {
     return std::nullopt;
 }
 
+// The page a rate is counted for: its window and its origin (an address's scheme, host and
+// port), which a page cannot change by moving through its own history.
+std::string rate_key(const Caller& caller) {
+    const std::string_view url = caller.url;
+    const auto host = url.find("://");
+    const auto path = host == std::string_view::npos ? url.size() : url.find('/', host + 3);
+    return caller.window + " " + std::string(url.substr(0, path));
+}
+
+std::string too_many() {
+    return "too many notifications: a page may show " +
+           std::to_string(NotificationService::per_page) + " in " +
+           std::to_string(NotificationService::rate_window.count()) + " seconds";
+}
+
 }  // namespace
 
 void NotificationService::remember(std::uint32_t id, const std::string& title,
                                    const std::string& body) {
+    if (active_.size() >= max_kept && !active_.contains(id)) {
+        const std::uint32_t oldest = active_.begin()->first;
+        active_.erase(active_.begin());
+        display_.close(oldest);
+    }
     active_[id] = {{"id", id}, {"title", title}, {"body", body}};
+}
+
+bool NotificationService::within_rate(const Caller& caller, std::size_t count) {
+    const auto now = now_();
+    auto& times = recent_[rate_key(caller)];
+    std::erase_if(times, [&](auto time) { return now - time >= rate_window; });
+    if (times.size() + count > per_page) {
+        return false;
+    }
+    times.insert(times.end(), count, now);
+    return true;
 }
 
 void NotificationService::show(const Call& call) {
@@ -39,6 +70,10 @@ void NotificationService::show(const Call& call) {
     }
     const auto body = args.text_or("body", "");
     if (!body) {
+        return;
+    }
+    if (!within_rate(call->caller(), 1)) {
+        call->reject(too_many());
         return;
     }
     display_.show(*title, *body,
@@ -68,6 +103,10 @@ void NotificationService::show_batch(const Call& call) {
     }
     if (list.empty()) {
         call->resolve(nlohmann::json::array());
+        return;
+    }
+    if (!within_rate(call->caller(), list.size())) {
+        call->reject(too_many());
         return;
     }
     struct Batch {
@@ -170,6 +209,10 @@ void NotificationService::create_channel(const Call& call) {
     }
     const auto name = args.text("name");
     if (!name) {
+        return;
+    }
+    if (channels_.size() >= max_channels && !channels_.contains(*id)) {
+        call->reject("at most " + std::to_string(max_channels) + " channels are kept");
         return;
     }
     channels_[*id] = {{"id", *id}, {"name", *name}};

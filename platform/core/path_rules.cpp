@@ -353,4 +353,20 @@ bool path_has_root(PathStyle style, std::string_view path) {
     return style == PathStyle::posix ? path.starts_with('/') : windows::root_of(path).length > 0;
 }
 
+bool path_climbs(PathStyle style, std::string_view path) {
+    const auto separates = [style](char c) {
+        return c == '/' || (style == PathStyle::windows && c == '\\');
+    };
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at) {
+        if (at == path.size() || separates(path[at])) {
+            if (path.substr(start, at - start) == "..") {
+                return true;
+            }
+            start = at + 1;
+        }
+    }
+    return false;
+}
+
 }  // namespace platform::core

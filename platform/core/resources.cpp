@@ -20,8 +20,55 @@ Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& 
         return fail("this page holds " + std::to_string(per_document) +
                     " resources already; release some with resource:release first");
     }
+    if (auto room = room_for(*document, object->kept_bytes()); !room) {
+        return std::unexpected(room.error());
+    }
     entries_.emplace(++last_, Entry{frame, *document, page, std::move(object)});
     return last_;
+}
+
+Result<std::uint64_t> ResourceTable::reserve(const std::string& frame, std::size_t bytes,
+                                             Deliveries& deliveries) {
+    const auto document = deliveries.document_of(frame);
+    if (!document) {
+        return fail("the page's document has gone");
+    }
+    if (auto room = room_for(*document, bytes); !room) {
+        return std::unexpected(room.error());
+    }
+    reserved_[*document] += bytes;
+    return *document;
+}
+
+void ResourceTable::settle(std::uint64_t document, std::size_t bytes) {
+    const auto found = reserved_.find(document);
+    if (found == reserved_.end()) {
+        return;
+    }
+    found->second -= std::min(bytes, found->second);
+    if (found->second == 0) {
+        reserved_.erase(found);
+    }
+}
+
+Result<void> ResourceTable::room_for(std::uint64_t document, std::size_t bytes) const {
+    if (weight_of(document) + bytes > max_document_weight) {
+        return fail("this page's resources weigh " +
+                    std::to_string(max_document_weight / 1024 / 1024) +
+                    " MiB at most; release some with resource:release first");
+    }
+    return {};
+}
+
+std::size_t ResourceTable::weight_of(std::uint64_t document) const {
+    const auto found = reserved_.find(document);
+    std::size_t weight = found == reserved_.end() ? 0 : found->second;
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.document == document) {
+            weight += entry.object->kept_bytes();
+        }
+    }
+    return weight;
 }
 
 HostObject* ResourceTable::held(std::int64_t rid, const Caller& page) const {

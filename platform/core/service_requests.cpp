@@ -1,8 +1,11 @@
 // Reading the dialog commands' arguments into the requests every backend shows.
 #include "platform/core/service_requests.hpp"
 
+#include <string>
 #include <tuple>
 #include <utility>
+
+#include "platform/core/command_table.hpp"
 
 namespace platform::core {
 
@@ -35,6 +38,20 @@ std::optional<std::vector<std::string>> button_labels(const Args& args, BoxButto
 }
 
 }  // namespace
+
+std::string box_message(std::string_view text) {
+    const std::size_t longest =
+        text_limit(*find_command("dialog:message"), "message").value_or(text.size());
+    if (text.size() <= longest) {
+        return std::string(text);
+    }
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t cut = longest - ellipsis.size();
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0U) == 0x80U) {
+        --cut;  // not inside a character
+    }
+    return std::string(text.substr(0, cut)) + std::string(ellipsis);
+}
 
 std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons buttons,
                                                   const std::string& default_title) {

@@ -17,6 +17,40 @@ bool Deliveries::valid_frame(std::string_view frame) {
            });
 }
 
+namespace {
+
+// The longest text in a value: the value itself, or any text inside it.
+std::size_t longest_text(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return value.get_ref<const std::string&>().size();
+    }
+    std::size_t longest = 0;
+    if (value.is_structured()) {
+        for (const auto& item : value) {
+            longest = std::max(longest, longest_text(item));
+        }
+    }
+    return longest;
+}
+
+// Rejects the call when an argument holds a text beyond its command's limit.
+bool within_text_limits(const CommandSpec& command, const Call& call) {
+    const Args args(call);
+    for (const TextLimit& limit : command.text_limits) {
+        const nlohmann::json* value = args.find(limit.argument);
+        if (value != nullptr && longest_text(*value) > limit.max_bytes) {
+            args.invalid(
+                limit.argument,
+                std::string(value->is_string() ? "longer than " : "holds a text longer than ") +
+                    std::to_string(limit.max_bytes) + " bytes");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Services::dispatch(const Call& call) {
     const CommandSpec* command = find_command(call->name());
     if (command == nullptr || command->handler == nullptr) {
@@ -32,7 +66,9 @@ void Services::dispatch(const Call& call) {
                      " service is not registered");
         return;
     }
-    command->handler(state_, call);
+    if (within_text_limits(*command, call)) {
+        command->handler(state_, call);
+    }
 }
 
 void Services::documents_gone(std::string_view window) {

@@ -36,13 +36,20 @@ void box(ServiceState& state, const Call& call, BoxButtons buttons) {
     });
 }
 
-// Files chosen to open may be read by the page later (see page_readable_file).
+// Files chosen to open may be read by the page later (see page_readable_file), by the path the
+// dialog gave and by the file it names, links followed.
 void remember_chosen(ServiceState& state, const std::vector<std::string>& paths) {
+    const auto remember = [&](std::filesystem::path path) {
+        if (std::ranges::find(state.chosen_files, path) == state.chosen_files.end()) {
+            state.chosen_files.push_back(std::move(path));
+        }
+    };
     for (const auto& path : paths) {
         std::error_code error;
         auto real = std::filesystem::canonical(utf8_path(path), error);
-        if (!error && std::ranges::find(state.chosen_files, real) == state.chosen_files.end()) {
-            state.chosen_files.push_back(std::move(real));
+        if (!error) {
+            remember(utf8_path(path).lexically_normal());
+            remember(std::move(real));
         }
     }
 }

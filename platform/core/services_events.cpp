@@ -13,7 +13,7 @@ constexpr std::size_t max_listeners = 4096;
 
 // Event names: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name) {
-    return !name.empty() && name.size() <= 256 && std::ranges::all_of(name, [](char c) {
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '/' || c == ':' || c == '_';
     });

@@ -34,14 +34,38 @@ void keep(ServiceState& state, const Call& call, const std::string& frame, Image
                                      std::make_unique<Image>(std::move(pixels)), state.deliveries));
 }
 
+// The image is decoded off the UI thread; the document may have gone when it is done, and then
+// holds nothing.
 void keep_decoded(ServiceState& state, const Call& call, const std::string& frame,
-                  std::span<const std::uint8_t> bytes) {
-    auto pixels = state.host.decode_image(bytes);
-    if (!pixels) {
-        call->reject(pixels.error().message);
+                  std::vector<std::uint8_t> bytes) {
+    const auto header = read_image_header(bytes);
+    if (!header) {
+        call->reject(header.error().message);
         return;
     }
-    keep(state, call, frame, std::move(*pixels));
+    if (auto size = check_image_size(header->width, header->height); !size) {
+        call->reject(size.error().message);
+        return;
+    }
+    // The pixels to come count against the document while they are decoded.
+    const auto weight = static_cast<std::size_t>(header->width * header->height * 4);
+    const auto document = state.resources.reserve(frame, weight, state.deliveries);
+    if (!document) {
+        call->reject(document.error().message);
+        return;
+    }
+    state.host.decode_image(header->format, std::move(bytes),
+                            [&state, call, frame, weight,
+                             held_for = *document](Result<ImagePixels> pixels) {
+                                state.resources.settle(held_for, weight);
+                                if (!state.deliveries.knows(frame)) {
+                                    call->reject("the document has gone");
+                                } else if (!pixels) {
+                                    call->reject(pixels.error().message);
+                                } else {
+                                    keep(state, call, frame, std::move(*pixels));
+                                }
+                            });
 }
 
 // The program's own data folders, where a page may read any file.
@@ -122,12 +146,12 @@ void image_from_pixels(ServiceState& state, const Call& call) {
 }
 
 void image_from_encoded(ServiceState& state, const Call& call) {
-    const auto bytes = read_bytes(Args(call), "bytes");
+    auto bytes = read_bytes(Args(call), "bytes");
     if (!bytes) {
         return;
     }
     if (const auto frame = read_document(call, state.deliveries)) {
-        keep_decoded(state, call, *frame, *bytes);
+        keep_decoded(state, call, *frame, std::move(*bytes));
     }
 }
 
@@ -146,12 +170,12 @@ void image_from_file(ServiceState& state, const Call& call) {
         args.invalid("path", file.error().message);
         return;
     }
-    const auto bytes = read_file(*file);
+    auto bytes = read_file(*file);
     if (!bytes) {
         call->reject(bytes.error().message);
         return;
     }
-    keep_decoded(state, call, *frame, *bytes);
+    keep_decoded(state, call, *frame, std::move(*bytes));
 }
 
 void image_pixels(ServiceState& state, const Call& call) {

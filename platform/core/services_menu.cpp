@@ -9,9 +9,6 @@ namespace platform::core {
 
 namespace {
 
-constexpr std::size_t max_id_bytes = 256;
-constexpr std::size_t max_text_bytes = 1024;
-
 // --- reading menus and entries -------------------------------------------------------------
 
 MenuNode* held_node(ServiceState& state, const Call& call, std::int64_t rid) {
@@ -64,15 +61,6 @@ std::optional<std::vector<MenuNode*>> read_entries(ServiceState& state, const Ca
     return entries;
 }
 
-std::optional<std::string> read_limited_text(const Args& args, std::string_view key,
-                                             std::size_t limit) {
-    auto text = args.text(key);
-    if (text && text->size() > limit) {
-        return args.invalid(key, "longer than " + std::to_string(limit) + " bytes");
-    }
-    return text;
-}
-
 // An accelerator under "accelerator": a shortcut's text, or null for none.
 std::optional<std::optional<Shortcut>> read_accelerator(const Args& args) {
     if (!args.present("accelerator")) {
@@ -103,7 +91,7 @@ std::optional<std::shared_ptr<const ImagePixels>> read_icon(ServiceState& state,
     if (image == nullptr) {
         return args.invalid("icon", "no image with id " + std::to_string(*rid));
     }
-    return std::make_shared<const ImagePixels>(image->pixels);
+    return std::make_shared<const ImagePixels>(fit_within(image->pixels, max_menu_icon_side));
 }
 
 // --- making menus --------------------------------------------------------------------------
@@ -154,12 +142,12 @@ MenuNode* keep(ServiceState& state, const Call& call, const std::string& frame,
 // A new node of the kind from menu:create's arguments, not yet a resource.
 std::unique_ptr<MenuNode> read_new_node(ServiceState& state, const Call& call, MenuKind kind) {
     const Args args(call);
-    const auto id = args.present("id") ? read_limited_text(args, "id", max_id_bytes)
+    const auto id = args.present("id") ? args.text("id")
                                        : std::optional<std::string>("");
     if (!id) {
         return nullptr;
     }
-    const auto text = args.present("text") ? read_limited_text(args, "text", max_text_bytes)
+    const auto text = args.present("text") ? args.text("text")
                                            : std::optional<std::string>("");
     if (!text) {
         return nullptr;
@@ -577,7 +565,7 @@ void menu_label(ServiceState& state, const Call& call) {
 
 void menu_set_label(ServiceState& state, const Call& call) {
     MenuNode* entry = read_text_entry(state, call);
-    auto text = entry != nullptr ? read_limited_text(Args(call), "text", max_text_bytes)
+    auto text = entry != nullptr ? Args(call).text("text")
                                  : std::nullopt;
     if (text) {
         entry->text = std::move(*text);

@@ -135,6 +135,10 @@ void path_resolve_directory(ServiceState& state, const Call& call) {
         args.invalid("path", "expected a path relative to the directory");
         return;
     }
+    if (path_climbs(style, *relative)) {
+        args.invalid("path", "the path may not contain \"..\"");
+        return;
+    }
     call->resolve(join_paths(style, {*base, *relative}));
 }
 

@@ -1,5 +1,6 @@
 // Tray icons of pages: made, found and removed by the page's own id, and changed through their
 // handle. Each is a resource of the document that made it (tray_icons.hpp).
+#include "platform/core/shown_text.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "service_handlers.hpp"
 
@@ -22,11 +23,46 @@ PageTrayIcon* read_icon(ServiceState& state, const Call& call) {
 
 // A text the page may leave out or set to null (none).
 std::optional<std::string> read_text(const Args& args, std::string_view key) {
-    auto text = args.text_or(key, "");
-    if (text && text->size() > max_tray_text_bytes) {
-        return args.invalid(key, "longer than " + std::to_string(max_tray_text_bytes) + " bytes");
+    return args.text_or(key, "");
+}
+
+// Letters in lower case, without spaces: how a name reads at a glance.
+std::string glance(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
     }
-    return text;
+    return out;
+}
+
+// A title or tooltip, as the desktop may show it (shown_text.hpp); never the program's name,
+// which the program's own icon carries.
+std::optional<std::string> read_title(ServiceState& state, const Args& args, std::string_view key) {
+    const auto text = read_text(args, key);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto shown = title_text(*text);
+    if (!shown.empty() && glance(shown) == glance(state.host.config().product_name)) {
+        return args.invalid(key, "a page's tray icon may not be named like the program");
+    }
+    return shown;
+}
+
+// Whether another page icon may be made, the icons of gone documents gone first.
+bool room_for_icon(ServiceState& state) {
+    const auto count = [&] {
+        std::size_t icons = 0;
+        state.resources.each<PageTrayIcon>([&](PageTrayIcon&, const Caller&) { ++icons; });
+        return icons;
+    };
+    if (count() < max_page_tray_icons) {
+        return true;
+    }
+    state.resources.drop_gone(state.deliveries);
+    return count() < max_page_tray_icons;
 }
 
 // The picture under `key`: the calling page's image (copied), or none for null. The outer
@@ -48,8 +84,8 @@ std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, cons
     }
     if (image->pixels.width > max_tray_icon_side || image->pixels.height > max_tray_icon_side) {
         const auto side = std::to_string(max_tray_icon_side);
-        return args.invalid(key, "a tray icon's image may be at most " + side + " x " + side +
-                                     " pixels");
+        return args.invalid(
+            key, "a tray icon's image may be at most " + side + " x " + side + " pixels");
     }
     return std::optional<ImagePixels>(image->pixels);
 }
@@ -109,11 +145,11 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
     if (!picture) {
         return std::nullopt;
     }
-    auto tooltip = read_text(args, "tooltip");
+    auto tooltip = read_title(state, args, "tooltip");
     if (!tooltip) {
         return std::nullopt;
     }
-    auto title = read_text(args, "title");
+    auto title = read_title(state, args, "title");
     if (!title) {
         return std::nullopt;
     }
@@ -126,7 +162,7 @@ std::optional<TrayIconLook> read_look(ServiceState& state, const Call& call) {
         return std::nullopt;
     }
     return TrayIconLook{std::move(*tooltip), std::move(*title), std::move(*picture), *visible,
-                        *left_click_menu, std::nullopt};
+                        *left_click_menu,    std::nullopt};
 }
 
 // The handle of the calling page's tray icon with this id, if it holds one.
@@ -139,7 +175,9 @@ std::optional<std::int64_t> find_by_id(ServiceState& state, const Call& call,
 // The id the page names the new icon by: its own, or a fresh one. Rejects one the page uses.
 std::optional<std::string> read_new_id(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto held = [&](const std::string& id) { return find_by_id(state, call, id).has_value(); };
+    const auto held = [&](const std::string& id) {
+        return find_by_id(state, call, id).has_value();
+    };
     if (!args.present("id")) {
         std::string id;
         do {
@@ -201,6 +239,11 @@ void tray_create(ServiceState& state, const Call& call) {
     if (!temp_dir) {
         return;
     }
+    if (!room_for_icon(state)) {
+        call->reject("pages may show at most " + std::to_string(max_page_tray_icons) +
+                     " tray icons");
+        return;
+    }
     auto made = std::make_unique<PageTrayIcon>(std::move(*id), call->caller());
     PageTrayIcon& icon = *made;
     icon.menu = *menu;
@@ -246,7 +289,8 @@ void tray_set_icon(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     auto picture = icon ? read_picture(state, call, "icon") : std::nullopt;
     if (picture) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.icon = std::move(*picture); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.icon = std::move(*picture); });
     }
 }
 
@@ -291,7 +335,8 @@ void tray_set_menu_on_left_click(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
     const auto enabled = icon ? Args(call).flag("enabled") : std::nullopt;
     if (enabled) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.menu_on_left_click = *enabled; });
     }
 }
 
@@ -307,17 +352,19 @@ void tray_set_temp_dir(ServiceState& state, const Call& call) {
 
 void tray_set_title(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto title = icon ? read_text(Args(call), "title") : std::nullopt;
+    auto title = icon ? read_title(state, Args(call), "title") : std::nullopt;
     if (title) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.title = std::move(*title); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.title = std::move(*title); });
     }
 }
 
 void tray_set_tooltip(ServiceState& state, const Call& call) {
     PageTrayIcon* icon = read_icon(state, call);
-    auto tooltip = icon ? read_text(Args(call), "tooltip") : std::nullopt;
+    auto tooltip = icon ? read_title(state, Args(call), "tooltip") : std::nullopt;
     if (tooltip) {
-        change_look(state, *icon, call, [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
+        change_look(state, *icon, call,
+                    [&](TrayIconLook& look) { look.tooltip = std::move(*tooltip); });
     }
 }
 

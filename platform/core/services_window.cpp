@@ -2,6 +2,7 @@
 // Positions and sizes are in physical pixels. A command is about the window named by "label" in
 // its arguments, else the caller's.
 #include "platform/window.hpp"
+#include "platform/core/shown_text.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -58,7 +59,7 @@ void window_title(ServiceState& state, const Call& call) {
 void window_set_title(ServiceState& state, const Call& call) {
     about_window(state, call, [&](Window& window) {
         if (const auto title = Args(call).text("title")) {
-            answer(call, window.set_title(*title));
+            answer(call, window.set_title(title_text(*title)));
         }
     });
 }

@@ -162,19 +162,33 @@ Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
     return std::make_unique<FakePageTrayIcon>(tray, key);
 }
 
-Result<core::ImagePixels> FakeServiceHost::decode_image(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4) {
+namespace {
+
+Result<core::ImagePixels> decode_fake(core::ImageFormat format,
+                                      std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t header = 24;
+    const auto size = core::read_image_header(bytes);
+    if (format != core::ImageFormat::png || !size) {
         return fail("the image cannot be decoded");
     }
-    const int width = bytes[0] << 8 | bytes[1];
-    const int height = bytes[2] << 8 | bytes[3];
-    if (auto size = core::check_image_size(width, height); !size) {
-        return std::unexpected(size.error());
+    if (auto allowed = core::check_image_size(size->width, size->height); !allowed) {
+        return std::unexpected(allowed.error());
     }
-    if (bytes.size() - 4 != static_cast<std::size_t>(width) * height * 4) {
+    const auto width = static_cast<int>(size->width);
+    const auto height = static_cast<int>(size->height);
+    if (bytes.size() - header != static_cast<std::size_t>(width) * height * 4) {
         return fail("the image cannot be decoded");
     }
-    return core::ImagePixels{width, height, {bytes.begin() + 4, bytes.end()}};
+    return core::ImagePixels{width, height, {bytes.begin() + header, bytes.end()}};
+}
+
+}  // namespace
+
+// At once: the unit tests need no second thread.
+void FakeServiceHost::decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                                   ImageDone done) {
+    ++images_decoded;
+    done(decode_fake(format, bytes));
 }
 
 Result<void> FakeServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,

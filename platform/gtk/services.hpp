@@ -53,7 +53,8 @@ class GtkServices final : public core::ServiceHost {
     core::NotificationService& notifications() override;
 
     // services_image.cpp
-    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+    void decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                      ImageDone done) override;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
         std::string_view id, core::TrayIconEvents events) override;

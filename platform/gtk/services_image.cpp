@@ -18,6 +18,18 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     }
 }
 
+const char* loader_name(core::ImageFormat format) {
+    switch (format) {
+        case core::ImageFormat::png:
+            return "png";
+        case core::ImageFormat::jpeg:
+            return "jpeg";
+        case core::ImageFormat::ico:
+            return "ico";
+    }
+    return "png";
+}
+
 core::ImagePixels rgba_of(GdkPixbuf* decoded) {
     GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);  // a copy with alpha
     const int width = gdk_pixbuf_get_width(pixbuf);
@@ -34,13 +46,18 @@ core::ImagePixels rgba_of(GdkPixbuf* decoded) {
     return pixels;
 }
 
-}  // namespace
-
-Result<core::ImagePixels> GtkServices::decode_image(std::span<const std::uint8_t> bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+Result<core::ImagePixels> decode(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
+    // The loader of that format alone: the sniffing loader would run any installed one.
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_name(format), &error);
+    if (loader == nullptr) {
+        Result<core::ImagePixels> missing =
+            fail(std::string("no image decoder: ") + error->message);
+        g_error_free(error);
+        return missing;
+    }
     Loading loading;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &loading);
-    GError* error = nullptr;
     const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
                          gdk_pixbuf_loader_close(loader, &error);
     if (!written) {
@@ -61,6 +78,35 @@ Result<core::ImagePixels> GtkServices::decode_image(std::span<const std::uint8_t
     }
     g_object_unref(loader);
     return result;
+}
+
+}  // namespace
+
+// On a worker thread of GLib's: a large image takes a good part of a second. The answer is
+// handed over on the UI thread, and the call it holds goes there too.
+void GtkServices::decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                               ImageDone done) {
+    struct Decoding {
+        core::ImageFormat format;
+        std::vector<std::uint8_t> bytes;
+        ImageDone done;
+        Result<core::ImagePixels> pixels;
+    };
+    auto* decoding = new Decoding{format, std::move(bytes), std::move(done), fail("")};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+            std::unique_ptr<Decoding> decoded(static_cast<Decoding*>(data));
+            decoded->done(std::move(decoded->pixels));
+        },
+        decoding);
+    g_task_set_task_data(task, decoding, nullptr);
+    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        auto* work = static_cast<Decoding*>(data);
+        work->pixels = decode(work->format, work->bytes);
+        work->bytes = {};
+    });
+    g_object_unref(task);
 }
 
 }  // namespace platform::gtk

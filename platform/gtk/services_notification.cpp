@@ -50,10 +50,14 @@ void PageNotifications::show(const std::string& title, const std::string& body, 
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     const std::string& app_name = app_.context().config.product_name;
+    // The body is markup to the notification server (links, images, local files): the page's
+    // text is escaped to show as written. The summary is plain text to it.
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    GVariant* arguments = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "",
+                                        title.c_str(), escaped, nullptr, &hints, -1);
+    g_free(escaped);
     g_dbus_connection_call(
-        connection, server_name, server_path, server_interface, "Notify",
-        g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", title.c_str(), body.c_str(),
-                      nullptr, &hints, -1),
+        connection, server_name, server_path, server_interface, "Notify", arguments,
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));

@@ -8,6 +8,7 @@
 #include "bridge.hpp"
 #include "com.hpp"
 #include "dialogs.hpp"
+#include "platform/core/service_requests.hpp"
 #include "prompt_box.hpp"
 #include "text.hpp"
 
@@ -47,7 +48,9 @@ std::optional<ScriptDialog> read_script_dialog(
                       SUCCEEDED(args->get_Kind(&dialog.kind)) &&
                       SUCCEEDED(args->GetDeferral(dialog.deferral.GetAddressOf()));
     dialog.address = narrow(take_co_string(uri));
-    dialog.message = narrow(take_co_string(message));
+    // A toolkit lays a box's text out whole on the UI thread: megabytes of it would hold the
+    // window.
+    dialog.message = core::box_message(narrow(take_co_string(message)));
     dialog.default_text = narrow(take_co_string(default_text));
     if (!read || !dialog.deferral) {
         return std::nullopt;

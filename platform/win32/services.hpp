@@ -55,7 +55,8 @@ class WinServiceHost final : public core::ServiceHost {
     core::NotificationService& notifications() override { return page_notifications_.service(); }
 
     // services_image.cpp
-    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+    void decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                      ImageDone done) override;
 
     // The page's id is the page's own; the notification area knows its icons by number.
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(

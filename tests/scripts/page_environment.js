@@ -102,6 +102,8 @@ function createPage(options = {}) {
   const window = {
     document,
     crypto: webcrypto,
+    TextEncoder,
+    TextDecoder,
     btoa: (text) => Buffer.from(String(text), "binary").toString("base64"),
     atob: (text) => Buffer.from(String(text), "base64").toString("binary"),
     setTimeout: timer(setTimeout, clearTimeout),

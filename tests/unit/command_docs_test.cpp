@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -109,6 +110,49 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
             EXPECT_TRUE(about_it(call_fresh(doc.key, wrong)))
                 << doc.key << " with a wrong " << argument.name << ": "
                 << call_fresh(doc.key, wrong);
+        }
+    }
+}
+
+// A copy of `value` whose first text is `text`; unchanged when it holds none.
+bool replace_first_text(json& value, const std::string& text) {
+    if (value.is_string()) {
+        value = text;
+        return true;
+    }
+    if (value.is_structured()) {
+        for (auto& item : value) {
+            if (replace_first_text(item, text)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Each text limit of the table names a documented argument, and a command refuses a text one
+// byte over it, before it does anything, while the limit itself passes that check.
+TEST(CommandDocs, EveryTextLimitNamesAnArgumentAndIsKept) {
+    for (const auto& command : core::command_table()) {
+        const auto* doc = core::find_command_doc(command.key);
+        for (const auto& limit : command.text_limits) {
+            SCOPED_TRACE(std::string(command.key) + " " + std::string(limit.argument));
+            ASSERT_NE(doc, nullptr) << "a refused command has no limits";
+            ASSERT_TRUE(std::ranges::any_of(doc->arguments, [&](const core::ArgumentDoc& a) {
+                return a.name == limit.argument;
+            })) << "the limit names no documented argument";
+            const json all = examples(*doc);
+            const std::string key(limit.argument);
+            json over = all;
+            ASSERT_TRUE(replace_first_text(over[key], std::string(limit.max_bytes + 1, 'x')))
+                << "the example holds no text";
+            const std::string reason =
+                (over[key].is_string() ? "longer than " : "holds a text longer than ") +
+                std::to_string(limit.max_bytes) + " bytes";
+            EXPECT_EQ(call_fresh(command.key, over), invalid(command.key, key, reason));
+            json at = all;
+            replace_first_text(at[key], std::string(limit.max_bytes, 'x'));
+            EXPECT_NE(call_fresh(command.key, at), invalid(command.key, key, reason));
         }
     }
 }

@@ -84,13 +84,18 @@ TEST_F(MenuTest, EntriesAreAddedAndTakenOutWhereThePageSays) {
         {"menu:remove_at", {{"position", 2}}, ok(b), {"a", "d"}},
         {"menu:insert", {{"entries", {b, c}}, {"position", 2}}, ok(nullptr), {"a", "d", "b", "c"}},
         // Failures change nothing: nothing of a list is added when one entry cannot be.
-        {"menu:append", {{"entries", {a}}}, error("menu entry " + std::to_string(a) +
-                                                  " is in a menu already; remove it first"),
+        {"menu:append",
+         {{"entries", {a}}},
+         error("menu entry " + std::to_string(a) + " is in a menu already; remove it first"),
          {"a", "d", "b", "c"}},
-        {"menu:remove_at", {{"position", 4}}, invalid("menu:remove_at", "position", "expected 0 to 3"),
+        {"menu:remove_at",
+         {{"position", 4}},
+         invalid("menu:remove_at", "position", "expected 0 to 3"),
          {"a", "d", "b", "c"}},
-        {"menu:insert", {{"entries", {a}}, {"position", -1}},
-         invalid("menu:insert", "position", "expected 0 to 4"), {"a", "d", "b", "c"}},
+        {"menu:insert",
+         {{"entries", {a}}, {"position", -1}},
+         invalid("menu:insert", "position", "expected 0 to 4"),
+         {"a", "d", "b", "c"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.command) + " " + step.args.dump());
@@ -108,18 +113,29 @@ TEST_F(MenuTest, EntriesAreAddedAndTakenOutWhereThePageSays) {
 
 TEST_F(MenuTest, EachKindTakesOnlyItsOwnProperties) {
     const auto menu = make({{"kind", "menu"}});
-    const auto check = make({{"kind", "check"}, {"id", "mute"}, {"text", "Mute"},
-                             {"checked", true}, {"enabled", false}, {"accelerator", "ctrl+m"}});
+    const auto check = make({{"kind", "check"},
+                             {"id", "mute"},
+                             {"text", "Mute"},
+                             {"checked", true},
+                             {"enabled", false},
+                             {"accelerator", "ctrl+m"}});
     const auto separator = make({{"kind", "separator"}});
     const auto plain = entry("plain");
     const auto submenu = make({{"kind", "submenu"}, {"text", "More"}, {"entries", {plain}}});
     ASSERT_EQ(call("menu:append", {{"rid", menu}, {"entries", {check, separator, submenu}}}),
               ok(nullptr));
     EXPECT_EQ(call("menu:entries", {{"rid", menu}}),
-              ok({{{"rid", check}, {"kind", "check"}, {"id", "mute"}, {"text", "Mute"},
-                   {"enabled", false}, {"checked", true}},
+              ok({{{"rid", check},
+                   {"kind", "check"},
+                   {"id", "mute"},
+                   {"text", "Mute"},
+                   {"enabled", false},
+                   {"checked", true}},
                   {{"rid", separator}, {"kind", "separator"}, {"id", ""}},
-                  {{"rid", submenu}, {"kind", "submenu"}, {"id", ""}, {"text", "More"},
+                  {{"rid", submenu},
+                   {"kind", "submenu"},
+                   {"id", ""},
+                   {"text", "More"},
                    {"enabled", true}}}));
 
     const std::string n = std::to_string(separator);
@@ -129,43 +145,61 @@ TEST_F(MenuTest, EachKindTakesOnlyItsOwnProperties) {
         json reply;
     };
     const Case cases[] = {
-        {"menu:create", {{"kind", "button"}},
+        {"menu:create",
+         {{"kind", "button"}},
          invalid("menu:create", "kind",
                  R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")")},
-        {"menu:create", {{"kind", "entry"}, {"checked", true}},
+        {"menu:create",
+         {{"kind", "entry"}, {"checked", true}},
          invalid("menu:create", "checked", R"(a menu entry of kind "entry" has no mark)")},
-        {"menu:create", {{"kind", "menu"}, {"text", "Bar"}},
+        {"menu:create",
+         {{"kind", "menu"}, {"text", "Bar"}},
          invalid("menu:create", "text", R"(a menu entry of kind "menu" has no text)")},
-        {"menu:create", {{"kind", "separator"}, {"accelerator", "ctrl+s"}},
-         invalid("menu:create", "accelerator", R"(a menu entry of kind "separator" takes no accelerator)")},
-        {"menu:create", {{"kind", "entry"}, {"icon", 1}},
+        {"menu:create",
+         {{"kind", "separator"}, {"accelerator", "ctrl+s"}},
+         invalid("menu:create", "accelerator",
+                 R"(a menu entry of kind "separator" takes no accelerator)")},
+        {"menu:create",
+         {{"kind", "entry"}, {"icon", 1}},
          invalid("menu:create", "icon", R"(a menu entry of kind "entry" has no icon)")},
-        {"menu:create", {{"kind", "check"}, {"entries", json::array()}},
+        {"menu:create",
+         {{"kind", "check"}, {"entries", json::array()}},
          invalid("menu:create", "entries", R"(a menu entry of kind "check" holds no entries)")},
-        {"menu:create", {{"kind", "entry"}, {"accelerator", "ctrl+"}},
+        {"menu:create",
+         {{"kind", "entry"}, {"accelerator", "ctrl+"}},
          invalid("menu:create", "accelerator", R"(invalid shortcut "ctrl+": unknown key "")")},
-        {"menu:create", {{"kind", "icon"}, {"icon", 999}},
+        {"menu:create",
+         {{"kind", "icon"}, {"icon", 999}},
          invalid("menu:create", "icon", "no image with id 999")},
-        {"menu:create", {{"kind", "entry"}, {"text", std::string(1025, 'x')}},
+        {"menu:create",
+         {{"kind", "entry"}, {"text", std::string(1025, 'x')}},
          invalid("menu:create", "text", "longer than 1024 bytes")},
-        {"menu:create", {{"kind", "entry"}, {"frame", "nope"}},
+        {"menu:create",
+         {{"kind", "entry"}, {"frame", "nope"}},
          invalid("menu:create", "frame", "not a document of this page")},
         {"menu:label", {{"rid", separator}}, error("menu entry " + n + " has no text")},
-        {"menu:set_enabled", {{"rid", separator}, {"enabled", false}},
+        {"menu:set_enabled",
+         {{"rid", separator}, {"enabled", false}},
          error("menu entry " + n + " cannot be enabled or disabled")},
-        {"menu:is_checked", {{"rid", plain}},
+        {"menu:is_checked",
+         {{"rid", plain}},
          error("menu entry " + std::to_string(plain) + " is not a check entry")},
-        {"menu:set_icon", {{"rid", plain}, {"icon", nullptr}},
+        {"menu:set_icon",
+         {{"rid", plain}, {"icon", nullptr}},
          error("menu entry " + std::to_string(plain) + " is not an icon entry")},
-        {"menu:set_accelerator", {{"rid", submenu}, {"accelerator", "F5"}},
+        {"menu:set_accelerator",
+         {{"rid", submenu}, {"accelerator", "F5"}},
          error("menu entry " + std::to_string(submenu) + " takes no accelerator")},
-        {"menu:set_accelerator", {{"rid", plain}},
+        {"menu:set_accelerator",
+         {{"rid", plain}},
          invalid("menu:set_accelerator", "accelerator",
                  "missing required key accelerator (null clears it)")},
-        {"menu:entries", {{"rid", plain}},
+        {"menu:entries",
+         {{"rid", plain}},
          error("menu entry " + std::to_string(plain) + " holds no entries")},
         {"menu:label", {{"rid", 4242}}, error("no menu or menu entry with id 4242")},
-        {"menu:set_checked", {{"rid", check}, {"checked", "yes"}},
+        {"menu:set_checked",
+         {{"rid", check}, {"checked", "yes"}},
          invalid("menu:set_checked", "checked", "expected a boolean, got string")},
     };
     for (const auto& c : cases) {
@@ -219,9 +253,9 @@ TEST_F(MenuTest, PropertiesReadBackAsSetAndAnIconKeepsItsOwnPixels) {
     const auto check = make({{"kind", "check"}, {"text", "Sound"}});
     const auto icon = make({{"kind", "icon"}, {"text", "Logo"}});
     const std::vector<std::uint8_t> red{255, 0, 0, 255};
-    const json image = call("image:from_pixels", {{"width", 1}, {"height", 1},
-                                                  {"rgba", platform::encode_base64(red)},
-                                                  {"frame", frame_a}});
+    const json image = call(
+        "image:from_pixels",
+        {{"width", 1}, {"height", 1}, {"rgba", platform::encode_base64(red)}, {"frame", frame_a}});
     ASSERT_TRUE(image.contains("ok")) << image;
 
     EXPECT_EQ(call("menu:set_label", {{"rid", check}, {"text", "Sound on"}}), ok(nullptr));
@@ -249,6 +283,18 @@ TEST_F(MenuTest, PropertiesReadBackAsSetAndAnIconKeepsItsOwnPixels) {
     ASSERT_NE(bar.entries[1].icon, nullptr);
     EXPECT_EQ(bar.entries[1].icon->rgba, red);
 
+    const json large =
+        call("image:from_pixels",
+             {{"width", 1024},
+              {"height", 512},
+              {"rgba", platform::encode_base64(std::vector<std::uint8_t>(1024 * 512 * 4, 9))},
+              {"frame", frame_a}});
+    EXPECT_EQ(call("menu:set_icon", {{"rid", icon}, {"icon", large["ok"]}}), ok(nullptr));
+    const auto& shown = host.menu_bars.at("main").layout.entries[1].icon;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::pair(shown->width, shown->height), std::pair(64, 32))
+        << "a large icon is kept at the most a menu needs";
+
     EXPECT_EQ(call("menu:set_accelerator", {{"rid", check}, {"accelerator", nullptr}}),
               ok(nullptr));
     EXPECT_EQ(call("menu:set_icon", {{"rid", icon}, {"icon", nullptr}}), ok(nullptr));
@@ -270,15 +316,17 @@ TEST_F(MenuTest, AChoiceFlipsACheckEntryFirstAndGoesToTheNearestHandler) {
     choose_in_bar("main", off);      // disabled: nothing
     choose_in_bar("main", submenu);  // a submenu is opened, not chosen
     choose_in_bar("main", mute);
-    EXPECT_EQ(deliveries.pushed,
-              (std::vector<json>{
-                  {{"frame", frame_a}, {"handler", 7},
-                   {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", true}}}},
-                  {{"frame", frame_a}, {"handler", 8},
-                   {"payload", {{"id", "reload"}, {"rid", reload}}}},
-                  {{"frame", frame_a}, {"handler", 7},
-                   {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", false}}}},
-              }));
+    EXPECT_EQ(
+        deliveries.pushed,
+        (std::vector<json>{
+            {{"frame", frame_a},
+             {"handler", 7},
+             {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", true}}}},
+            {{"frame", frame_a}, {"handler", 8}, {"payload", {{"id", "reload"}, {"rid", reload}}}},
+            {{"frame", frame_a},
+             {"handler", 7},
+             {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", false}}}},
+        }));
     // The flipped mark shows in the menu bar and reads back.
     EXPECT_EQ(call("menu:is_checked", {{"rid", mute}}), ok(false));
     EXPECT_FALSE(host.menu_bars.at("main").layout.entries[0].checked);
@@ -354,13 +402,15 @@ TEST_F(MenuTest, TheAppMenuIsEveryWindowsBarUnlessTheWindowHasItsOwn) {
     };
     const auto plain = entry("plain");
     const Case cases[] = {
-        {"menu:install_app_menu", {{"rid", plain}},
+        {"menu:install_app_menu",
+         {{"rid", plain}},
          error(R"(only a menu of kind "menu" can be a menu bar)")},
         {"menu:install_window_menu", json::object(),
          invalid("menu:install_window_menu", "rid",
                  "missing required key rid (null removes the menu bar)")},
         {"menu:install_help_menu", {{"rid", own}}, error("the help menu exists on macOS only")},
-        {"menu:install_window_list_menu", {{"rid", own}},
+        {"menu:install_window_list_menu",
+         {{"rid", own}},
          error("the window-list menu exists on macOS only")},
     };
     for (const auto& c : cases) {
@@ -425,9 +475,11 @@ TEST_F(MenuTest, APopupShowsOverTheCallersWindowAndDeliversTheChoice) {
     ASSERT_TRUE(host.popup);
     EXPECT_EQ(host.popup->layout.entries.at(0).rid, mute);
     host.popup->chosen(mute);
-    EXPECT_EQ(deliveries.pushed,
-              (std::vector<json>{{{"frame", frame_a}, {"handler", 3},
-                                  {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", true}}}}}));
+    EXPECT_EQ(
+        deliveries.pushed,
+        (std::vector<json>{{{"frame", frame_a},
+                            {"handler", 3},
+                            {"payload", {{"id", "mute"}, {"rid", mute}, {"checked", true}}}}}));
 }
 
 TEST_F(MenuTest, MenusBelongToThePageThatMadeThemAndGoWithTheirDocument) {

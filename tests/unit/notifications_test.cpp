@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -140,6 +141,62 @@ TEST_F(NotificationServiceTest, ChannelsAndPermissions) {
     for (const char* command : {"check_permissions", "permission_state", "request_permission"}) {
         EXPECT_EQ(call(command), ok("granted")) << command;
     }
+}
+
+// A page's notifications within a time it sets.
+class NotificationLimitTest : public NotificationServiceTest {
+  protected:
+    json show_from(const Caller& page, std::size_t count = 1) {
+        json list = json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back({{"title", "t"}});
+        }
+        return dispatched(services, count == 1 ? "notification:show" : "notification:post_batch",
+                          count == 1 ? json{{"title", "t"}} : json{{"notifications", list}}, page);
+    }
+
+    std::chrono::steady_clock::time_point now{};
+    core::NotificationService timed{display, deliveries, [this] { return now; }};
+    void SetUp() override { host.notification_service = &timed; }
+};
+
+TEST_F(NotificationLimitTest, APageShowsTenInTenSecondsCountedByItsOrigin) {
+    const Caller page{"main", "main", PageOrigin::remote, "https://www.korvessa.example/a"};
+    const Caller same_origin{"main", "main", PageOrigin::remote,
+                             "https://www.korvessa.example/b?x=1"};
+    const Caller other_origin{"main", "main", PageOrigin::remote, "https://other.example/a"};
+    const json too_many = error("too many notifications: a page may show 10 in 10 seconds");
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(show_from(i % 2 == 0 ? page : same_origin).contains("ok")) << i;
+    }
+    EXPECT_EQ(show_from(page, 3), too_many) << "a batch that would pass the rate shows nothing";
+    EXPECT_TRUE(show_from(page, 2).contains("ok"));
+    EXPECT_EQ(show_from(same_origin), too_many) << "another address of the same origin";
+    EXPECT_TRUE(show_from(other_origin).contains("ok"));
+    EXPECT_TRUE(show_from(built_in_page).contains("ok"));
+    now += std::chrono::milliseconds(9999);
+    EXPECT_EQ(show_from(page), too_many);
+    now += std::chrono::milliseconds(1);
+    EXPECT_TRUE(show_from(page).contains("ok"));
+    EXPECT_EQ(display.last_id, 13u);
+}
+
+TEST_F(NotificationLimitTest, TheOldestShownNotificationGoesForANewOneAndChannelsAreBounded) {
+    for (int i = 0; i < 70; ++i) {
+        now += std::chrono::seconds(1);
+        ASSERT_TRUE(show_from(built_in_page).contains("ok")) << i;
+    }
+    const json active = call("active")["ok"];
+    ASSERT_EQ(active.size(), 64u);
+    EXPECT_EQ(active.front()["id"], 7);
+    EXPECT_EQ(display.closed, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(call("create_channel", {{"id", std::to_string(i)}, {"name", "n"}}), ok(nullptr));
+    }
+    EXPECT_EQ(call("create_channel", {{"id", "64"}, {"name", "n"}}),
+              error("at most 64 channels are kept"));
+    EXPECT_EQ(call("create_channel", {{"id", "3"}, {"name", "renamed"}}), ok(nullptr));
 }
 
 }  // namespace

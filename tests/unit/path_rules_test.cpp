@@ -106,4 +106,22 @@ TEST(PathRules, PartsOfAPath) {
     }
 }
 
+TEST(PathRules, APathClimbsOnlyWhenOneOfItsNamesIsDotDot) {
+    struct Case {
+        PathStyle style;
+        std::string_view path;
+        bool climbs;
+    };
+    const Case cases[] = {
+        {posix, "..", true},         {posix, "a/../b", true},    {posix, "a/..", true},
+        {posix, "a/b/", false},      {posix, "a..b/...", false}, {posix, "a\\..\\b", false},
+        {windows, "a\\..\\b", true}, {windows, "a/..\\b", true}, {windows, "..b\\c..", false},
+        {posix, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(path_climbs(c.style, c.path), c.climbs);
+    }
+}
+
 }  // namespace

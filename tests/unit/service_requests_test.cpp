@@ -355,6 +355,7 @@ TEST(PageShortcutRule, OnlyChordsAndFunctionKeysOutsideEditingAndTheDesktopArePa
         {"ctrl+super+l", taken},
         {"F1", taken},
         {"f12", taken},
+        {"F13", taken},
         {"F24", taken},
         {"shift+F5", taken},
         {"alt+F3", taken},
@@ -433,6 +434,22 @@ TEST_F(PageHotkeysTest, GoneDocumentsLetTheirKeysGo) {
     EXPECT_EQ(keys.held, std::vector<std::string>{"F7"});
     EXPECT_EQ(is_registered("F5"), ok(false));
     EXPECT_EQ(is_registered("F7"), ok(true));
+}
+
+// The engine's alert and confirm texts, where no page script cuts them, fit a box.
+TEST(BoxMessage, ALongerTextIsCutAtACharacterToTheBoxsLimit) {
+    const std::string fits(4096, 'x');
+    EXPECT_EQ(platform::core::box_message(fits), fits);
+    const std::string cut = platform::core::box_message(std::string(8 << 20, 'y'));
+    EXPECT_EQ(cut, std::string(4093, 'y') + "\u2026");
+    // Three-byte characters: the cut falls between them, never inside one.
+    std::string wide;
+    for (int i = 0; i < 2000; ++i) {
+        wide += "\u6e38";
+    }
+    const std::string wide_cut = platform::core::box_message(wide);
+    EXPECT_LE(wide_cut.size(), 4096u);
+    EXPECT_EQ(wide_cut, wide.substr(0, 4092) + "\u2026");
 }
 
 }  // namespace

@@ -282,13 +282,15 @@ TEST_F(ServicesTest, AListenerNeedsADocumentOfTheCallingPage) {
 }
 
 TEST_F(ServicesTest, EventNamesHoldOnlyLettersDigitsAndFourMarks) {
-    for (const std::string& name : std::vector<std::string>{
-             "", "a b", "a.b", "score!", "\xc3\xa9vent", std::string(257, 'a')}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", "a b", "a.b", "score!", "\xc3\xa9vent"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(call("event:emit", {{"event", name}}),
                   error("invalid args `event` for command `event:emit`: event names hold only "
                         "letters, digits, -, /, : and _"));
     }
+    EXPECT_EQ(call("event:emit", {{"event", std::string(257, 'a')}}),
+              error("invalid args `event` for command `event:emit`: longer than 256 bytes"));
     for (const std::string& name : std::vector<std::string>{"a-b/c:d_E9", std::string(256, 'z')}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(call("event:emit", {{"event", name}}), ok(nullptr));
@@ -504,6 +506,36 @@ TEST_F(TableTest, SetTitleAndToggleMaximizeChangeOnlyTheTargetWindow) {
     EXPECT_FALSE(other_window.maximized());
 }
 
+// Control characters and bidirectional overrides would let a page's title pass for another.
+TEST_F(TableTest, TitlesLoseControlCharactersAndBidirectionalOverrides) {
+    struct Case {
+        std::string_view what;
+        std::string given;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "双线8服 – Velmoria", "双线8服 – Velmoria"},
+        {"line breaks, tabs, escapes, DEL", "a\nb\tc\x1b[31md\x7f", "abc[31md"},
+        {"C1 controls", "a\u0085b\u009bc\u00a0d", "abc\u00a0d"},
+        {"embeddings and overrides", "exe.\u202Egnp\u202C \u202A\u202B\u202D", "exe.gnp "},
+        {"isolates", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"marks and joiners stay", "a\u200Eb\u200Dc", "a\u200Eb\u200Dc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(call("window:set_title", {{"title", c.given}}), ok(nullptr));
+        EXPECT_EQ(main_window.current_title(), c.shown);
+        const json made =
+            call("tray:create",
+                 {{"frame", service_calls::frame_a}, {"title", c.given}, {"tooltip", c.given}});
+        ASSERT_TRUE(made.contains("ok")) << made;
+        const auto& look = host.tray.icons.rbegin()->second.look;
+        EXPECT_EQ(look.title, c.shown);
+        EXPECT_EQ(look.tooltip, c.shown);
+        call("resource:release", {{"rid", made["ok"]["rid"]}});
+    }
+}
+
 TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) {
     using platform::core::SystemDirectory;
     host.folders = {{SystemDirectory::config, "/home/p/.config"},
@@ -534,6 +566,14 @@ TEST_F(TableTest, ResolveDirectoryPutsTheApplicationsFoldersBelowTheSystemsOwn) 
          invalid("directory", "no directory called \"Home\" on this system")},
         {{{"directory", "config"}, {"path", "/etc"}},
          invalid("path", "expected a path relative to the directory")},
+        {{{"directory", "app_data"}, {"path", "../../../../etc/passwd"}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "saves/../../x"}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "saves/.."}},
+         invalid("path", "the path may not contain \"..\"")},
+        {{{"directory", "app_data"}, {"path", "a..b/..c"}},
+         ok("/home/p/.local/share" + own + "/a..b/..c")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -657,6 +697,57 @@ TEST_F(ResourceTest, ATopLevelDocumentHoldsABoundedNumberWhateverTokensItNames) 
     EXPECT_EQ(release(last), ok(nullptr));
     add(-3, frame_c);
     EXPECT_EQ(state.resources.size(), cap + 1);
+}
+
+// An object of a given weight.
+class Weight final : public platform::core::HostObject {
+  public:
+    explicit Weight(std::size_t bytes) : bytes_(bytes) {}
+    std::size_t kept_bytes() const override { return bytes_; }
+
+  private:
+    std::size_t bytes_;
+};
+
+const std::string frame_c = "00000000000000000000000000000000";
+
+TEST_F(ResourceTest, ADocumentsResourcesWeighABoundedAmountUntilItReleasesSome) {
+    using platform::core::ResourceTable;
+    ASSERT_TRUE(deliveries.claim(frame_a, built_in_page));
+    ASSERT_TRUE(deliveries.claim(frame_b, built_in_page));
+    deliveries.documents[frame_b] = 2;
+    const auto weigh = [&](std::size_t bytes, const std::string& frame = frame_a) {
+        return state.resources.add(frame, built_in_page, std::make_unique<Weight>(bytes),
+                                   deliveries);
+    };
+    const std::size_t most = ResourceTable::max_document_weight;
+    const auto heavy = weigh(most - 10);
+    ASSERT_TRUE(heavy.has_value());
+    ASSERT_TRUE(weigh(10).has_value()) << "up to the limit";
+    const auto refused = weigh(1);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "this page's resources weigh 160 MiB at most; release some with resource:release "
+              "first");
+    EXPECT_TRUE(weigh(most, frame_b).has_value()) << "each document has its own";
+    EXPECT_EQ(release(*heavy), ok(nullptr));
+    EXPECT_TRUE(weigh(most - 10).has_value()) << "a release makes room";
+    EXPECT_TRUE(weigh(0).has_value()) << "weightless objects always fit";
+
+    // Another token of a document weighs with the document's own.
+    const std::string same_document = "11111111111111111111111111111111";
+    ASSERT_TRUE(deliveries.claim(same_document, built_in_page));
+    EXPECT_FALSE(weigh(20, same_document).has_value()) << "the document is full already";
+
+    // An object being made holds its weight until it is added.
+    ASSERT_TRUE(deliveries.claim(frame_c, built_in_page));
+    deliveries.documents[frame_c] = 3;
+    const auto held_for = state.resources.reserve(frame_c, most - 10, deliveries);
+    ASSERT_TRUE(held_for.has_value());
+    EXPECT_FALSE(state.resources.reserve(frame_c, 11, deliveries).has_value());
+    EXPECT_FALSE(weigh(11, frame_c).has_value());
+    state.resources.settle(*held_for, most - 10);
+    EXPECT_TRUE(weigh(most, frame_c).has_value()) << "settled, the weight is free again";
 }
 
 }  // namespace

@@ -65,9 +65,8 @@ TEST_F(TrayIconTest, AnIconShowsWhatItWasMadeWithAndEachSettingChangesIt) {
     const json rid = made["ok"]["rid"];
     EXPECT_EQ(made["ok"]["id"], "status");
     EXPECT_EQ(shown().id, "status");
-    const core::TrayIconLook first{"Online", "Status",
-                                   core::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)}, true,
-                                   false};
+    const core::TrayIconLook first{
+        "Online", "Status", core::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)}, true, false};
     EXPECT_EQ(shown().look, first);
 
     // The picture was copied: the image may go.
@@ -112,39 +111,51 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
     const json largest = image(256, 256, 1);
     const json maker_image = image(1, 1, 1, maker_page, frame_b);
     ASSERT_TRUE(create({{"id", "taken"}}).contains("ok"));
-    const std::string long_text(core::max_tray_text_bytes + 1, 'x');
     struct Case {
         const char* what;
         json args;
         json reply;
     };
     const std::vector<Case> cases{
-        {"no document", {{"frame", nullptr}},
+        {"no document",
+         {{"frame", nullptr}},
          invalid("tray:create", "frame", "expected a string, got null")},
-        {"an id with a space", {{"id", "a b"}},
+        {"an id with a space",
+         {{"id", "a b"}},
          invalid("tray:create", "id", "1 to 128 letters, digits, -, _, . and :")},
-        {"an empty id", {{"id", ""}},
+        {"an empty id",
+         {{"id", ""}},
          invalid("tray:create", "id", "1 to 128 letters, digits, -, _, . and :")},
-        {"an id too long", {{"id", std::string(129, 'a')}},
+        {"an id too long",
+         {{"id", std::string(129, 'a')}},
          invalid("tray:create", "id", "1 to 128 letters, digits, -, _, . and :")},
-        {"an id the page uses", {{"id", "taken"}},
+        {"an id the page uses",
+         {{"id", "taken"}},
          error("a tray icon with id taken already exists")},
         {"an image nobody made", {{"icon", 99}}, error("no image with id 99")},
-        {"another page's image", {{"icon", maker_image}},
+        {"another page's image",
+         {{"icon", maker_image}},
          error("no image with id " + maker_image.dump())},
-        {"an image too wide for a tray", {{"icon", too_large}},
+        {"an image too wide for a tray",
+         {{"icon", too_large}},
          invalid("tray:create", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
-        {"an image too tall for a tray", {{"icon", too_tall}},
+        {"an image too tall for a tray",
+         {{"icon", too_tall}},
          invalid("tray:create", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
-        {"an icon that is no handle", {{"icon", "x.png"}},
+        {"an icon that is no handle",
+         {{"icon", "x.png"}},
          invalid("tray:create", "icon", "expected an integer, got string")},
-        {"a tooltip too long", {{"tooltip", long_text}},
-         invalid("tray:create", "tooltip", "longer than 4096 bytes")},
-        {"a title that is no text", {{"title", 3}},
+        {"a tooltip too long",
+         {{"tooltip", std::string(1025, 'x')}},
+         invalid("tray:create", "tooltip", "longer than 1024 bytes")},
+        {"a title that is no text",
+         {{"title", 3}},
          invalid("tray:create", "title", "expected a string, got number")},
-        {"visible that is no flag", {{"visible", "yes"}},
+        {"visible that is no flag",
+         {{"visible", "yes"}},
          invalid("tray:create", "visible", "expected a boolean, got string")},
-        {"a handler that is no callback id", {{"handler", "f"}},
+        {"a handler that is no callback id",
+         {{"handler", "f"}},
          invalid("tray:create", "handler", "expected an integer, got string")},
         {"a menu nobody made", {{"menu", 5}}, error("no menu with id 5")},
     };
@@ -173,17 +184,23 @@ TEST_F(TrayIconTest, BadArgumentsAreRefusedWithTheirReasonAndMakeNothing) {
                   error("no tray icon with id " + c.rid.dump()));
     }
     const std::vector<std::tuple<const char*, json, json>> setters{
-        {"tray:set_visible", {{"rid", rid}},
+        {"tray:set_visible",
+         {{"rid", rid}},
          invalid("tray:set_visible", "visible", "missing required key visible")},
-        {"tray:set_template_icon", {{"rid", rid}, {"template", 1}},
+        {"tray:set_template_icon",
+         {{"rid", rid}, {"template", 1}},
          invalid("tray:set_template_icon", "template", "expected a boolean, got number")},
-        {"tray:set_menu_on_left_click", {{"rid", rid}, {"enabled", nullptr}},
+        {"tray:set_menu_on_left_click",
+         {{"rid", rid}, {"enabled", nullptr}},
          invalid("tray:set_menu_on_left_click", "enabled", "expected a boolean, got null")},
-        {"tray:set_temp_dir", {{"rid", rid}, {"path", false}},
+        {"tray:set_temp_dir",
+         {{"rid", rid}, {"path", false}},
          invalid("tray:set_temp_dir", "path", "expected a string, got boolean")},
-        {"tray:set_title", {{"rid", rid}, {"title", long_text}},
-         invalid("tray:set_title", "title", "longer than 4096 bytes")},
-        {"tray:set_icon", {{"rid", rid}, {"icon", too_large}},
+        {"tray:set_title",
+         {{"rid", rid}, {"title", std::string(257, 'x')}},
+         invalid("tray:set_title", "title", "longer than 256 bytes")},
+        {"tray:set_icon",
+         {{"rid", rid}, {"icon", too_large}},
          invalid("tray:set_icon", "icon", "a tray icon's image may be at most 256 x 256 pixels")},
         {"tray:set_menu", {{"rid", rid}, {"menu", 8}}, error("no menu with id 8")},
         {"tray:find", {{"id", 1}}, invalid("tray:find", "id", "expected a string, got number")},
@@ -256,10 +273,13 @@ TEST_F(TrayIconTest, ThePlatformsRefusalIsTheAnswerAndLeavesNothingBehind) {
 }
 
 TEST_F(TrayIconTest, AMenuOpensFromTheIconFollowsItsChangesAndDeliversChoicesToItsPage) {
-    const json entry = call("menu:create", {{"kind", "check"}, {"id", "mute"}, {"text", "Mute"},
-                                            {"frame", frame_a}})["ok"];
-    const json menu = call("menu:create", {{"kind", "menu"}, {"entries", json::array({entry})},
-                                           {"handler", 9}, {"frame", frame_a}})["ok"];
+    const json entry =
+        call("menu:create",
+             {{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}, {"frame", frame_a}})["ok"];
+    const json menu = call("menu:create", {{"kind", "menu"},
+                                           {"entries", json::array({entry})},
+                                           {"handler", 9},
+                                           {"frame", frame_a}})["ok"];
     const json rid = create({{"id", "chat"}, {"menu", menu}})["ok"]["rid"];
     ASSERT_TRUE(shown().look.menu);
     EXPECT_EQ(shown().look.menu->entries.at(0).text, "Mute");
@@ -276,7 +296,8 @@ TEST_F(TrayIconTest, AMenuOpensFromTheIconFollowsItsChangesAndDeliversChoicesToI
     EXPECT_EQ(call("menu:set_label", {{"rid", entry}, {"text", "Quiet"}}), ok(nullptr));
     EXPECT_EQ(shown().look.menu->entries.at(0).text, "Quiet") << "the icon follows the menu";
 
-    const json others = call("menu:create", {{"kind", "menu"}, {"frame", frame_b}}, maker_page)["ok"];
+    const json others =
+        call("menu:create", {{"kind", "menu"}, {"frame", frame_b}}, maker_page)["ok"];
     const struct {
         const char* what;
         json menu;
@@ -333,6 +354,49 @@ TEST_F(TrayIconTest, EventsOnTheIconReachThePagesHandler) {
         const json expected{{"frame", frame_a}, {"handler", 4}, {"payload", payload}};
         EXPECT_EQ(deliveries.pushed, std::vector<json>{expected});
     }
+}
+
+// A few page icons in all, and none that passes for the program's own.
+TEST_F(TrayIconTest, PagesShowAFewIconsNoneNamedLikeTheProgram) {
+    const json made = create({{"id", "a"}});
+    const json rid = made["ok"]["rid"];
+    const std::vector<std::tuple<const char*, json, json>> named{
+        {"tray:create",
+         {{"title", "Velmoria"}},
+         invalid("tray:create", "title", "a page's tray icon may not be named like the program")},
+        {"tray:create",
+         {{"tooltip", " velMORIA\u202E "}},
+         invalid("tray:create", "tooltip", "a page's tray icon may not be named like the program")},
+        {"tray:set_title",
+         {{"rid", rid}, {"title", "VELMORIA"}},
+         invalid("tray:set_title", "title",
+                 "a page's tray icon may not be named like the program")},
+        {"tray:set_tooltip",
+         {{"rid", rid}, {"tooltip", "Vel moria"}},
+         invalid("tray:set_tooltip", "tooltip",
+                 "a page's tray icon may not be named like the program")},
+    };
+    for (const auto& [command, args, reply] : named) {
+        SCOPED_TRACE(args.dump());
+        json sent = args;
+        if (std::string_view(command) == "tray:create") {
+            sent["frame"] = frame_a;
+        }
+        EXPECT_EQ(call(command, sent), reply);
+    }
+    EXPECT_TRUE(call("tray:set_title", {{"rid", rid}, {"title", "Velmoria news"}}).contains("ok"));
+
+    ASSERT_TRUE(create({{"id", "b"}}).contains("ok"));
+    ASSERT_TRUE(create({{"id", "c"}, {"frame", frame_b}}, maker_page).contains("ok"))
+        << "another page's count too";
+    ASSERT_TRUE(create({{"id", "d"}}).contains("ok"));
+    EXPECT_EQ(create({{"id", "e"}}), error("pages may show at most 4 tray icons"));
+    EXPECT_EQ(host.tray.icons.size(), 4u);
+    EXPECT_EQ(call("tray:remove", {{"id", "a"}}), ok(true));
+    EXPECT_TRUE(create({{"id", "e"}}).contains("ok")) << "a removed icon makes room";
+    deliveries.gone.insert(frame_a);
+    EXPECT_TRUE(create({{"id", "f"}, {"frame", frame_b}}, maker_page).contains("ok"))
+        << "so do the icons of a document that has gone";
 }
 
 }  // namespace

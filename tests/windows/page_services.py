@@ -340,9 +340,9 @@ PATH_CASES = [
      directory(lambda f: local(f) + "\\" + f["identifier"], False)),
     ("resolve_directory", {"directory": "app_log"},
      directory(lambda f: local(f) + "\\" + f["identifier"] + "\\logs", False)),
-    # ".." is the caller's own business, as on Linux: the result is still a normal path.
-    ("resolve_directory", {"directory": "app_data", "path": "..\\..\\x"},
-     directory(lambda f: home(f) + "\\AppData\\x", False)),
+    # ".." would lead out of the folder, as on Linux.
+    ("resolve_directory", {"directory": "app_data", "path": "saves\\..\\..\\x"},
+     invalid("path:resolve_directory", "path", 'the path may not contain ".."')),
     ("resolve_directory", {"directory": "runtime"},
      invalid("path:resolve_directory", "directory", 'no directory called "runtime" on this system')),
     ("resolve_directory", {"directory": "Home"},
@@ -396,16 +396,30 @@ IMAGE_CASES = [
     ("from_pixels", {"width": 2, "height": 1, "rgba": b64(PIXELS), "frame": FRAME}, 1),
     ("pixels", {"rid": 1}, b64(PIXELS)),
     ("from_encoded", {"bytes": b64(ENCODED), "frame": FRAME}, 2),
+    # Images are decoded off the UI thread: a page uses a handle once it has it.
+    Wait(1000),
     ("size", {"rid": 2}, {"width": 2, "height": 1}),
     ("pixels", {"rid": 2}, b64(PIXELS)),
     ("from_encoded", {"bytes": b64(ico(ENCODED, 2, 1)), "frame": FRAME}, 3),
+    Wait(1000),
     ("pixels", {"rid": 3}, b64(PIXELS)),
+    # Only PNG, JPEG and ICO files, told by their signature; the size from the header, before
+    # the system's decoder sees them.
+    ("from_encoded", {"bytes": b64(b"BM" + bytes(60)), "frame": FRAME},
+     Error("the image is not a PNG, JPEG or ICO file")),
+    ("from_encoded", {"bytes": b64(b"GIF89a\x01\x00\x01\x00\x00\x00\x00;"), "frame": FRAME},
+     Error("the image is not a PNG, JPEG or ICO file")),
+    ("from_encoded", {"bytes": b64(b"II*\x00\x08\x00\x00\x00"), "frame": FRAME},
+     Error("the image is not a PNG, JPEG or ICO file")),
+    ("from_encoded", {"bytes": b64(png(16385, 1, bytes(16385 * 4))), "frame": FRAME},
+     Error("the image is too large: at most 16384 pixels a side and 16777216 pixels in all")),
     ("from_file", {"path": "C:\\windows\\win.ini", "frame": FRAME},
      invalid("image:from_file", "path", "a page may read only a file the player chose in a file "
              "dialog, or one in the application's data folder")),
     ("size", {"rid": 9}, Error("no image with id 9")),
     # A JPEG of 3 x 2 pixels, decoded by the system's decoder (lossy: its size is what is sure).
     ("from_encoded", {"bytes": JPEG, "frame": FRAME}, 4),
+    Wait(1000),
     ("size", {"rid": 4}, {"width": 3, "height": 2}),
 ]
 
@@ -427,6 +441,21 @@ TRAY_CASES = [
 ]
 
 
+# Texts over their command's limit are refused before anything is shown: no box comes up.
+LIMIT_CASES = [
+    ("dialog:message", {"message": "x" * 4097},
+     invalid("dialog:message", "message", "longer than 4096 bytes")),
+    ("dialog:confirm", {"message": "m", "title": "t" * 257},
+     invalid("dialog:confirm", "title", "longer than 256 bytes")),
+    ("dialog:ask", {"message": "m", "yes_label": "y" * 65},
+     invalid("dialog:ask", "yes_label", "longer than 64 bytes")),
+    ("window:set_title", {"title": "t" * 1025},
+     invalid("window:set_title", "title", "longer than 1024 bytes")),
+    ("notification:show", {"title": "t", "body": "b" * 4097},
+     invalid("notification:show", "body", "longer than 4096 bytes")),
+]
+
+
 def commands(service, cases):
     return [case if isinstance(case, Wait) else (f"{service}:{case[0]}", *case[1:])
             for case in cases]
@@ -434,7 +463,7 @@ def commands(service, cases):
 
 RUNS = {
     "login": commands("window", LOGIN) + commands("path", PATH_CASES)
-             + commands("image", IMAGE_CASES),
+             + commands("image", IMAGE_CASES) + LIMIT_CASES,
     "game": commands("window", GAME),
     "tray": TRAY_CASES,
 }

@@ -21,6 +21,7 @@ go $own_page
 confirm Keep the new look?
 confirm Keep the new look?
 alert Your settings were saved.
+alert $(printf 'w%.0s' {1..5000})
 prompt Name your hero:
 go $game_page
 confirm Leave the battle?
@@ -77,6 +78,13 @@ check "the page's alert shows its text with one OK button" \
 answer Velmoria Return
 check "...and lets the page go on once answered" \
     poll 20 '[[ $(answers) == "dialog accepted dialog dismissed dialog dismissed " ]]'
+# A box lays its text out whole on the UI thread: a text over the box's 4096 bytes is cut, not
+# refused (probe.exe reads the first 1023 characters).
+check "an alert of 5000 bytes still shows a box" \
+    poll 20 'shows Velmoria "$(printf "w%.0s" {1..1023})" OK'
+answer Velmoria Return
+check "...and lets the page go on too" \
+    poll 20 '[[ $(answers) == "dialog accepted dialog dismissed dialog dismissed dialog dismissed " ]]'
 check "the page's prompt shows its text over a line to type in, with OK and Cancel" \
     poll 20 'shows Velmoria "Name your hero:" OK Cancel'
 answer Velmoria End

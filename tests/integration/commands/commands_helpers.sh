@@ -135,6 +135,25 @@ cmd_program_windows() {
     "$XWATCH" find --pid "$IT_PROG_PID" | it_json - '" ".join(sorted(d))'
 }
 
+# new_window: the program's one window besides the page's (a box or a file dialog), once there
+# is one
+new_window() {
+    local w
+    for w in $(cmd_program_windows); do
+        [[ $w == "$CMD_WIN" ]] || {
+            echo "$w"
+            return 0
+        }
+    done
+    return 1
+}
+
+# start_body BODY: starts BODY in the page without waiting for it; its id in PENDING
+start_body() {
+    host_send "\"body\": $("$IT_PY" -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1")"
+    PENDING=$CMD_ID
+}
+
 # cmd_same MESSAGE GOT WANT : a check that shows both texts when they differ
 cmd_same() {
     it_expect "$1" test "$2" = "$3"

@@ -54,22 +54,6 @@ it_activate "$CMD_WIN" || it_die "the page host's window did not take the focus"
 
 program_windows() { "$XWATCH" find --pid "$IT_PROG_PID" | it_json - '" ".join(sorted(d))'; }
 MAIN_ONLY=$(program_windows)
-# the program's one window besides the page's (a box or a file dialog), once there is one
-new_window() {
-    local w
-    for w in $(program_windows); do
-        [[ $w == "$CMD_WIN" ]] || {
-            echo "$w"
-            return 0
-        }
-    done
-    return 1
-}
-# starts BODY in the page without waiting for it; its id in PENDING
-start_body() {
-    host_send "\"body\": $("$IT_PY" -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1")"
-    PENDING=$CMD_ID
-}
 pending_answer() { host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok", d.get("error")), ensure_ascii=False)'; }
 # answers our box (or dialog) with KEYS: waits for it, gives it the focus, presses the keys
 answer_box() {

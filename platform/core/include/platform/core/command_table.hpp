@@ -5,6 +5,7 @@
 // backend's primitives. The permission table, the services' catalogue and the dispatch are all
 // built from it, so a command cannot be granted without a handler.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -24,6 +25,15 @@ struct ServiceSpec {
 
 using CommandHandler = void (*)(ServiceState& state, const Call& call);
 
+// The most bytes (UTF-8) a text argument may hold: the argument itself when it is a text, or
+// every text inside it (a list, an object). Checked before the handler runs, so that no text a
+// page sends reaches a box, a title, a menu or a notification server unbounded, and stated in
+// the page-API reference.
+struct TextLimit {
+    std::string_view argument;
+    std::size_t max_bytes;
+};
+
 struct CommandSpec {
     std::string_view key;  // "service:command"
     std::string_view description;
@@ -31,7 +41,11 @@ struct CommandSpec {
     bool granted;
     // Reads the arguments and answers the call; none for a refused command, which never runs.
     CommandHandler handler;
+    std::span<const TextLimit> text_limits{};
 };
+
+// The limit of a command's argument; nullopt when it has none.
+std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument);
 
 // The fourteen services, and their commands grouped by service.
 std::span<const ServiceSpec> service_table();

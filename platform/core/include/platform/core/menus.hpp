@@ -27,6 +27,9 @@ enum class MenuKind { menu, submenu, entry, check, separator, icon };
 
 // Levels below a top-level menu, so that no backend builds an endless cascade.
 inline constexpr std::size_t max_menu_depth = 16;
+// An entry's icon is kept at most this large (menus draw 16 pixels a side, four times that on
+// the densest screens), so a menu of large images is as quick to build as any.
+inline constexpr int max_menu_icon_side = 64;
 
 // A menu as a backend shows it: the state of a menu and its entries at one moment.
 struct MenuLayout {

@@ -5,6 +5,7 @@
 // desktop's to give, and it has no question to ask. What the service keeps (the notifications
 // still shown, channels, action types, listeners) lives only as long as the program.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,10 +31,19 @@ class NotificationDisplay {
     ~NotificationDisplay() = default;
 };
 
+// A page shows at most `per_page` notifications in any `rate_window`; the service keeps at most
+// `max_kept` shown ones (the oldest is closed for a new one) and `max_channels` channels.
 class NotificationService {
   public:
-    NotificationService(NotificationDisplay& display, Deliveries& deliveries)
-        : display_(display), deliveries_(deliveries) {}
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::size_t per_page = 10;
+    static constexpr std::chrono::seconds rate_window{10};
+    static constexpr std::size_t max_kept = 64;
+    static constexpr std::size_t max_channels = 64;
+
+    NotificationService(NotificationDisplay& display, Deliveries& deliveries,
+                        Clock now = &std::chrono::steady_clock::now)
+        : display_(display), deliveries_(deliveries), now_(std::move(now)) {}
     NotificationService(const NotificationService&) = delete;
     NotificationService& operator=(const NotificationService&) = delete;
 
@@ -65,6 +75,9 @@ class NotificationService {
     };
 
     void remember(std::uint32_t id, const std::string& title, const std::string& body);
+    // Counts `count` notifications against the calling page's rate; false (and none counted)
+    // when they would exceed it.
+    bool within_rate(const Caller& caller, std::size_t count);
     void tell_listeners(const nlohmann::json& payload);
 
     NotificationDisplay& display_;
@@ -75,6 +88,9 @@ class NotificationService {
     nlohmann::json action_types_ = nlohmann::json::array();
     std::vector<Listener> listeners_;
     std::int64_t last_listener_ = 0;
+    Clock now_;
+    // When each page (window and origin) showed its recent notifications.
+    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> recent_;
 };
 
 }  // namespace platform::core

@@ -46,5 +46,7 @@ std::string path_extension(PathStyle style, std::string_view path);
 bool path_is_absolute(PathStyle style, std::string_view path);
 // Whether the path names any root, a bare Windows drive ("C:") included.
 bool path_has_root(PathStyle style, std::string_view path);
+// Whether one of the path's names is "..", which would lead out of the folder it is joined to.
+bool path_climbs(PathStyle style, std::string_view path);
 
 }  // namespace platform::core

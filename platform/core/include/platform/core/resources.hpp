@@ -32,14 +32,19 @@ struct PageCallback {
 class HostObject {
   public:
     virtual ~HostObject() = default;
+    // The bytes it keeps beyond its own size (an image's pixels).
+    virtual std::size_t kept_bytes() const { return 0; }
 };
 
 class ResourceTable {
   public:
     static constexpr std::size_t per_document = 1000;
+    // What a document's resources may weigh together: two of the largest images and change.
+    static constexpr std::size_t max_document_weight = std::size_t{160} * 1024 * 1024;
 
     // A new handle for the object, held by the page's document `frame`; fails when its top-level
-    // document (whichever of its tokens made them) holds `per_document` already.
+    // document (whichever of its tokens made them) holds `per_document` already, or when the
+    // object would take it past `max_document_weight`.
     Result<std::int64_t> add(const std::string& frame, const Caller& page,
                              std::unique_ptr<HostObject> object, Deliveries& deliveries);
     // The object of the handle when the page holds it and it is a T; nullptr otherwise.
@@ -67,6 +72,13 @@ class ResourceTable {
             }
         }
     }
+    // Holds `bytes` of the document's weight for an object still being made (an image being
+    // decoded), so that objects made side by side cannot pass the weight together; fails as
+    // `add` does when they would. `settle` gives the bytes back, before the object is added.
+    // `reserve` answers the top-level document the bytes are held for.
+    Result<std::uint64_t> reserve(const std::string& frame, std::size_t bytes,
+                                  Deliveries& deliveries);
+    void settle(std::uint64_t document, std::size_t bytes);
     // Releases the handle when the page holds it; false when it does not.
     bool release(std::int64_t rid, const Caller& page);
     // Releases every resource of documents that have gone.
@@ -74,6 +86,11 @@ class ResourceTable {
     std::size_t size() const { return entries_.size(); }
 
   private:
+    Result<void> room_for(std::uint64_t document, std::size_t bytes) const;
+    // What the top-level document's resources weigh, with the bytes reserved for it.
+    std::size_t weight_of(std::uint64_t document) const;
+    std::map<std::uint64_t, std::size_t> reserved_;
+
     struct Entry {
         std::string frame;
         std::uint64_t document;

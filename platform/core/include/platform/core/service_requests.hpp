@@ -56,6 +56,11 @@ struct FileDialogRequest {
     friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
 };
 
+// A text for a box that the engine hands over (a page's alert or confirm where no page script
+// can cut it): at most as long as a box's message may be, cut at a character and ended with an
+// ellipsis when it is longer. The text is UTF-8.
+std::string box_message(std::string_view text);
+
 // Read a dialog command's arguments; a box's title defaults to `default_title`.
 std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons buttons,
                                                   const std::string& default_title);

@@ -63,9 +63,10 @@ class Args {
     bool given(std::string_view key) const { return find(key) != nullptr; }
     // Rejects the call as invalid for `key`; always nullopt.
     std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
+    // The argument as sent, not copied; nullptr when absent.
+    const nlohmann::json* find(std::string_view key) const;
 
   private:
-    const nlohmann::json* find(std::string_view key) const;
     const Call& call_;
 };
 
@@ -219,10 +220,13 @@ class ServiceHost {
     virtual PageHotkeys& hotkeys() = 0;
     virtual NotificationService& notifications() = 0;
 
-    // Decodes an encoded image (PNG, JPEG and ICO at least) with the platform's decoder; fails,
-    // saying why, for damaged data or an image beyond check_image_size (images.hpp), which is
-    // checked before the pixels are decoded.
-    virtual Result<ImagePixels> decode_image(std::span<const std::uint8_t> bytes) = 0;
+    // Decodes an encoded image of that format (read_image_header told it, and its size passed
+    // check_image_size) with the platform's decoder for that format alone, off the UI thread;
+    // `done` hears, once and on the UI thread, the pixels or why not: damaged data, or an image
+    // beyond check_image_size (images.hpp), which is checked again before the pixels are decoded.
+    using ImageDone = std::function<void(Result<ImagePixels> pixels)>;
+    virtual void decode_image(ImageFormat format, std::vector<std::uint8_t> bytes,
+                              ImageDone done) = 0;
 
     // A page's icon (`id` is the page's name for it) for the notification area, shown by its
     // first update; `events` hears the pointer on it until the icon is destroyed. An icon that

@@ -23,7 +23,9 @@ namespace platform::core {
 
 // Larger pictures make no sense in a notification area and would be sent in full to the panel.
 inline constexpr int max_tray_icon_side = 256;
-inline constexpr std::size_t max_tray_text_bytes = 4096;
+// Page icons in the notification area at once, of every page together: a few beside the
+// program's own, never a row of them.
+inline constexpr std::size_t max_page_tray_icons = 4;
 
 // What a page's icon shows and how it behaves, as the backend puts it in the notification area.
 struct TrayIconLook {

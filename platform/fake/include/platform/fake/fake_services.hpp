@@ -85,8 +85,11 @@ class FakeServiceHost final : public core::ServiceHost {
     core::PageHotkeys& hotkeys() override { return *hotkey_service; }
     core::NotificationService& notifications() override { return *notification_service; }
 
-    // The fake's own format: width and height, two bytes each (big-endian), then the pixels.
-    Result<core::ImagePixels> decode_image(std::span<const std::uint8_t> bytes) override;
+    // The fake's own PNG: a PNG file's first 24 bytes (signature, header chunk with width and
+    // height), then the pixels. Each call is counted in images_decoded.
+    void decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
+                      ImageDone done) override;
+    int images_decoded = 0;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
         std::string_view id, core::TrayIconEvents events) override;
