@@ -6,29 +6,33 @@
 
 namespace platform::win32 {
 
-namespace {
+void show_fatal_error(std::string_view product, std::string_view chinese, std::string_view english,
+                      const Error& error) {
+    const std::string text =
+        std::string(chinese) + "\n\n" + std::string(english) + "\n\n(" + error.message + ")";
+    // No owner: the program's window may be gone, or be about to. In front, since the player is
+    // waiting for the program.
+    MessageBoxW(nullptr, widen(text).c_str(), widen(product).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
 
 // The player's language first, then English, as the installer speaks.
-std::string box_text(std::string_view product, const Error& error) {
+void show_startup_failure(std::string_view product, const Error& error) {
     const std::string name(product);
     if (error.code == ErrorCode::web_engine_missing) {
         const std::string address(runtime_download_address);
-        return name + " 需要 Microsoft Edge WebView2 运行时，但这台电脑上没有安装。请从 " +
-               address + " 下载安装后再启动 " + name + "。\n\n" + name +
-               " needs the Microsoft Edge WebView2 Runtime, which is not installed on this "
-               "computer. Get it from " +
-               address + " and start " + name + " again.\n\n(" + error.message + ")";
+        show_fatal_error(product,
+                         name +
+                             " 需要 Microsoft Edge WebView2 运行时，但这台电脑上没有安装。请从 " +
+                             address + " 下载安装后再启动 " + name + "。",
+                         name +
+                             " needs the Microsoft Edge WebView2 Runtime, which is not installed "
+                             "on this computer. Get it from " +
+                             address + " and start " + name + " again.",
+                         error);
+        return;
     }
-    return name + " 无法启动。\n\n" + name + " could not start.\n\n(" + error.message + ")";
-}
-
-}  // namespace
-
-void show_startup_failure(std::string_view product, const Error& error) {
-    // No owner: no window of the program is left. In front, since the player is waiting for the
-    // program to appear.
-    MessageBoxW(nullptr, widen(box_text(product, error)).c_str(), widen(product).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    show_fatal_error(product, name + " 无法启动。", name + " could not start.", error);
 }
 
 }  // namespace platform::win32

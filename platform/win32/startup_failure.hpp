@@ -14,7 +14,12 @@ namespace platform::win32 {
 inline constexpr std::string_view runtime_download_address =
     "https://developer.microsoft.com/microsoft-edge/webview2/";
 
-// Blocks until the player has answered the box; `product` is its caption.
+// A box that says, in Chinese then English, why the program must end, with the error; blocks
+// until the player has answered it. `product` is its caption.
+void show_fatal_error(std::string_view product, std::string_view chinese, std::string_view english,
+                      const Error& error);
+
+// The start-up's failure, with where to get the runtime when it is missing.
 void show_startup_failure(std::string_view product, const Error& error);
 
 }  // namespace platform::win32

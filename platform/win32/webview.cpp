@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app.hpp"
-#include "dialogs.hpp"
+#include "startup_failure.hpp"
 #include "text.hpp"
 #include "webview2_loader.hpp"
 #include "window.hpp"
@@ -168,7 +168,8 @@ HRESULT WebViewImpl::attach(wv2::ICoreWebView2Controller* controller,
     fit();
     navigation_ = {};
     if (muted_) {
-        static_cast<void>(mute(core_.Get(), *muted_));  // the tray's setting, on a web view made anew
+        // the tray's setting, on a web view made anew
+        static_cast<void>(mute(core_.Get(), *muted_));
     }
     if (HRESULT hr = listen(core_.Get()); FAILED(hr)) {
         return hr;
@@ -385,14 +386,10 @@ void WebViewImpl::restart_failed(const Error& error) {
             return;
         }
         const std::string& product = window_.win_app().context().config.product_name;
-        TaskBox box;
-        box.title = product;
-        box.text = "游戏页面意外终止，且无法重新载入。请重新启动 " + product + "。\n\n" +
-                   "The game page stopped and could not be loaded again. Please start " +
-                   product + " again.\n\n(" + error.message + ")";
-        box.kind = MessageKind::error;
-        box.buttons = {"确定"};
-        show_task_box(box, window_.win_app().open_boxes());
+        show_fatal_error(product, "游戏页面意外终止，且无法重新载入。请重新启动 " + product + "。",
+                         "The game page stopped and could not be loaded again. Please start " +
+                             product + " again.",
+                         error);
         window_.win_app().exit(1);
     });
 }
