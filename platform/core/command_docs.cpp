@@ -9,9 +9,6 @@ namespace platform::core {
 namespace {
 
 // Arguments many commands share.
-constexpr ArgumentDoc window_label{"label", "string", false,
-                                   "the window asked about; the calling page's window when absent",
-                                   R"("main")"};
 constexpr ArgumentDoc frame{"frame", "string", true,
                             "the calling document's token, `velmoriaHost.frame`: the document "
                             "that holds what the command makes",
@@ -72,19 +69,6 @@ constexpr std::string_view too_many_notifications =
 // Images weigh 4 bytes a pixel.
 constexpr std::string_view too_heavy =
     "this page's resources weigh 160 MiB at most; release some with resource:release first";
-constexpr std::string_view no_window = R"(no window labelled "LABEL")";
-constexpr std::string_view window_facts = "the window has no surface yet";
-
-// A window command that answers with a fact of the window.
-CommandDoc window_read(std::string_view key, std::string_view type, std::string_view answer,
-                       std::vector<std::string_view> errors = {no_window}) {
-    return {key, {window_label}, type, answer, std::move(errors)};
-}
-
-CommandDoc window_flag(std::string_view key, std::string_view answer) {
-    return window_read(key, "boolean", answer);
-}
-
 CommandDoc about_path(std::string_view key, std::string_view type, std::string_view answer) {
     return {key, {one_path}, type, answer, {}};
 }
@@ -282,61 +266,6 @@ std::vector<CommandDoc> common_commands() {
          "once the resource is gone; a document's resources also go when the document does",
          {"no resource with id RID"}},
 
-        // Windows
-        window_read("window:title", "string", "the window's title"),
-        {"window:set_title",
-         {window_label,
-          {"title", "string", true,
-           "the new title; control characters and bidirectional embeddings, "
-           "overrides and isolates are left out",
-           R"("Velmoria")"}},
-         "null",
-         "once the title is set",
-         {no_window}},
-        window_read("window:theme", R"("dark" | "light")", "the window's theme"),
-        window_read("window:scale_factor", "number",
-                    "physical pixels per logical pixel on the window's monitor"),
-        window_read("window:inner_position", "VelmoriaPoint",
-                    "where the window's client area is, in physical pixels",
-                    {no_window, window_facts}),
-        window_read("window:inner_size", "VelmoriaSize",
-                    "the size of the window's client area, in physical pixels",
-                    {no_window, window_facts}),
-        window_read("window:outer_position", "VelmoriaPoint",
-                    "where the window's frame is, in physical pixels", {no_window, window_facts}),
-        window_read("window:outer_size", "VelmoriaSize",
-                    "the size of the window's frame, in physical pixels",
-                    {no_window, window_facts}),
-        window_read("window:cursor_position", "VelmoriaPoint",
-                    "where the pointer is, in the screen's physical pixels",
-                    {no_window, window_facts}),
-        window_read("window:monitors", "VelmoriaMonitor[]", "every monitor"),
-        window_read("window:current_monitor", "VelmoriaMonitor | null",
-                    "the monitor that holds the window"),
-        window_read("window:primary_monitor", "VelmoriaMonitor | null", "the primary monitor"),
-        {"window:monitor_at_point",
-         {window_label,
-          {"x", "number", true, "physical pixels across the screen", "10"},
-          {"y", "number", true, "physical pixels down the screen", "10"}},
-         "VelmoriaMonitor | null",
-         "the monitor that holds the point; null when none does",
-         {no_window}},
-        window_flag("window:is_closable", "whether the window has a working close button"),
-        window_flag("window:is_decorated", "whether the window has a frame and title bar"),
-        window_flag("window:is_focused", "whether the window has the keyboard focus"),
-        window_flag("window:is_fullscreen", "whether the window is full screen"),
-        window_flag("window:is_maximizable", "whether the player may maximize the window"),
-        window_flag("window:is_maximized", "whether the window is maximized (a hidden one is not)"),
-        window_flag("window:is_minimizable", "whether the player may minimize the window"),
-        window_flag("window:is_minimized", "whether the window is minimized"),
-        window_flag("window:is_resizable", "whether the player may resize the window"),
-        window_flag("window:is_visible", "whether the window is shown"),
-        window_read("window:toggle_maximize", "null",
-                    "once the window is back from maximized, or maximized where it may be (as a "
-                    "double click on the title bar does)",
-                    {no_window, "the window may not be maximized",
-                     "the window manager did not maximize the window"}),
-
         // Dialog service
         {"dialog:message",
          {box_message,
@@ -521,8 +450,23 @@ std::vector<TypeDoc> common_types() {
     };
 }
 
+// The document of a command whose row declares it.
+CommandDoc row_doc(const CommandSpec& command) {
+    std::vector<ArgumentDoc> arguments;
+    for (const ArgSpec* argument : command.arguments) {
+        arguments.push_back(*argument);
+    }
+    return {command.key, std::move(arguments), command.answer_type, command.answer,
+            std::vector(command.errors.begin(), command.errors.end())};
+}
+
 PageApiDocs all_docs() {
     PageApiDocs all = common_api_docs();
+    for (const auto& command : command_table()) {
+        if (!command.answer_type.empty()) {
+            all.commands.push_back(row_doc(command));
+        }
+    }
     for (PageApiDocs part : {menu_api_docs(), tray_api_docs()}) {
         std::ranges::move(part.commands, std::back_inserter(all.commands));
         std::ranges::move(part.helpers, std::back_inserter(all.helpers));

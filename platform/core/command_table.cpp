@@ -5,6 +5,8 @@
 #include "platform/core/command_table.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/core/notifications.hpp"
 #include "platform/core/page_hotkeys.hpp"
@@ -13,9 +15,6 @@
 namespace platform::core {
 
 namespace {
-
-constexpr bool granted = true;
-constexpr bool refused = false;
 
 // The shortcut and notification services' commands, answered by the core's services over the
 // backend's keys and notifications.
@@ -39,21 +38,12 @@ constexpr ServiceSpec services[] = {
     {"resource", "Resources", std::nullopt},
     {"tray", "Tray icons", std::nullopt},
     {"webview", "Web views", std::nullopt},
-    {"window", "Windows", std::nullopt},
+    {"window", "Windows", std::nullopt, window_commands},
     {"dialog", "Dialog service", PluginKind::dialog},
     {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
     {"placement", "Window-positioning service", PluginKind::window_positioning},
     {"shell", "Shell service", PluginKind::shell},
 };
-
-// Text limits, in bytes. Box, notification and title texts stay a few KB: a toolkit lays a
-// text out whole on the UI thread, and megabytes of it hold the window for minutes.
-constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
-constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
-constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a window title
-constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
-constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
-constexpr std::size_t address_bytes = 8192;  // an address to open
 
 constexpr TextLimit message_texts[] = {
     {"message", text_bytes}, {"title", name_bytes}, {"ok_label", label_bytes}};
@@ -67,7 +57,6 @@ constexpr TextLimit confirm_texts[] = {{"message", text_bytes},
                                        {"cancel_label", label_bytes}};
 constexpr TextLimit file_dialog_texts[] = {
     {"title", name_bytes}, {"default_path", path_bytes}, {"filters", name_bytes}};
-constexpr TextLimit window_title_text[] = {{"title", line_bytes}};
 constexpr TextLimit notification_texts[] = {{"title", name_bytes}, {"body", text_bytes}};
 constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}};
 constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
@@ -222,35 +211,8 @@ constexpr CommandSpec commands[] = {
     {"webview:hide", "Hide a web view", refused, nullptr},
     {"webview:close", "Close a web view", refused, nullptr},
 
-    // Windows: reads, and the title; nothing that changes where or whether the window shows.
-    {"window:title", "Read the title", granted, window_title},
-    {"window:set_title", "Set the title", granted, window_set_title, window_title_text},
-    {"window:theme", "Read the theme", granted, window_theme},
-    {"window:scale_factor", "Read the scale factor", granted, window_scale_factor},
-    {"window:inner_position", "Read the inner position", granted, window_inner_position},
-    {"window:inner_size", "Read the inner size", granted, window_inner_size},
-    {"window:outer_position", "Read the outer position", granted, window_outer_position},
-    {"window:outer_size", "Read the outer size", granted, window_outer_size},
-    {"window:cursor_position", "Read the cursor position", granted, window_cursor_position},
-    {"window:monitors", "List the monitors", granted, window_monitors},
-    {"window:current_monitor", "Read the current monitor", granted, window_current_monitor},
-    {"window:primary_monitor", "Read the primary monitor", granted, window_primary_monitor},
-    {"window:monitor_at_point", "Read the monitor at a point", granted, window_monitor_at_point},
-    {"window:is_closable", "Ask whether the window is closable", granted, window_is_closable},
-    {"window:is_decorated", "Ask whether the window is decorated", granted, window_is_decorated},
-    {"window:is_focused", "Ask whether the window is focused", granted, window_is_focused},
-    {"window:is_fullscreen", "Ask whether the window is full screen", granted,
-     window_is_fullscreen},
-    {"window:is_maximizable", "Ask whether the window is maximizable", granted,
-     window_is_maximizable},
-    {"window:is_maximized", "Ask whether the window is maximized", granted, window_is_maximized},
-    {"window:is_minimizable", "Ask whether the window is minimizable", granted,
-     window_is_minimizable},
-    {"window:is_minimized", "Ask whether the window is minimized", granted, window_is_minimized},
-    {"window:is_resizable", "Ask whether the window is resizable", granted, window_is_resizable},
-    {"window:is_visible", "Ask whether the window is visible", granted, window_is_visible},
-    {"window:toggle_maximize", "Toggle maximized, as a title-bar double click does", granted,
-     window_toggle_maximize},
+    // Windows (the reads and the title are services_window.cpp's): nothing that changes where or
+    // whether the window shows.
     {"window:create", "Make a window", refused, nullptr},
     {"window:show", "Show the window", refused, nullptr},
     {"window:hide", "Hide the window", refused, nullptr},
@@ -326,6 +288,20 @@ static_assert(std::ranges::all_of(commands,
                                   }),
               "every command belongs to a service");
 
+// The table in the services' order: each service's own rows, then those written here.
+std::vector<CommandSpec> every_command() {
+    std::vector<CommandSpec> all;
+    for (const auto& service : services) {
+        if (service.rows != nullptr) {
+            std::ranges::copy(service.rows(), std::back_inserter(all));
+        }
+        std::ranges::copy_if(commands, std::back_inserter(all), [&](const CommandSpec& command) {
+            return service_of(command.key) == service.name;
+        });
+    }
+    return all;
+}
+
 }  // namespace
 
 std::span<const ServiceSpec> service_table() {
@@ -333,7 +309,8 @@ std::span<const ServiceSpec> service_table() {
 }
 
 std::span<const CommandSpec> command_table() {
-    return commands;
+    static const std::vector<CommandSpec> table = every_command();
+    return table;
 }
 
 const ServiceSpec* find_service(std::string_view name) {
@@ -342,18 +319,23 @@ const ServiceSpec* find_service(std::string_view name) {
 }
 
 const CommandSpec* find_command(std::string_view key) {
-    const auto found = std::ranges::find(commands, key, &CommandSpec::key);
-    return found == std::end(commands) ? nullptr : &*found;
+    const auto table = command_table();
+    const auto found = std::ranges::find(table, key, &CommandSpec::key);
+    return found == table.end() ? nullptr : &*found;
 }
 
 std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument) {
+    const auto declared = std::ranges::find(command.arguments, argument, &ArgSpec::name);
+    if (declared != command.arguments.end()) {
+        return (*declared)->max_bytes;
+    }
     const auto found = std::ranges::find(command.text_limits, argument, &TextLimit::argument);
     return found == command.text_limits.end() ? std::nullopt : std::optional(found->max_bytes);
 }
 
 CommandCatalogue command_catalogue() {
     CommandCatalogue catalogue;
-    for (const auto& command : commands) {
+    for (const auto& command : command_table()) {
         catalogue.emplace(command.key, command.description);
     }
     return catalogue;

@@ -1,7 +1,9 @@
 // Reading a call's arguments, and the shapes of the window commands' answers.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "platform/core/command_table.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
@@ -119,17 +121,76 @@ std::optional<std::vector<std::string>> Args::texts(std::string_view key) const 
     return out;
 }
 
-std::optional<std::string> read_document(const Call& call, Deliveries& deliveries) {
+// --- through the row's specs -------------------------------------------------------------------
+
+bool Args::declared(const ArgSpec& arg) const {
+    const CommandSpec* command = find_command(call_->name());
+    // A row without an answer has not declared its arguments yet (docs in command_docs*.cpp).
+    if (command != nullptr && (command->answer_type.empty() ||
+                               std::ranges::find(command->arguments, &arg) !=
+                                   command->arguments.end())) {
+        return true;
+    }
+    invalid(arg.name, "the command does not declare this argument");
+    return false;
+}
+
+std::optional<std::string> Args::text(const ArgSpec& arg) const {
+    return declared(arg) ? text(arg.name) : std::nullopt;
+}
+
+std::optional<std::string> Args::text_or(const ArgSpec& arg, std::string fallback) const {
+    return declared(arg) ? text_or(arg.name, std::move(fallback)) : std::nullopt;
+}
+
+std::optional<bool> Args::flag(const ArgSpec& arg) const {
+    return declared(arg) ? flag(arg.name) : std::nullopt;
+}
+
+std::optional<bool> Args::flag_or(const ArgSpec& arg, bool fallback) const {
+    return declared(arg) ? flag_or(arg.name, fallback) : std::nullopt;
+}
+
+std::optional<std::int64_t> Args::integer(const ArgSpec& arg) const {
+    return declared(arg) ? integer(arg.name) : std::nullopt;
+}
+
+std::optional<double> Args::number(const ArgSpec& arg) const {
+    return declared(arg) ? number(arg.name) : std::nullopt;
+}
+
+nlohmann::json Args::value(const ArgSpec& arg) const {
+    return declared(arg) ? value(arg.name) : nlohmann::json(nullptr);
+}
+
+std::optional<std::vector<std::string>> Args::texts(const ArgSpec& arg) const {
+    return declared(arg) ? texts(arg.name) : std::nullopt;
+}
+
+bool Args::present(const ArgSpec& arg) const {
+    return declared(arg) && present(arg.name);
+}
+
+const nlohmann::json* Args::find(const ArgSpec& arg) const {
+    return declared(arg) ? find(arg.name) : nullptr;
+}
+
+std::nullopt_t Args::invalid(const ArgSpec& arg, std::string_view reason) const {
+    return invalid(arg.name, reason);
+}
+
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries,
+                                         const ArgSpec& frame_spec) {
     const Args args(call);
-    auto frame = args.text("frame");
+    auto frame = args.text(frame_spec);
     if (frame && !deliveries.claim(*frame, call->caller())) {
-        return args.invalid("frame", "not a document of this page");
+        return args.invalid(frame_spec, "not a document of this page");
     }
     return frame;
 }
 
 std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries) {
-    const auto handler = Args(call).integer("handler");
+    const auto handler = Args(call).integer(handler_arg);
     if (!handler) {
         return std::nullopt;
     }
@@ -141,12 +202,13 @@ std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveri
 }
 
 std::optional<std::optional<PageCallback>> read_optional_handler(const Call& call,
+                                                                 const ArgSpec& handler_spec,
                                                                  const std::string& frame) {
     const Args args(call);
-    if (!args.present("handler")) {
+    if (!args.present(handler_spec)) {
         return std::optional<PageCallback>();
     }
-    const auto handler = args.integer("handler");
+    const auto handler = args.integer(handler_spec);
     if (!handler) {
         return std::nullopt;
     }

@@ -1,10 +1,17 @@
 #pragma once
 
-// The command table's handlers, each service's in its own file (services_<service>.cpp).
+// The command table's handlers, each service's in its own file (services_<service>.cpp), and the
+// rows of the services that declare them there.
 
+#include <span>
+
+#include "platform/core/command_table.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
+
+// Each service's rows of the command table, beside its handlers.
+std::span<const CommandSpec> window_commands();
 
 #define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
 
@@ -75,32 +82,6 @@ VELMORIA_HANDLER(tray_set_temp_dir);
 VELMORIA_HANDLER(tray_set_title);
 VELMORIA_HANDLER(tray_set_tooltip);
 VELMORIA_HANDLER(tray_set_visible);
-
-// Windows
-VELMORIA_HANDLER(window_title);
-VELMORIA_HANDLER(window_set_title);
-VELMORIA_HANDLER(window_theme);
-VELMORIA_HANDLER(window_scale_factor);
-VELMORIA_HANDLER(window_inner_position);
-VELMORIA_HANDLER(window_inner_size);
-VELMORIA_HANDLER(window_outer_position);
-VELMORIA_HANDLER(window_outer_size);
-VELMORIA_HANDLER(window_cursor_position);
-VELMORIA_HANDLER(window_monitors);
-VELMORIA_HANDLER(window_current_monitor);
-VELMORIA_HANDLER(window_primary_monitor);
-VELMORIA_HANDLER(window_monitor_at_point);
-VELMORIA_HANDLER(window_is_closable);
-VELMORIA_HANDLER(window_is_decorated);
-VELMORIA_HANDLER(window_is_focused);
-VELMORIA_HANDLER(window_is_fullscreen);
-VELMORIA_HANDLER(window_is_maximizable);
-VELMORIA_HANDLER(window_is_maximized);
-VELMORIA_HANDLER(window_is_minimizable);
-VELMORIA_HANDLER(window_is_minimized);
-VELMORIA_HANDLER(window_is_resizable);
-VELMORIA_HANDLER(window_is_visible);
-VELMORIA_HANDLER(window_toggle_maximize);
 
 // Dialog service
 VELMORIA_HANDLER(dialog_ask);

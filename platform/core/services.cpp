@@ -33,20 +33,29 @@ std::size_t longest_text(const nlohmann::json& value) {
     return longest;
 }
 
-// Rejects the call when an argument holds a text beyond its command's limit.
-bool within_text_limits(const CommandSpec& command, const Call& call) {
-    const Args args(call);
-    for (const TextLimit& limit : command.text_limits) {
-        const nlohmann::json* value = args.find(limit.argument);
-        if (value != nullptr && longest_text(*value) > limit.max_bytes) {
-            args.invalid(
-                limit.argument,
-                std::string(value->is_string() ? "longer than " : "holds a text longer than ") +
-                    std::to_string(limit.max_bytes) + " bytes");
-            return false;
-        }
+// Rejects the call when the argument holds a text beyond `max_bytes`.
+bool within_limit(const Args& args, std::string_view argument, std::size_t max_bytes) {
+    const nlohmann::json* value = args.find(argument);
+    if (value != nullptr && longest_text(*value) > max_bytes) {
+        args.invalid(argument,
+                     std::string(value->is_string() ? "longer than " : "holds a text longer than ") +
+                         std::to_string(max_bytes) + " bytes");
+        return false;
     }
     return true;
+}
+
+// Rejects the call when an argument holds a text beyond its limit.
+bool within_text_limits(const CommandSpec& command, const Call& call) {
+    const Args args(call);
+    return std::ranges::all_of(command.arguments,
+                               [&](const ArgSpec* argument) {
+                                   return !argument->max_bytes ||
+                                          within_limit(args, argument->name, *argument->max_bytes);
+                               }) &&
+           std::ranges::all_of(command.text_limits, [&](const TextLimit& limit) {
+               return within_limit(args, limit.argument, limit.max_bytes);
+           });
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ void menu_create(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    const auto callback = read_optional_handler(call, *frame);
+    const auto callback = read_optional_handler(call, handler_arg, *frame);
     if (!callback) {
         return;
     }
@@ -414,7 +414,7 @@ void menu_create_default(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    const auto callback = read_optional_handler(call, *frame);
+    const auto callback = read_optional_handler(call, handler_arg, *frame);
     if (!callback) {
         return;
     }

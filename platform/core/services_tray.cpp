@@ -215,7 +215,7 @@ void tray_create(ServiceState& state, const Call& call) {
     if (!frame) {
         return;
     }
-    const auto handler = read_optional_handler(call, *frame);
+    const auto handler = read_optional_handler(call, handler_arg, *frame);
     if (!handler) {
         return;
     }

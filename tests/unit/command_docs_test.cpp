@@ -91,6 +91,8 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
                                       "` for command `" + std::string(doc.key) + "`";
             const auto about_it = [&](const json& reply) {
                 const std::string error = reply.value("error", "");
+                EXPECT_EQ(error.find("does not declare"), std::string::npos) << doc.key << ": "
+                                                                            << error;
                 return error.starts_with(about) ||
                        (baseline.contains("error") && reply == baseline);
             };
@@ -111,6 +113,26 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
                 << doc.key << " with a wrong " << argument.name << ": "
                 << call_fresh(doc.key, wrong);
         }
+    }
+}
+
+// A handler reads only what its row declares: the row's own spec reads the argument, a spec of
+// another command's (even of the same name) rejects the call, as a fault of the program's.
+TEST(CommandDocs, AHandlerReadsOnlyTheArgumentsItsRowDeclares) {
+    const auto* set_title = core::find_command("window:set_title");
+    ASSERT_NE(set_title, nullptr);
+    const core::ArgSpec& title = **std::ranges::find(set_title->arguments, "title",
+                                                     &core::ArgSpec::name);
+    auto declared = make_call("window:set_title", json{{"title", "Hi"}, {"frame", frame_a}});
+    EXPECT_EQ(core::Args(declared->call).text(title), "Hi");
+    EXPECT_FALSE(declared->reply.has_value());
+
+    for (const core::ArgSpec* other : {&core::frame_arg, &title}) {
+        const std::string command = other == &title ? "window:title" : "window:set_title";
+        auto undeclared = make_call(command, json{{"title", "Hi"}, {"frame", frame_a}});
+        EXPECT_EQ(core::Args(undeclared->call).text(*other), std::nullopt);
+        EXPECT_EQ(reply_of(std::move(undeclared)),
+                  invalid(command, other->name, "the command does not declare this argument"));
     }
 }
 

@@ -10,17 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/command_table.hpp"
+
 namespace platform::core {
 
-struct ArgumentDoc {
-    std::string_view name;
-    std::string_view type;  // TypeScript
-    bool required;
-    std::string_view meaning;
-    // A value the command accepts, as JSON: the reference's example call, and what the unit
-    // tests call the command with.
-    std::string_view example;
-};
+// The commands whose rows declare their arguments are documented from the rows themselves.
+using ArgumentDoc = ArgSpec;
 
 struct CommandDoc {
     std::string_view key;

@@ -16,19 +16,33 @@
 
 namespace platform::core {
 
+using CommandHandler = void (*)(ServiceState& state, const Call& call);
+struct CommandSpec;
+
 struct ServiceSpec {
     std::string_view name;  // the part of a key before the colon
     std::string_view description;
     // The plug-in the program must have registered for the service's commands to run.
     std::optional<PluginKind> plugin;
+    // The rows of the commands it answers, each beside its handler in the service's own file.
+    std::span<const CommandSpec> (*rows)() = nullptr;
 };
 
-using CommandHandler = void (*)(ServiceState& state, const Call& call);
+// Text limits, in bytes (ArgSpec::max_bytes). Box, notification and title texts stay a few KB: a
+// toolkit lays a text out whole on the UI thread, and megabytes of it hold the window for
+// minutes.
+inline constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
+inline constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
+inline constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a title
+inline constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
+inline constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
+inline constexpr std::size_t address_bytes = 8192;  // an address to open
 
-// The most bytes (UTF-8) a text argument may hold: the argument itself when it is a text, or
-// every text inside it (a list, an object). Checked before the handler runs, so that no text a
-// page sends reaches a box, a title, a menu or a notification server unbounded, and stated in
-// the page-API reference.
+inline constexpr bool granted = true;
+inline constexpr bool refused = false;
+
+// The most bytes a text argument may hold (see ArgSpec::max_bytes), for the commands whose
+// arguments are not declared in their rows yet.
 struct TextLimit {
     std::string_view argument;
     std::size_t max_bytes;
@@ -42,6 +56,13 @@ struct CommandSpec {
     // Reads the arguments and answers the call; none for a refused command, which never runs.
     CommandHandler handler;
     std::span<const TextLimit> text_limits{};
+    // Every argument the handler reads, in the order the reference lists them.
+    std::span<const ArgSpec* const> arguments{};
+    std::string_view answer_type{};  // TypeScript
+    std::string_view answer{};
+    // The command's own errors, beyond those every command can answer and those of its
+    // arguments' sizes.
+    std::span<const std::string_view> errors{};
 };
 
 // The limit of a command's argument; nullopt when it has none.
