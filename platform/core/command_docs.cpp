@@ -17,12 +17,6 @@ constexpr ArgumentDoc handler{"handler", "number", true,
                               "the page's callback id; the helpers of `velmoriaHost` fill it in",
                               "1"};
 constexpr ArgumentDoc image_rid{"rid", "number", true, "an image handle this page holds", "1"};
-constexpr ArgumentDoc one_path{"path", "string", true, "a path of this system", R"("/a/b.txt")"};
-constexpr ArgumentDoc paths{"paths", "string[]", true, "paths of this system, in order",
-                            R"(["/a", "b"])"};
-constexpr ArgumentDoc event_name{"event", "string", true,
-                                 "the event's name: letters, digits, -, /, : and _",
-                                 R"("score/changed")"};
 // The shortcuts a page may not take.
 constexpr std::string_view typed_shortcut =
     "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
@@ -69,53 +63,13 @@ constexpr std::string_view too_many_notifications =
 // Images weigh 4 bytes a pixel.
 constexpr std::string_view too_heavy =
     "this page's resources weigh 160 MiB at most; release some with resource:release first";
-CommandDoc about_path(std::string_view key, std::string_view type, std::string_view answer) {
-    return {key, {one_path}, type, answer, {}};
-}
-
 CommandDoc permission_read(std::string_view key, std::string_view answer) {
     return {key, {}, R"("granted")", answer, {}};
 }
 
 std::vector<CommandDoc> common_commands() {
     return {
-        // Application information
-        {"app:name", {}, "string", "the application's name", {}},
-        {"app:version", {}, "string", "the application's version, such as \"1.2.5\"", {}},
-        {"app:platform_version",
-         {},
-         "string",
-         "the version of the web engine the pages run in",
-         {}},
 
-        // Events
-        {"event:emit",
-         {event_name,
-          {"payload", "unknown", false, "any JSON value, handed to the listeners",
-           R"({"score": 3})"}},
-         "null",
-         "once the event is handed to every listener of it, in every page",
-         {}},
-        {"event:emit_to",
-         {event_name,
-          {"target", "string", true, "the label of the window or web view whose listeners hear it",
-           R"("main")"},
-          {"payload", "unknown", false, "any JSON value, handed to the listeners",
-           R"({"score": 3})"}},
-         "null",
-         "once the event is handed to the target's listeners",
-         {}},
-        {"event:listen",
-         {event_name, handler, frame},
-         "number",
-         "the listener's id; each event then reaches the handler as a `VelmoriaEventItem`, until "
-         "the document goes",
-         {"too many event listeners"}},
-        {"event:unlisten",
-         {event_name, {"id", "number", true, "the listener's id, as `event:listen` answered", "1"}},
-         "null",
-         "the listener stops; an id the page does not hold changes nothing",
-         {}},
 
         // Images
         {"image:from_encoded",
@@ -226,45 +180,7 @@ std::vector<CommandDoc> common_commands() {
          {}},
         {"notification:channels", {}, "VelmoriaChannel[]", "the channels kept", {}},
 
-        // Paths
-        {"path:base_name",
-         {one_path,
-          {"ext", "string", false, "an ending to take off the name, such as \".txt\"",
-           R"(".txt")"}},
-         "string",
-         "the last part of the path",
-         {}},
-        about_path("path:dir_name", "string", "the path without its last part"),
-        about_path("path:extension", "string", "the last part's extension, without the dot"),
-        about_path("path:is_absolute", "boolean", "whether the path starts at a root"),
-        {"path:join", {paths}, "string", "the paths joined with this system's separator", {}},
-        about_path("path:normalize", "string",
-                   "the path with \".\", \"..\" and repeated separators resolved"),
-        {"path:resolve",
-         {paths},
-         "string",
-         "an absolute path: the paths joined from the current folder and normalized",
-         {}},
-        {"path:resolve_directory",
-         {{"directory", "string", true,
-           "home, config, data, local_data, cache, runtime, temp, app_config, app_data, "
-           "app_local_data, app_cache, app_log, desktop, document, download, audio, picture, "
-           "public, template or video",
-           R"("app_data")"},
-          {"path", "string", false, "a relative path below the folder, without \"..\"",
-           R"("saves/1.json")"}},
-         "string",
-         "the folder's path, the relative path joined to it",
-         {"invalid args `directory` ...: no directory called \"NAME\" on this system",
-          "invalid args `path` ...: expected a path relative to the directory",
-          "invalid args `path` ...: the path may not contain \"..\""}},
 
-        // Resources
-        {"resource:release",
-         {{"rid", "number", true, "a handle this page holds (an image, a menu, a tray icon)", "1"}},
-         "null",
-         "once the resource is gone; a document's resources also go when the document does",
-         {"no resource with id RID"}},
 
         // Dialog service
         {"dialog:message",
@@ -345,24 +261,7 @@ std::vector<CommandDoc> common_commands() {
          "once the shortcuts are let go",
          {"the shortcut TEXT is held by another document"}},
 
-        // Window-positioning service
-        {"placement:move_to",
-         {{"position", "VelmoriaPosition", true, "where on its monitor the window goes",
-           R"("top_right")"}},
-         "null",
-         "once the window's frame is at that place on its monitor",
-         {"invalid args `position` ...: no position called \"NAME\"", "the calling window has gone",
-          "no monitor holds the window"}},
 
-        // Shell service
-        {"shell:open",
-         {{"path", "string", true,
-           "an http, https, mailto or tel address (a mail address keeps only its address, "
-           "subject, body, cc and bcc)",
-           R"("https://example.com/")"}},
-         "null",
-         "once the system's default handler has the address",
-         {"invalid args `path` ...: only http, https, mailto and tel addresses can be opened"}},
     };
 }
 

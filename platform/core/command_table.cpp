@@ -29,20 +29,20 @@ void hotkey(ServiceState& state, const Call& call) {
 }
 
 constexpr ServiceSpec services[] = {
-    {"app", "Application information", std::nullopt},
-    {"event", "Events between pages", std::nullopt},
+    {"app", "Application information", std::nullopt, app_commands},
+    {"event", "Events between pages", std::nullopt, event_commands},
     {"image", "Images", std::nullopt},
     {"menu", "Menus", std::nullopt},
     {"notification", "Notification service", PluginKind::notification},
-    {"path", "Paths", std::nullopt},
-    {"resource", "Resources", std::nullopt},
+    {"path", "Paths", std::nullopt, path_commands},
+    {"resource", "Resources", std::nullopt, resource_commands},
     {"tray", "Tray icons", std::nullopt},
     {"webview", "Web views", std::nullopt},
     {"window", "Windows", std::nullopt, window_commands},
     {"dialog", "Dialog service", PluginKind::dialog},
     {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
-    {"placement", "Window-positioning service", PluginKind::window_positioning},
-    {"shell", "Shell service", PluginKind::shell},
+    {"placement", "Window-positioning service", PluginKind::window_positioning, placement_commands},
+    {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
 constexpr TextLimit message_texts[] = {
@@ -62,8 +62,6 @@ constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}}
 constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
 constexpr TextLimit channel_texts[] = {{"id", label_bytes}, {"name", name_bytes}};
 constexpr TextLimit channel_id_text[] = {{"id", label_bytes}};
-constexpr TextLimit event_text[] = {{"event", name_bytes}};
-constexpr TextLimit event_target_texts[] = {{"event", name_bytes}, {"target", name_bytes}};
 constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
 constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
 constexpr TextLimit menu_text[] = {{"text", line_bytes}};
@@ -77,24 +75,14 @@ constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
 constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
 constexpr TextLimit path_text[] = {{"path", path_bytes}};
 
-constexpr TextLimit position_text[] = {{"position", label_bytes}};
-constexpr TextLimit address_text[] = {{"path", address_bytes}};
 
 constexpr CommandSpec commands[] = {
     // Application information
-    {"app:name", "Read the application's name", granted, app_name},
-    {"app:version", "Read the application's version", granted, app_version},
-    {"app:platform_version", "Read the version of the application platform", granted,
-     app_platform_version},
     {"app:hide", "Hide the application", refused, nullptr},
     {"app:show", "Show the application", refused, nullptr},
     {"app:default_window_icon", "Read the default window icon", refused, nullptr},
 
     // Events
-    {"event:emit", "Send an event to every listener", granted, event_emit, event_text},
-    {"event:emit_to", "Send an event to one target", granted, event_emit_to, event_target_texts},
-    {"event:listen", "Start listening to an event", granted, event_listen, event_text},
-    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, event_text},
 
     // Images
     {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
@@ -166,17 +154,8 @@ constexpr CommandSpec commands[] = {
      notification<&NotificationService::channels>},
 
     // Paths: text alone, which reaches nothing but the answer.
-    {"path:base_name", "Base name of a path", granted, path_base_name},
-    {"path:dir_name", "Directory name of a path", granted, path_dir_name},
-    {"path:extension", "Extension of a path", granted, path_extension},
-    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute},
-    {"path:join", "Join paths", granted, path_join},
-    {"path:normalize", "Normalize a path", granted, path_normalize},
-    {"path:resolve", "Resolve a path", granted, path_resolve},
-    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory},
 
     // Resources
-    {"resource:release", "Release a resource handle", granted, resource_release},
 
     // Tray icons
     {"tray:create", "Make a tray icon", granted, tray_create, tray_icon_texts},
@@ -257,12 +236,8 @@ constexpr CommandSpec commands[] = {
      shortcuts_text},
 
     // Window-positioning service
-    {"placement:move_to", "Move the window to a named position", granted, placement_move_to,
-     position_text},
 
     // Shell service: web, mail and telephone addresses only (see platform/address_policy.hpp).
-    {"shell:open", "Open an address with the system's default handler", granted, shell_open,
-     address_text},
 };
 
 constexpr std::string_view service_of(std::string_view key) {

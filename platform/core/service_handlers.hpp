@@ -12,19 +12,14 @@ namespace platform::core {
 
 // Each service's rows of the command table, beside its handlers.
 std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> event_commands();
+std::span<const CommandSpec> path_commands();
+std::span<const CommandSpec> resource_commands();
+std::span<const CommandSpec> shell_commands();
+std::span<const CommandSpec> placement_commands();
+std::span<const CommandSpec> app_commands();
 
 #define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
-
-// Application information
-VELMORIA_HANDLER(app_name);
-VELMORIA_HANDLER(app_version);
-VELMORIA_HANDLER(app_platform_version);
-
-// Events
-VELMORIA_HANDLER(event_emit);
-VELMORIA_HANDLER(event_emit_to);
-VELMORIA_HANDLER(event_listen);
-VELMORIA_HANDLER(event_unlisten);
 
 // Images
 VELMORIA_HANDLER(image_from_encoded);
@@ -57,18 +52,7 @@ VELMORIA_HANDLER(menu_install_window_menu);
 VELMORIA_HANDLER(menu_install_help_menu);
 VELMORIA_HANDLER(menu_install_window_list_menu);
 
-// Paths
-VELMORIA_HANDLER(path_base_name);
-VELMORIA_HANDLER(path_dir_name);
-VELMORIA_HANDLER(path_extension);
-VELMORIA_HANDLER(path_is_absolute);
-VELMORIA_HANDLER(path_join);
-VELMORIA_HANDLER(path_normalize);
-VELMORIA_HANDLER(path_resolve);
-VELMORIA_HANDLER(path_resolve_directory);
 
-// Resources
-VELMORIA_HANDLER(resource_release);
 
 // Tray icons
 VELMORIA_HANDLER(tray_create);
@@ -90,11 +74,7 @@ VELMORIA_HANDLER(dialog_message);
 VELMORIA_HANDLER(dialog_open);
 VELMORIA_HANDLER(dialog_save);
 
-// Window-positioning service
-VELMORIA_HANDLER(placement_move_to);
 
-// Shell service
-VELMORIA_HANDLER(shell_open);
 
 #undef VELMORIA_HANDLER
 
