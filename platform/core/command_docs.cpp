@@ -16,7 +16,6 @@ constexpr ArgumentDoc frame{"frame", "string", true,
 constexpr ArgumentDoc handler{"handler", "number", true,
                               "the page's callback id; the helpers of `velmoriaHost` fill it in",
                               "1"};
-constexpr ArgumentDoc image_rid{"rid", "number", true, "an image handle this page holds", "1"};
 // The shortcuts a page may not take.
 constexpr std::string_view typed_shortcut =
     "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
@@ -45,24 +44,9 @@ constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
                                      "the kinds of file offered; every file when absent",
                                      R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
 
-// Every other path, whether or not anything is there.
-constexpr std::string_view not_readable =
-    "invalid args `path` for command `image:from_file`: a page may read only a file the player "
-    "chose in a file dialog, or one in the application's data folder";
-// Only about a path the page may read.
-constexpr std::string_view bad_file_path =
-    R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)";
-// Bytes a page sends as Base64.
-constexpr std::string_view bad_bytes =
-    "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64";
-constexpr std::string_view bad_rgba =
-    "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64";
 // Each page's origin (scheme, host and port) in its window, counted together.
 constexpr std::string_view too_many_notifications =
     "too many notifications: a page may show 10 in 10 seconds";
-// Images weigh 4 bytes a pixel.
-constexpr std::string_view too_heavy =
-    "this page's resources weigh 160 MiB at most; release some with resource:release first";
 CommandDoc permission_read(std::string_view key, std::string_view answer) {
     return {key, {}, R"("granted")", answer, {}};
 }
@@ -71,52 +55,6 @@ std::vector<CommandDoc> common_commands() {
     return {
 
 
-        // Images
-        {"image:from_encoded",
-         {{"bytes", "string", true, "a PNG, JPEG or ICO file in standard Base64, at most 16 MiB",
-           R"("iVBORw0KGgo=")"},
-          frame},
-         "number",
-         "the new image's handle, held by the calling document",
-         {bad_bytes, "the image is not a PNG, JPEG or ICO file",
-          "the image cannot be decoded (and why)",
-          "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
-          "this page holds 1000 resources already", too_heavy}},
-        {"image:from_file",
-         {{"path", "string", true,
-           "an absolute path to a file the player chose in a file-open dialog of the dialog "
-           "service during this run, or to one in the application's own data folder",
-           R"("/home/player/picture.png")"},
-          frame},
-         "number",
-         "the new image's handle, held by the calling document",
-         {not_readable, bad_file_path, "the file is larger than 16777216 bytes",
-          "the image cannot be decoded (and why)", "this page holds 1000 resources already",
-          too_heavy}},
-        {"image:from_pixels",
-         {{"width", "number", true, "whole pixels, 1 to 16384", "2"},
-          {"height", "number", true, "whole pixels, 1 to 16384", "1"},
-          {"rgba", "string", true,
-           "width x height x 4 bytes in standard Base64: red, green, blue and alpha (not "
-           "premultiplied) of each pixel, rows from the top",
-           R"("/wAA/wD/AP8=")"},
-          frame},
-         "number",
-         "the new image's handle, held by the calling document",
-         {bad_rgba, "an image needs a width and a height of at least 1",
-          "the image is too large: at most 16384 pixels a side and 16777216 pixels in all",
-          "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
-          "this page holds 1000 resources already", too_heavy}},
-        {"image:pixels",
-         {image_rid},
-         "string",
-         "the image's pixels in standard Base64, as `image:from_pixels` takes them",
-         {"no image with id RID"}},
-        {"image:size",
-         {image_rid},
-         "VelmoriaSize",
-         "the image's size in pixels",
-         {"no image with id RID"}},
 
         // Notification service
         {"notification:show",

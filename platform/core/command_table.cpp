@@ -31,7 +31,7 @@ void hotkey(ServiceState& state, const Call& call) {
 constexpr ServiceSpec services[] = {
     {"app", "Application information", std::nullopt, app_commands},
     {"event", "Events between pages", std::nullopt, event_commands},
-    {"image", "Images", std::nullopt},
+    {"image", "Images", std::nullopt, image_commands},
     {"menu", "Menus", std::nullopt},
     {"notification", "Notification service", PluginKind::notification},
     {"path", "Paths", std::nullopt, path_commands},
@@ -73,7 +73,6 @@ constexpr TextLimit tray_tooltip_text[] = {{"tooltip", line_bytes}};
 constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
 constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
 constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
-constexpr TextLimit path_text[] = {{"path", path_bytes}};
 
 
 constexpr CommandSpec commands[] = {
@@ -85,11 +84,6 @@ constexpr CommandSpec commands[] = {
     // Events
 
     // Images
-    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
-    {"image:from_file", "Make an image from a file path", granted, image_from_file, path_text},
-    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels},
-    {"image:pixels", "Read an image's pixels", granted, image_pixels},
-    {"image:size", "Read an image's size", granted, image_size},
 
     // Menus
     {"menu:create", "Make a menu or menu entry", granted, menu_create, menu_entry_texts},

@@ -1,7 +1,6 @@
 #pragma once
 
 // The command table's handlers, each service's in its own file (services_<service>.cpp), and the
-// rows of the services that declare them there.
 
 #include <span>
 
@@ -12,21 +11,17 @@ namespace platform::core {
 
 // Each service's rows of the command table, beside its handlers.
 std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> image_commands();
 std::span<const CommandSpec> event_commands();
 std::span<const CommandSpec> path_commands();
 std::span<const CommandSpec> resource_commands();
 std::span<const CommandSpec> shell_commands();
 std::span<const CommandSpec> placement_commands();
 std::span<const CommandSpec> app_commands();
+std::span<const CommandSpec> image_commands();
 
 #define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
 
-// Images
-VELMORIA_HANDLER(image_from_encoded);
-VELMORIA_HANDLER(image_from_file);
-VELMORIA_HANDLER(image_from_pixels);
-VELMORIA_HANDLER(image_pixels);
-VELMORIA_HANDLER(image_size);
 
 // Menus
 VELMORIA_HANDLER(menu_create);
