@@ -23,26 +23,10 @@ constexpr std::string_view typed_shortcut =
 constexpr std::string_view reserved_shortcut =
     "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
     "pages cannot take";
-// What every box and file dialog of a page shares.
-constexpr std::string_view one_box = "this page has a box open already; wait for its answer";
-constexpr ArgumentDoc box_message{"message", "string", true, "the text of the box", R"("Saved.")"};
-constexpr ArgumentDoc box_title{"title", "string", false,
-                                "the box's title; the application's name when absent",
-                                R"("Velmoria")"};
-constexpr ArgumentDoc box_kind{"kind", R"("info" | "warning" | "error")", false,
-                               "the box's icon; \"info\" when absent", R"("warning")"};
 constexpr ArgumentDoc notification_title{"title", "string", true, "the notification's title",
                                          R"("Ready")"};
 constexpr ArgumentDoc notification_body{"body", "string", false, "its text; empty when absent",
                                         R"("Your turn.")"};
-constexpr ArgumentDoc dialog_title{"title", "string", false,
-                                   "the dialog's title; \"Open\" or \"Save\" when absent",
-                                   R"("Pick a file")"};
-constexpr ArgumentDoc dialog_default{"default_path", "string", false,
-                                     "the folder or file the dialog starts at", R"("/home")"};
-constexpr ArgumentDoc dialog_filters{"filters", "VelmoriaFileFilter[]", false,
-                                     "the kinds of file offered; every file when absent",
-                                     R"([{"name": "Images", "extensions": ["png", "jpg"]}])"};
 
 // Each page's origin (scheme, host and port) in its window, counted together.
 constexpr std::string_view too_many_notifications =
@@ -120,56 +104,6 @@ std::vector<CommandDoc> common_commands() {
 
 
 
-        // Dialog service
-        {"dialog:message",
-         {box_message,
-          box_title,
-          box_kind,
-          {"ok_label", "string", false, "the button's label; \"OK\" when absent", R"("Fine")"}},
-         "null",
-         "once the player closes the box; the box comes up while the window has the focus "
-         "(until then the window asks for the player's attention), and goes with the page's "
-         "document",
-         {one_box}},
-        {"dialog:ask",
-         {box_message,
-          box_title,
-          box_kind,
-          {"yes_label", "string", false, "\"Yes\" when absent", R"("Go")"},
-          {"no_label", "string", false, "\"No\" when absent", R"("Stay")"}},
-         "boolean",
-         "whether the player chose yes (Enter picks no); the box comes up while the window has "
-         "the focus (until then the window asks for the player's attention), and goes with the "
-         "page's document, answered no",
-         {one_box}},
-        {"dialog:confirm",
-         {box_message,
-          box_title,
-          box_kind,
-          {"ok_label", "string", false, "\"OK\" when absent", R"("Leave")"},
-          {"cancel_label", "string", false, "\"Cancel\" when absent", R"("Stay")"}},
-         "boolean",
-         "whether the player chose OK (Enter picks Cancel); the box comes up while the window has "
-         "the focus (until then the window asks for the player's attention), and goes with the "
-         "page's document, answered Cancel",
-         {one_box}},
-        {"dialog:open",
-         {dialog_title,
-          {"directory", "boolean", false, "choose folders instead of files", "false"},
-          {"multiple", "boolean", false, "let the player choose several", "false"},
-          dialog_default,
-          dialog_filters},
-         "string | string[] | null",
-         "the path chosen (a list of them with `multiple`), or null when the player cancels; a "
-         "file chosen here may be read with `image:from_file` during this run. The dialog goes "
-         "with the page's document, cancelled",
-         {one_box, "why the dialog could not be shown"}},
-        {"dialog:save",
-         {dialog_title, dialog_default, dialog_filters},
-         "string | null",
-         "the path chosen, or null when the player cancels; the dialog goes with the page's "
-         "document, cancelled",
-         {one_box, "why the dialog could not be shown"}},
 
         // Keyboard-shortcut service
         {"hotkey:is_registered",

@@ -39,24 +39,12 @@ constexpr ServiceSpec services[] = {
     {"tray", "Tray icons", std::nullopt},
     {"webview", "Web views", std::nullopt},
     {"window", "Windows", std::nullopt, window_commands},
-    {"dialog", "Dialog service", PluginKind::dialog},
+    {"dialog", "Dialog service", PluginKind::dialog, dialog_commands},
     {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
     {"placement", "Window-positioning service", PluginKind::window_positioning, placement_commands},
     {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
-constexpr TextLimit message_texts[] = {
-    {"message", text_bytes}, {"title", name_bytes}, {"ok_label", label_bytes}};
-constexpr TextLimit ask_texts[] = {{"message", text_bytes},
-                                   {"title", name_bytes},
-                                   {"yes_label", label_bytes},
-                                   {"no_label", label_bytes}};
-constexpr TextLimit confirm_texts[] = {{"message", text_bytes},
-                                       {"title", name_bytes},
-                                       {"ok_label", label_bytes},
-                                       {"cancel_label", label_bytes}};
-constexpr TextLimit file_dialog_texts[] = {
-    {"title", name_bytes}, {"default_path", path_bytes}, {"filters", name_bytes}};
 constexpr TextLimit notification_texts[] = {{"title", name_bytes}, {"body", text_bytes}};
 constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}};
 constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
@@ -215,11 +203,6 @@ constexpr CommandSpec commands[] = {
     {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
 
     // Dialog service
-    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_texts},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_texts},
-    {"dialog:message", "Show a message", granted, dialog_message, message_texts},
-    {"dialog:open", "File-open dialog", granted, dialog_open, file_dialog_texts},
-    {"dialog:save", "File-save dialog", granted, dialog_save, file_dialog_texts},
 
     // Keyboard-shortcut service
     {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,

@@ -1,6 +1,5 @@
 #pragma once
 
-// The command table's handlers, each service's in its own file (services_<service>.cpp), and the
 
 #include <span>
 
@@ -11,6 +10,7 @@ namespace platform::core {
 
 // Each service's rows of the command table, beside its handlers.
 std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> dialog_commands();
 std::span<const CommandSpec> image_commands();
 std::span<const CommandSpec> event_commands();
 std::span<const CommandSpec> path_commands();
@@ -18,6 +18,7 @@ std::span<const CommandSpec> resource_commands();
 std::span<const CommandSpec> shell_commands();
 std::span<const CommandSpec> placement_commands();
 std::span<const CommandSpec> app_commands();
+std::span<const CommandSpec> dialog_commands();
 std::span<const CommandSpec> image_commands();
 
 #define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
@@ -62,12 +63,6 @@ VELMORIA_HANDLER(tray_set_title);
 VELMORIA_HANDLER(tray_set_tooltip);
 VELMORIA_HANDLER(tray_set_visible);
 
-// Dialog service
-VELMORIA_HANDLER(dialog_ask);
-VELMORIA_HANDLER(dialog_confirm);
-VELMORIA_HANDLER(dialog_message);
-VELMORIA_HANDLER(dialog_open);
-VELMORIA_HANDLER(dialog_save);
 
 
 

@@ -28,16 +28,6 @@ struct ServiceSpec {
     std::span<const CommandSpec> (*rows)() = nullptr;
 };
 
-// Text limits, in bytes (ArgSpec::max_bytes). Box, notification and title texts stay a few KB: a
-// toolkit lays a text out whole on the UI thread, and megabytes of it hold the window for
-// minutes.
-inline constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
-inline constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
-inline constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a title
-inline constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
-inline constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
-inline constexpr std::size_t address_bytes = 8192;  // an address to open
-
 inline constexpr bool granted = true;
 inline constexpr bool refused = false;
 

@@ -61,6 +61,16 @@ struct ArgSpec {
 inline constexpr bool required = true;
 inline constexpr bool may_omit = false;
 
+// Text limits, in bytes (ArgSpec::max_bytes). Box, notification and title texts stay a few KB: a
+// toolkit lays a text out whole on the UI thread, and megabytes of it hold the window for
+// minutes.
+inline constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
+inline constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
+inline constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a title
+inline constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
+inline constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
+inline constexpr std::size_t address_bytes = 8192;  // an address to open
+
 // Reading a call's arguments, each through the spec its command's row declares (command_table.hpp)
 // so that the reference says what the handler reads. A failed read rejects the call with the
 // command layer's invalid-argument error ("invalid args `key` for command `cmd`: reason") and
