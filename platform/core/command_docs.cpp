@@ -16,13 +16,6 @@ constexpr ArgumentDoc frame{"frame", "string", true,
 constexpr ArgumentDoc handler{"handler", "number", true,
                               "the page's callback id; the helpers of `velmoriaHost` fill it in",
                               "1"};
-// The shortcuts a page may not take.
-constexpr std::string_view typed_shortcut =
-    "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
-    "F1 to F24";
-constexpr std::string_view reserved_shortcut =
-    "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
-    "pages cannot take";
 constexpr ArgumentDoc notification_title{"title", "string", true, "the notification's title",
                                          R"("Ready")"};
 constexpr ArgumentDoc notification_body{"body", "string", false, "its text; empty when absent",
@@ -105,33 +98,6 @@ std::vector<CommandDoc> common_commands() {
 
 
 
-        // Keyboard-shortcut service
-        {"hotkey:is_registered",
-         {{"shortcut", "string", true, "a shortcut such as \"Ctrl+Shift+K\" or \"F5\"",
-           R"("Ctrl+Shift+K")"}},
-         "boolean",
-         "whether a page of this program holds the shortcut",
-         {"invalid args `shortcut` ...: why the text names no shortcut"}},
-        {"hotkey:register",
-         {{"shortcuts", "string[]", true,
-           "shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while other programs "
-           "have the focus",
-           R"(["Ctrl+Shift+K"])"},
-          handler,
-          frame},
-         "null",
-         "once every shortcut is held; each press and release then reaches the handler as a "
-         "`VelmoriaShortcutItem`, until the document goes",
-         {"the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
-          typed_shortcut, reserved_shortcut,
-          "a page holds at most 16 shortcuts; unregister some first",
-          "system-wide shortcuts need an X11 display"}},
-        {"hotkey:unregister",
-         {{"shortcuts", "string[]", true, "shortcuts this document holds", R"(["Ctrl+Shift+K"])"},
-          frame},
-         "null",
-         "once the shortcuts are let go",
-         {"the shortcut TEXT is held by another document"}},
 
 
     };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/core/notifications.hpp"
-#include "platform/core/page_hotkeys.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -21,11 +20,6 @@ namespace {
 template <void (NotificationService::*command)(const Call&)>
 void notification(ServiceState& state, const Call& call) {
     (state.host.notifications().*command)(call);
-}
-
-template <void (PageHotkeys::*command)(const Call&)>
-void hotkey(ServiceState& state, const Call& call) {
-    (state.host.hotkeys().*command)(call);
 }
 
 constexpr ServiceSpec services[] = {
@@ -40,7 +34,7 @@ constexpr ServiceSpec services[] = {
     {"webview", "Web views", std::nullopt},
     {"window", "Windows", std::nullopt, window_commands},
     {"dialog", "Dialog service", PluginKind::dialog, dialog_commands},
-    {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
+    {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut, hotkey_commands},
     {"placement", "Window-positioning service", PluginKind::window_positioning, placement_commands},
     {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
@@ -59,8 +53,6 @@ constexpr TextLimit tray_icon_texts[] = {
 constexpr TextLimit tray_title_text[] = {{"title", name_bytes}};
 constexpr TextLimit tray_tooltip_text[] = {{"tooltip", line_bytes}};
 constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
-constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
-constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
 
 
 constexpr CommandSpec commands[] = {
@@ -205,12 +197,6 @@ constexpr CommandSpec commands[] = {
     // Dialog service
 
     // Keyboard-shortcut service
-    {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
-     hotkey<&PageHotkeys::is_registered>, shortcut_text},
-    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>,
-     shortcuts_text},
-    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>,
-     shortcuts_text},
 
     // Window-positioning service
 
