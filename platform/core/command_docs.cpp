@@ -8,101 +8,6 @@ namespace platform::core {
 
 namespace {
 
-// Arguments many commands share.
-constexpr ArgumentDoc frame{"frame", "string", true,
-                            "the calling document's token, `velmoriaHost.frame`: the document "
-                            "that holds what the command makes",
-                            R"("0123456789abcdef0123456789abcdef")"};
-constexpr ArgumentDoc handler{"handler", "number", true,
-                              "the page's callback id; the helpers of `velmoriaHost` fill it in",
-                              "1"};
-constexpr ArgumentDoc notification_title{"title", "string", true, "the notification's title",
-                                         R"("Ready")"};
-constexpr ArgumentDoc notification_body{"body", "string", false, "its text; empty when absent",
-                                        R"("Your turn.")"};
-
-// Each page's origin (scheme, host and port) in its window, counted together.
-constexpr std::string_view too_many_notifications =
-    "too many notifications: a page may show 10 in 10 seconds";
-CommandDoc permission_read(std::string_view key, std::string_view answer) {
-    return {key, {}, R"("granted")", answer, {}};
-}
-
-std::vector<CommandDoc> common_commands() {
-    return {
-
-
-
-        // Notification service
-        {"notification:show",
-         {notification_title, notification_body},
-         "number",
-         "the notification's id, once the desktop shows it (its body as text, never markup)",
-         {too_many_notifications, "why the desktop could not show it"}},
-        {"notification:post",
-         {notification_title, notification_body},
-         "number",
-         "the same as `notification:show`",
-         {too_many_notifications, "why the desktop could not show it"}},
-        {"notification:post_batch",
-         {{"notifications", "{ title: string; body?: string }[]", true, "at most 64 notifications",
-           R"([{"title": "One"}, {"title": "Two", "body": "2"}])"}},
-         "number[]",
-         "their ids, in the order the desktop showed them",
-         {too_many_notifications, "the first reason the desktop could not show one"}},
-        {"notification:cancel",
-         {{"ids", "number[]", false, "scheduled notifications to cancel", "[1]"}},
-         "null",
-         "nothing is ever scheduled, so nothing is cancelled",
-         {}},
-        {"notification:pending", {}, "[]", "none: nothing is ever scheduled", {}},
-        {"notification:active",
-         {},
-         "VelmoriaNotification[]",
-         "the notifications shown and not yet closed, the latest 64 at most",
-         {}},
-        {"notification:remove_active",
-         {{"ids", "number[]", true, "ids of shown notifications", "[1]"}},
-         "null",
-         "those of them still shown are closed",
-         {}},
-        {"notification:is_permission_granted", {}, "true", "always true", {}},
-        permission_read("notification:check_permissions", "always \"granted\""),
-        permission_read("notification:permission_state", "always \"granted\""),
-        permission_read("notification:request_permission",
-                        "always \"granted\", without asking the player"),
-        {"notification:register_action_types",
-         {{"types", "unknown[]", true, "the action types, kept as given", R"([{"id": "reply"}])"}},
-         "null",
-         "once they are kept",
-         {}},
-        {"notification:add_listener",
-         {handler, frame},
-         "number",
-         "the listener's id; the handler then gets a `VelmoriaNotificationItem` when a "
-         "notification is closed or one of its actions chosen",
-         {}},
-        {"notification:create_channel",
-         {{"id", "string", true, "the channel's id", R"("news")"},
-          {"name", "string", true, "its name", R"("News")"}},
-         "null",
-         "once the channel is kept (replacing one of the same id)",
-         {"at most 64 channels are kept"}},
-        {"notification:delete_channel",
-         {{"id", "string", true, "the channel's id", R"("news")"}},
-         "null",
-         "once the channel is gone",
-         {}},
-        {"notification:channels", {}, "VelmoriaChannel[]", "the channels kept", {}},
-
-
-
-
-
-
-    };
-}
-
 std::vector<HelperDoc> common_helpers() {
     return {
         {"event.listen",
@@ -215,7 +120,7 @@ PageApiDocs all_docs() {
 }  // namespace
 
 PageApiDocs common_api_docs() {
-    return {common_commands(), common_helpers(), common_types()};
+    return {{}, common_helpers(), common_types()};
 }
 
 const PageApiDocs& page_api_docs() {

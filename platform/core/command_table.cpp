@@ -8,26 +8,18 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/core/notifications.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
 
 namespace {
 
-// The shortcut and notification services' commands, answered by the core's services over the
-// backend's keys and notifications.
-template <void (NotificationService::*command)(const Call&)>
-void notification(ServiceState& state, const Call& call) {
-    (state.host.notifications().*command)(call);
-}
-
 constexpr ServiceSpec services[] = {
     {"app", "Application information", std::nullopt, app_commands},
     {"event", "Events between pages", std::nullopt, event_commands},
     {"image", "Images", std::nullopt, image_commands},
     {"menu", "Menus", std::nullopt},
-    {"notification", "Notification service", PluginKind::notification},
+    {"notification", "Notification service", PluginKind::notification, notification_commands},
     {"path", "Paths", std::nullopt, path_commands},
     {"resource", "Resources", std::nullopt, resource_commands},
     {"tray", "Tray icons", std::nullopt},
@@ -39,11 +31,6 @@ constexpr ServiceSpec services[] = {
     {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
-constexpr TextLimit notification_texts[] = {{"title", name_bytes}, {"body", text_bytes}};
-constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}};
-constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
-constexpr TextLimit channel_texts[] = {{"id", label_bytes}, {"name", name_bytes}};
-constexpr TextLimit channel_id_text[] = {{"id", label_bytes}};
 constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
 constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
 constexpr TextLimit menu_text[] = {{"text", line_bytes}};
@@ -94,38 +81,6 @@ constexpr CommandSpec commands[] = {
      granted, menu_install_window_list_menu},
 
     // Notification service
-    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>,
-     notification_texts},
-    {"notification:post", "Show a notification (second form)", granted,
-     notification<&NotificationService::show>, notification_texts},
-    {"notification:post_batch", "Send a batch of notifications", granted,
-     notification<&NotificationService::show_batch>, notification_batch_texts},
-    {"notification:cancel", "Cancel notifications", granted,
-     notification<&NotificationService::cancel>},
-    {"notification:pending", "List pending notifications", granted,
-     notification<&NotificationService::pending>},
-    {"notification:active", "List active notifications", granted,
-     notification<&NotificationService::active>},
-    {"notification:remove_active", "Remove active notifications", granted,
-     notification<&NotificationService::remove_active>},
-    {"notification:is_permission_granted", "Ask whether permission is granted", granted,
-     notification<&NotificationService::is_permission_granted>},
-    {"notification:check_permissions", "Check permissions", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:permission_state", "Read the permission state", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:request_permission", "Request permission", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:register_action_types", "Register action types", granted,
-     notification<&NotificationService::register_action_types>, action_type_texts},
-    {"notification:add_listener", "Register a listener", granted,
-     notification<&NotificationService::add_listener>},
-    {"notification:create_channel", "Create a channel", granted,
-     notification<&NotificationService::create_channel>, channel_texts},
-    {"notification:delete_channel", "Delete a channel", granted,
-     notification<&NotificationService::delete_channel>, channel_id_text},
-    {"notification:channels", "List channels", granted,
-     notification<&NotificationService::channels>},
 
     // Paths: text alone, which reaches nothing but the answer.
 

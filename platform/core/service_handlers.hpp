@@ -10,6 +10,7 @@ namespace platform::core {
 
 // Each service's rows of the command table, beside its handlers.
 std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> notification_commands();
 std::span<const CommandSpec> hotkey_commands();
 std::span<const CommandSpec> dialog_commands();
 std::span<const CommandSpec> image_commands();
@@ -19,6 +20,7 @@ std::span<const CommandSpec> resource_commands();
 std::span<const CommandSpec> shell_commands();
 std::span<const CommandSpec> placement_commands();
 std::span<const CommandSpec> app_commands();
+std::span<const CommandSpec> notification_commands();
 std::span<const CommandSpec> hotkey_commands();
 std::span<const CommandSpec> dialog_commands();
 std::span<const CommandSpec> image_commands();
