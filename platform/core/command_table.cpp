@@ -22,7 +22,7 @@ constexpr ServiceSpec services[] = {
     {"notification", "Notification service", PluginKind::notification, notification_commands},
     {"path", "Paths", std::nullopt, path_commands},
     {"resource", "Resources", std::nullopt, resource_commands},
-    {"tray", "Tray icons", std::nullopt},
+    {"tray", "Tray icons", std::nullopt, tray_commands},
     {"webview", "Web views", std::nullopt},
     {"window", "Windows", std::nullopt, window_commands},
     {"dialog", "Dialog service", PluginKind::dialog, dialog_commands},
@@ -34,12 +34,6 @@ constexpr ServiceSpec services[] = {
 constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
 constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
 constexpr TextLimit menu_text[] = {{"text", line_bytes}};
-// A tray icon's id has a form of its own (at most 128 bytes).
-constexpr TextLimit tray_icon_texts[] = {
-    {"tooltip", line_bytes}, {"title", name_bytes}, {"temp_dir", path_bytes}};
-constexpr TextLimit tray_title_text[] = {{"title", name_bytes}};
-constexpr TextLimit tray_tooltip_text[] = {{"tooltip", line_bytes}};
-constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
 
 
 constexpr CommandSpec commands[] = {
@@ -87,20 +81,6 @@ constexpr CommandSpec commands[] = {
     // Resources
 
     // Tray icons
-    {"tray:create", "Make a tray icon", granted, tray_create, tray_icon_texts},
-    {"tray:find", "Find a tray icon by id", granted, tray_find},
-    {"tray:remove", "Remove a tray icon by id", granted, tray_remove},
-    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon},
-    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted,
-     tray_set_template_icon},
-    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu},
-    {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
-     tray_set_menu_on_left_click},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, tray_set_temp_dir,
-     tray_temp_dir_text},
-    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title, tray_title_text},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip, tray_tooltip_text},
-    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible},
 
     // Web views: pages get none of these.
     {"webview:create", "Make a web view", refused, nullptr},

@@ -10,6 +10,7 @@ namespace platform::core {
 
 // Each service's rows of the command table, beside its handlers.
 std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> tray_commands();
 std::span<const CommandSpec> notification_commands();
 std::span<const CommandSpec> hotkey_commands();
 std::span<const CommandSpec> dialog_commands();
@@ -20,6 +21,7 @@ std::span<const CommandSpec> resource_commands();
 std::span<const CommandSpec> shell_commands();
 std::span<const CommandSpec> placement_commands();
 std::span<const CommandSpec> app_commands();
+std::span<const CommandSpec> tray_commands();
 std::span<const CommandSpec> notification_commands();
 std::span<const CommandSpec> hotkey_commands();
 std::span<const CommandSpec> dialog_commands();
@@ -54,18 +56,6 @@ VELMORIA_HANDLER(menu_install_window_list_menu);
 
 
 
-// Tray icons
-VELMORIA_HANDLER(tray_create);
-VELMORIA_HANDLER(tray_find);
-VELMORIA_HANDLER(tray_remove);
-VELMORIA_HANDLER(tray_set_icon);
-VELMORIA_HANDLER(tray_set_template_icon);
-VELMORIA_HANDLER(tray_set_menu);
-VELMORIA_HANDLER(tray_set_menu_on_left_click);
-VELMORIA_HANDLER(tray_set_temp_dir);
-VELMORIA_HANDLER(tray_set_title);
-VELMORIA_HANDLER(tray_set_tooltip);
-VELMORIA_HANDLER(tray_set_visible);
 
 
 
