@@ -18,7 +18,7 @@ constexpr ServiceSpec services[] = {
     {"app", "Application information", std::nullopt, app_commands},
     {"event", "Events between pages", std::nullopt, event_commands},
     {"image", "Images", std::nullopt, image_commands},
-    {"menu", "Menus", std::nullopt},
+    {"menu", "Menus", std::nullopt, menu_commands},
     {"notification", "Notification service", PluginKind::notification, notification_commands},
     {"path", "Paths", std::nullopt, path_commands},
     {"resource", "Resources", std::nullopt, resource_commands},
@@ -31,9 +31,6 @@ constexpr ServiceSpec services[] = {
     {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
-constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
-constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
-constexpr TextLimit menu_text[] = {{"text", line_bytes}};
 
 
 constexpr CommandSpec commands[] = {
@@ -47,32 +44,6 @@ constexpr CommandSpec commands[] = {
     // Images
 
     // Menus
-    {"menu:create", "Make a menu or menu entry", granted, menu_create, menu_entry_texts},
-    {"menu:create_default", "Make the default menu", granted, menu_create_default},
-    {"menu:find", "Find an entry by id", granted, menu_find, menu_id_text},
-    {"menu:append", "Append entries", granted, menu_append},
-    {"menu:prepend", "Prepend entries", granted, menu_prepend},
-    {"menu:insert", "Insert entries at a position", granted, menu_insert},
-    {"menu:remove", "Remove an entry", granted, menu_remove},
-    {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at},
-    {"menu:entries", "List a menu's entries", granted, menu_entries},
-    {"menu:label", "Read an entry's text", granted, menu_label},
-    {"menu:set_label", "Set an entry's text", granted, menu_set_label, menu_text},
-    {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled},
-    {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled},
-    {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked},
-    {"menu:set_checked", "Set whether a check entry is checked", granted, menu_set_checked},
-    {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator},
-    {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon},
-    {"menu:popup", "Pop a menu up", granted, menu_popup},
-    {"menu:install_app_menu", "Install a menu as the application menu", granted,
-     menu_install_app_menu},
-    {"menu:install_window_menu", "Install a menu as a window's menu", granted,
-     menu_install_window_menu},
-    {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
-     menu_install_help_menu},
-    {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
-     granted, menu_install_window_list_menu},
 
     // Notification service
 
