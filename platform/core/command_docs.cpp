@@ -1,5 +1,5 @@
-// The page API's documents for every service but menus and tray icons (command_docs_menu.cpp,
-// command_docs_tray.cpp), and the parts put together.
+// The page API's helpers and shapes for every service but menus and tray icons
+// (command_docs_menu.cpp, command_docs_tray.cpp), and the parts put together.
 #include "platform/core/command_docs.hpp"
 
 #include <algorithm>
@@ -92,25 +92,9 @@ std::vector<TypeDoc> common_types() {
     };
 }
 
-// The document of a command whose row declares it.
-CommandDoc row_doc(const CommandSpec& command) {
-    std::vector<ArgumentDoc> arguments;
-    for (const ArgSpec* argument : command.arguments) {
-        arguments.push_back(*argument);
-    }
-    return {command.key, std::move(arguments), command.answer_type, command.answer,
-            std::vector(command.errors.begin(), command.errors.end())};
-}
-
 PageApiDocs all_docs() {
     PageApiDocs all = common_api_docs();
-    for (const auto& command : command_table()) {
-        if (!command.answer_type.empty()) {
-            all.commands.push_back(row_doc(command));
-        }
-    }
     for (PageApiDocs part : {menu_api_docs(), tray_api_docs()}) {
-        std::ranges::move(part.commands, std::back_inserter(all.commands));
         std::ranges::move(part.helpers, std::back_inserter(all.helpers));
         std::ranges::move(part.types, std::back_inserter(all.types));
     }
@@ -120,18 +104,12 @@ PageApiDocs all_docs() {
 }  // namespace
 
 PageApiDocs common_api_docs() {
-    return {{}, common_helpers(), common_types()};
+    return {common_helpers(), common_types()};
 }
 
 const PageApiDocs& page_api_docs() {
     static const PageApiDocs docs = all_docs();
     return docs;
-}
-
-const CommandDoc* find_command_doc(std::string_view key) {
-    const auto& commands = page_api_docs().commands;
-    const auto found = std::ranges::find(commands, key, &CommandDoc::key);
-    return found == commands.end() ? nullptr : &*found;
 }
 
 }  // namespace platform::core

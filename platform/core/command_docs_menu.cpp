@@ -1,11 +1,10 @@
-// The page API's documents for the menu commands.
+// The page API's helpers and shapes for the menu commands.
 #include "platform/core/command_docs.hpp"
 
 namespace platform::core {
 
 PageApiDocs menu_api_docs() {
     return {
-        {},
         {{"menu.create",
           "(options: Omit<VelmoriaCommands[\"menu:create\"][\"args\"], \"frame\" | \"handler\">, "
           "onClick?: (click: VelmoriaMenuClick) => void) => Promise<number>",

@@ -1,11 +1,10 @@
-// The page API's documents for the tray-icon commands.
+// The page API's helpers and shapes for the tray-icon commands.
 #include "platform/core/command_docs.hpp"
 
 namespace platform::core {
 
 PageApiDocs tray_api_docs() {
     return {
-        {},
         {{"tray.create",
           "(options: Omit<VelmoriaCommands[\"tray:create\"][\"args\"], \"frame\" | \"handler\">, "
           "onEvent?: (event: VelmoriaTrayEvent) => void) => Promise<{ rid: number; id: string "

@@ -1,7 +1,8 @@
-// The command table: every page command, what pages of this program may call, and the handler
-// of each. What pages may call is decided here once: built-in pages and the maker's web site get
-// the reads and harmless actions below; nothing that shows, hides, closes, moves, resizes,
-// focuses or switches a window to full screen, and no web-view command.
+// The command table: the services, and every page command in their order. What pages may call is
+// decided by the rows: each service's granted rows stand beside its handlers; the refused ones
+// are written here, where they never run. Built-in pages and the maker's web site get reads and
+// harmless actions; nothing that shows, hides, closes, moves, resizes, focuses or switches a
+// window to full screen, and no web-view command.
 #include "platform/core/command_table.hpp"
 
 #include <algorithm>
@@ -31,27 +32,12 @@ constexpr ServiceSpec services[] = {
     {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
-
-
-constexpr CommandSpec commands[] = {
+// The commands no page may call, which have no handler.
+constexpr CommandSpec refused_commands[] = {
     // Application information
     {"app:hide", "Hide the application", refused, nullptr},
     {"app:show", "Show the application", refused, nullptr},
     {"app:default_window_icon", "Read the default window icon", refused, nullptr},
-
-    // Events
-
-    // Images
-
-    // Menus
-
-    // Notification service
-
-    // Paths: text alone, which reaches nothing but the answer.
-
-    // Resources
-
-    // Tray icons
 
     // Web views: pages get none of these.
     {"webview:create", "Make a web view", refused, nullptr},
@@ -70,8 +56,7 @@ constexpr CommandSpec commands[] = {
     {"webview:hide", "Hide a web view", refused, nullptr},
     {"webview:close", "Close a web view", refused, nullptr},
 
-    // Windows (the reads and the title are services_window.cpp's): nothing that changes where or
-    // whether the window shows.
+    // Windows: nothing that changes where or whether the window shows.
     {"window:create", "Make a window", refused, nullptr},
     {"window:show", "Show the window", refused, nullptr},
     {"window:hide", "Hide the window", refused, nullptr},
@@ -99,30 +84,15 @@ constexpr CommandSpec commands[] = {
     {"window:request_attention", "Ask for the user's attention", refused, nullptr},
     {"window:start_dragging", "Start moving the window with the pointer", refused, nullptr},
     {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
-
-    // Dialog service
-
-    // Keyboard-shortcut service
-
-    // Window-positioning service
-
-    // Shell service: web, mail and telephone addresses only (see platform/address_policy.hpp).
 };
 
 constexpr std::string_view service_of(std::string_view key) {
     return key.substr(0, key.find(':'));
 }
 
-// GCC cannot compare a function's address with null in a constant expression of a sanitized
-// build; there the unit test CommandTable.GrantedCommandsAndOnlyThoseHaveHandlers checks it.
-#ifndef VELMORIA_SANITIZED
-static_assert(std::ranges::all_of(commands,
-                                  [](const CommandSpec& command) {
-                                      return (command.handler != nullptr) == command.granted;
-                                  }),
-              "a granted command needs a handler, and a refused one has none");
-#endif
-static_assert(std::ranges::all_of(commands,
+static_assert(std::ranges::none_of(refused_commands, &CommandSpec::granted),
+              "the commands written here are refused");
+static_assert(std::ranges::all_of(refused_commands,
                                   [](const CommandSpec& command) {
                                       return std::ranges::any_of(
                                           services, [&](const ServiceSpec& service) {
@@ -132,16 +102,16 @@ static_assert(std::ranges::all_of(commands,
                                   }),
               "every command belongs to a service");
 
-// The table in the services' order: each service's own rows, then those written here.
+// The table in the services' order: each service's own rows, then its refused ones.
 std::vector<CommandSpec> every_command() {
     std::vector<CommandSpec> all;
     for (const auto& service : services) {
         if (service.rows != nullptr) {
             std::ranges::copy(service.rows(), std::back_inserter(all));
         }
-        std::ranges::copy_if(commands, std::back_inserter(all), [&](const CommandSpec& command) {
-            return service_of(command.key) == service.name;
-        });
+        std::ranges::copy_if(
+            refused_commands, std::back_inserter(all),
+            [&](const CommandSpec& command) { return service_of(command.key) == service.name; });
     }
     return all;
 }
@@ -166,15 +136,6 @@ const CommandSpec* find_command(std::string_view key) {
     const auto table = command_table();
     const auto found = std::ranges::find(table, key, &CommandSpec::key);
     return found == table.end() ? nullptr : &*found;
-}
-
-std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument) {
-    const auto declared = std::ranges::find(command.arguments, argument, &ArgSpec::name);
-    if (declared != command.arguments.end()) {
-        return (*declared)->max_bytes;
-    }
-    const auto found = std::ranges::find(command.text_limits, argument, &TextLimit::argument);
-    return found == command.text_limits.end() ? std::nullopt : std::optional(found->max_bytes);
 }
 
 CommandCatalogue command_catalogue() {

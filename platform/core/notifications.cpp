@@ -11,23 +11,25 @@ namespace {
 
 constexpr std::size_t max_batch = 64;
 
-constexpr ArgSpec title_arg{"title", "string", required, "the notification's title",
+constexpr ArgSpec title_arg{"title",      "string",  required, "the notification's title",
                             R"("Ready")", name_bytes};
-constexpr ArgSpec body_arg{"body", "string", may_omit, "its text; empty when absent",
-                           R"("Your turn.")", text_bytes};
-constexpr ArgSpec batch_arg{"notifications", "{ title: string; body?: string }[]", required,
+constexpr ArgSpec body_arg{
+    "body", "string", may_omit, "its text; empty when absent", R"("Your turn.")", text_bytes};
+constexpr ArgSpec batch_arg{"notifications",
+                            "{ title: string; body?: string }[]",
+                            required,
                             "at most 64 notifications",
-                            R"([{"title": "One"}, {"title": "Two", "body": "2"}])", text_bytes};
+                            R"([{"title": "One"}, {"title": "Two", "body": "2"}])",
+                            text_bytes};
 constexpr ArgSpec scheduled_arg{"ids", "number[]", may_omit, "scheduled notifications to cancel",
                                 "[1]"};
 constexpr ArgSpec shown_arg{"ids", "number[]", required, "ids of shown notifications", "[1]"};
-constexpr ArgSpec action_types_arg{"types", "unknown[]", required,
-                                   "the action types, kept as given", R"([{"id": "reply"}])",
-                                   name_bytes};
-constexpr ArgSpec channel_arg{"id", "string", required, "the channel's id", R"("news")",
-                              label_bytes};
-constexpr ArgSpec channel_name_arg{"name", "string", required, "its name", R"("News")",
-                                   name_bytes};
+constexpr ArgSpec action_types_arg{
+    "types",   "unknown[]", required, "the action types, kept as given", R"([{"id": "reply"}])",
+    name_bytes};
+constexpr ArgSpec channel_arg{"id",        "string",   required, "the channel's id",
+                              R"("news")", label_bytes};
+constexpr ArgSpec channel_name_arg{"name", "string", required, "its name", R"("News")", name_bytes};
 
 // A notification id a page names: a whole number in the ids' range.
 std::optional<std::uint32_t> notification_id(const nlohmann::json& id) {
@@ -302,52 +304,82 @@ constexpr std::string_view granted_state = R"("granted")";
 
 constexpr CommandSpec rows[] = {
     {"notification:show", "Show a notification", granted, notification<&NotificationService::show>,
-     {}, show_args, "number",
+     show_args, "number",
      "the notification's id, once the desktop shows it (its body as text, never markup)",
      show_errors},
     {"notification:post", "Show a notification (second form)", granted,
-     notification<&NotificationService::show>, {}, show_args, "number",
+     notification<&NotificationService::show>, show_args, "number",
      "the same as `notification:show`", show_errors},
     {"notification:post_batch", "Send a batch of notifications", granted,
-     notification<&NotificationService::show_batch>, {}, batch_args, "number[]",
+     notification<&NotificationService::show_batch>, batch_args, "number[]",
      "their ids, in the order the desktop showed them", batch_errors},
     {"notification:cancel", "Cancel notifications", granted,
-     notification<&NotificationService::cancel>, {}, cancel_args, "null",
+     notification<&NotificationService::cancel>, cancel_args, "null",
      "nothing is ever scheduled, so nothing is cancelled"},
-    {"notification:pending", "List pending notifications", granted,
-     notification<&NotificationService::pending>, {}, {}, "[]", "none: nothing is ever scheduled"},
-    {"notification:active", "List active notifications", granted,
-     notification<&NotificationService::active>, {}, {}, "VelmoriaNotification[]",
+    {"notification:pending",
+     "List pending notifications",
+     granted,
+     notification<&NotificationService::pending>,
+     {},
+     "[]",
+     "none: nothing is ever scheduled"},
+    {"notification:active",
+     "List active notifications",
+     granted,
+     notification<&NotificationService::active>,
+     {},
+     "VelmoriaNotification[]",
      "the notifications shown and not yet closed, the latest 64 at most"},
     {"notification:remove_active", "Remove active notifications", granted,
-     notification<&NotificationService::remove_active>, {}, remove_args, "null",
+     notification<&NotificationService::remove_active>, remove_args, "null",
      "those of them still shown are closed"},
-    {"notification:is_permission_granted", "Ask whether permission is granted", granted,
-     notification<&NotificationService::is_permission_granted>, {}, {}, "true", "always true"},
-    {"notification:check_permissions", "Check permissions", granted,
-     notification<&NotificationService::permission_state>, {}, {}, granted_state,
+    {"notification:is_permission_granted",
+     "Ask whether permission is granted",
+     granted,
+     notification<&NotificationService::is_permission_granted>,
+     {},
+     "true",
+     "always true"},
+    {"notification:check_permissions",
+     "Check permissions",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
      "always \"granted\""},
-    {"notification:permission_state", "Read the permission state", granted,
-     notification<&NotificationService::permission_state>, {}, {}, granted_state,
+    {"notification:permission_state",
+     "Read the permission state",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
      "always \"granted\""},
-    {"notification:request_permission", "Request permission", granted,
-     notification<&NotificationService::permission_state>, {}, {}, granted_state,
+    {"notification:request_permission",
+     "Request permission",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
      "always \"granted\", without asking the player"},
     {"notification:register_action_types", "Register action types", granted,
-     notification<&NotificationService::register_action_types>, {}, action_types_args, "null",
+     notification<&NotificationService::register_action_types>, action_types_args, "null",
      "once they are kept"},
     {"notification:add_listener", "Register a listener", granted,
-     notification<&NotificationService::add_listener>, {}, listener_args, "number",
+     notification<&NotificationService::add_listener>, listener_args, "number",
      "the listener's id; the handler then gets a `VelmoriaNotificationItem` when a notification "
      "is closed or one of its actions chosen"},
     {"notification:create_channel", "Create a channel", granted,
-     notification<&NotificationService::create_channel>, {}, channel_args, "null",
+     notification<&NotificationService::create_channel>, channel_args, "null",
      "once the channel is kept (replacing one of the same id)", channel_errors},
     {"notification:delete_channel", "Delete a channel", granted,
-     notification<&NotificationService::delete_channel>, {}, channel_id_args, "null",
+     notification<&NotificationService::delete_channel>, channel_id_args, "null",
      "once the channel is gone"},
-    {"notification:channels", "List channels", granted,
-     notification<&NotificationService::channels>, {}, {}, "VelmoriaChannel[]",
+    {"notification:channels",
+     "List channels",
+     granted,
+     notification<&NotificationService::channels>,
+     {},
+     "VelmoriaChannel[]",
      "the channels kept"},
 };
 

@@ -12,16 +12,19 @@ namespace platform::core {
 
 namespace {
 
-constexpr ArgSpec shortcut_arg{"shortcut", "string", required,
-                               "a shortcut such as \"Ctrl+Shift+K\" or \"F5\"",
-                               R"("Ctrl+Shift+K")", label_bytes};
-constexpr ArgSpec register_arg{"shortcuts", "string[]", required,
+constexpr ArgSpec shortcut_arg{
+    "shortcut",          "string",   required, "a shortcut such as \"Ctrl+Shift+K\" or \"F5\"",
+    R"("Ctrl+Shift+K")", label_bytes};
+constexpr ArgSpec register_arg{"shortcuts",
+                               "string[]",
+                               required,
                                "shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while "
                                "other programs have the focus",
-                               R"(["Ctrl+Shift+K"])", label_bytes};
-constexpr ArgSpec unregister_arg{"shortcuts", "string[]", required,
-                                 "shortcuts this document holds", R"(["Ctrl+Shift+K"])",
-                                 label_bytes};
+                               R"(["Ctrl+Shift+K"])",
+                               label_bytes};
+constexpr ArgSpec unregister_arg{
+    "shortcuts",           "string[]", required, "shortcuts this document holds",
+    R"(["Ctrl+Shift+K"])", label_bytes};
 
 // The shortcuts the page names under `key`; the call is rejected at the first text that names
 // no shortcut.
@@ -276,8 +279,7 @@ constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
 constexpr std::string_view is_registered_errors[] = {
     "invalid args `shortcut` ...: why the text names no shortcut"};
 constexpr std::string_view register_errors[] = {
-    "the shortcut TEXT is already registered",
-    "the shortcut TEXT is held by another program",
+    "the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
     // The shortcuts a page may not take.
     "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
     "F1 to F24",
@@ -289,14 +291,14 @@ constexpr std::string_view unregister_errors[] = {"the shortcut TEXT is held by 
 
 constexpr CommandSpec rows[] = {
     {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
-     hotkey<&PageHotkeys::is_registered>, {}, is_registered_args, "boolean",
+     hotkey<&PageHotkeys::is_registered>, is_registered_args, "boolean",
      "whether a page of this program holds the shortcut", is_registered_errors},
-    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>, {},
+    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>,
      register_args, "null",
      "once every shortcut is held; each press and release then reaches the handler as a "
      "`VelmoriaShortcutItem`, until the document goes",
      register_errors},
-    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>, {},
+    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>,
      unregister_args, "null", "once the shortcuts are let go", unregister_errors},
 };
 

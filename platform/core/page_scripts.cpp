@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/core/command_table.hpp"
+#include "dialog_args.hpp"
 
 namespace platform::core {
 
@@ -40,7 +40,7 @@ std::string part_arguments(PluginKind kind) {
     if (kind != PluginKind::dialog) {
         return "bridge";
     }
-    const auto longest = text_limit(*find_command("dialog:message"), "message");
+    const auto longest = dialog_args::message.max_bytes;
     return "bridge, " + (longest ? std::to_string(*longest) : std::string("Infinity"));
 }
 

@@ -16,6 +16,8 @@ std::string_view type_name(const nlohmann::json& value) {
 
 }  // namespace
 
+// --- by name, once the row declares the argument -------------------------------------------
+
 const nlohmann::json* Args::find(std::string_view key) const {
     const nlohmann::json* args = call_->args();
     if (args == nullptr || !args->is_object()) {
@@ -50,10 +52,6 @@ std::optional<std::string> Args::text(std::string_view key) const {
     return value->get<std::string>();
 }
 
-std::optional<std::string> Args::text_or(std::string_view key, std::string fallback) const {
-    return present(key) ? text(key) : std::optional<std::string>(std::move(fallback));
-}
-
 std::optional<bool> Args::flag(std::string_view key) const {
     const auto* value = find(key);
     if (value == nullptr) {
@@ -65,74 +63,28 @@ std::optional<bool> Args::flag(std::string_view key) const {
     return value->get<bool>();
 }
 
-std::optional<bool> Args::flag_or(std::string_view key, bool fallback) const {
-    if (!present(key)) {
-        return call_->args() == nullptr ? invalid(key, "expected an argument object")
-                                        : std::optional<bool>(fallback);
-    }
-    return flag(key);
-}
-
-std::optional<std::int64_t> Args::integer(std::string_view key) const {
-    const auto* value = find(key);
-    if (value == nullptr) {
-        return invalid(key, "missing required key " + std::string(key));
-    }
-    if (!value->is_number_integer()) {
-        return invalid(key, "expected an integer, got " + std::string(type_name(*value)));
-    }
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > INT64_MAX) {
-        return invalid(key, "out of range");
-    }
-    return value->get<std::int64_t>();
-}
-
-std::optional<double> Args::number(std::string_view key) const {
-    const auto* value = find(key);
-    if (value == nullptr) {
-        return invalid(key, "missing required key " + std::string(key));
-    }
-    if (!value->is_number()) {
-        return invalid(key, "expected a number, got " + std::string(type_name(*value)));
-    }
-    return value->get<double>();
-}
-
-nlohmann::json Args::value(std::string_view key) const {
-    const auto* value = find(key);
-    return value == nullptr ? nlohmann::json(nullptr) : *value;
-}
-
-std::optional<std::vector<std::string>> Args::texts(std::string_view key) const {
-    const auto* value = find(key);
-    if (value == nullptr) {
-        return invalid(key, "missing required key " + std::string(key));
-    }
-    if (!value->is_array()) {
-        return invalid(key, "expected an array of strings, got " + std::string(type_name(*value)));
-    }
-    std::vector<std::string> out;
-    for (const auto& item : *value) {
-        if (!item.is_string()) {
-            return invalid(key, "expected an array of strings");
-        }
-        out.push_back(item.get<std::string>());
-    }
-    return out;
-}
-
 // --- through the row's specs -------------------------------------------------------------------
 
 bool Args::declared(const ArgSpec& arg) const {
     const CommandSpec* command = find_command(call_->name());
-    // A row without an answer has not declared its arguments yet (docs in command_docs*.cpp).
-    if (command != nullptr && (command->answer_type.empty() ||
-                               std::ranges::find(command->arguments, &arg) !=
-                                   command->arguments.end())) {
+    if (command != nullptr &&
+        std::ranges::find(command->arguments, &arg) != command->arguments.end()) {
         return true;
     }
     invalid(arg.name, "the command does not declare this argument");
     return false;
+}
+
+const nlohmann::json* Args::find(const ArgSpec& arg) const {
+    return declared(arg) ? find(arg.name) : nullptr;
+}
+
+bool Args::present(const ArgSpec& arg) const {
+    return declared(arg) && present(arg.name);
+}
+
+std::nullopt_t Args::invalid(const ArgSpec& arg, std::string_view reason) const {
+    return invalid(arg.name, reason);
 }
 
 std::optional<std::string> Args::text(const ArgSpec& arg) const {
@@ -140,7 +92,10 @@ std::optional<std::string> Args::text(const ArgSpec& arg) const {
 }
 
 std::optional<std::string> Args::text_or(const ArgSpec& arg, std::string fallback) const {
-    return declared(arg) ? text_or(arg.name, std::move(fallback)) : std::nullopt;
+    if (!declared(arg)) {
+        return std::nullopt;
+    }
+    return present(arg.name) ? text(arg.name) : std::optional<std::string>(std::move(fallback));
 }
 
 std::optional<bool> Args::flag(const ArgSpec& arg) const {
@@ -148,35 +103,71 @@ std::optional<bool> Args::flag(const ArgSpec& arg) const {
 }
 
 std::optional<bool> Args::flag_or(const ArgSpec& arg, bool fallback) const {
-    return declared(arg) ? flag_or(arg.name, fallback) : std::nullopt;
+    if (!declared(arg)) {
+        return std::nullopt;
+    }
+    if (!present(arg.name)) {
+        return call_->args() == nullptr ? invalid(arg.name, "expected an argument object")
+                                        : std::optional<bool>(fallback);
+    }
+    return flag(arg.name);
 }
 
 std::optional<std::int64_t> Args::integer(const ArgSpec& arg) const {
-    return declared(arg) ? integer(arg.name) : std::nullopt;
+    if (!declared(arg)) {
+        return std::nullopt;
+    }
+    const auto* value = find(arg.name);
+    if (value == nullptr) {
+        return invalid(arg, "missing required key " + std::string(arg.name));
+    }
+    if (!value->is_number_integer()) {
+        return invalid(arg, "expected an integer, got " + std::string(type_name(*value)));
+    }
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > INT64_MAX) {
+        return invalid(arg, "out of range");
+    }
+    return value->get<std::int64_t>();
 }
 
 std::optional<double> Args::number(const ArgSpec& arg) const {
-    return declared(arg) ? number(arg.name) : std::nullopt;
+    if (!declared(arg)) {
+        return std::nullopt;
+    }
+    const auto* value = find(arg.name);
+    if (value == nullptr) {
+        return invalid(arg, "missing required key " + std::string(arg.name));
+    }
+    if (!value->is_number()) {
+        return invalid(arg, "expected a number, got " + std::string(type_name(*value)));
+    }
+    return value->get<double>();
 }
 
 nlohmann::json Args::value(const ArgSpec& arg) const {
-    return declared(arg) ? value(arg.name) : nlohmann::json(nullptr);
+    const auto* value = find(arg);
+    return value == nullptr ? nlohmann::json(nullptr) : *value;
 }
 
 std::optional<std::vector<std::string>> Args::texts(const ArgSpec& arg) const {
-    return declared(arg) ? texts(arg.name) : std::nullopt;
-}
-
-bool Args::present(const ArgSpec& arg) const {
-    return declared(arg) && present(arg.name);
-}
-
-const nlohmann::json* Args::find(const ArgSpec& arg) const {
-    return declared(arg) ? find(arg.name) : nullptr;
-}
-
-std::nullopt_t Args::invalid(const ArgSpec& arg, std::string_view reason) const {
-    return invalid(arg.name, reason);
+    if (!declared(arg)) {
+        return std::nullopt;
+    }
+    const auto* value = find(arg.name);
+    if (value == nullptr) {
+        return invalid(arg, "missing required key " + std::string(arg.name));
+    }
+    if (!value->is_array()) {
+        return invalid(arg, "expected an array of strings, got " + std::string(type_name(*value)));
+    }
+    std::vector<std::string> out;
+    for (const auto& item : *value) {
+        if (!item.is_string()) {
+            return invalid(arg, "expected an array of strings");
+        }
+        out.push_back(item.get<std::string>());
+    }
+    return out;
 }
 
 std::optional<std::string> read_document(const Call& call, Deliveries& deliveries,

@@ -30,9 +30,8 @@ std::optional<MessageKind> box_kind(std::string_view name) {
 std::optional<std::vector<std::string>> button_labels(const Args& args, BoxButtons buttons) {
     const auto [accept_key, accept, decline_key, decline] =
         buttons == BoxButtons::yes_no ? std::tuple(&arg::yes, "Yes", &arg::no, "No")
-        : buttons == BoxButtons::ok
-            ? std::tuple(&arg::message_ok, "OK", &arg::cancel, "Cancel")
-            : std::tuple(&arg::confirm_ok, "OK", &arg::cancel, "Cancel");
+        : buttons == BoxButtons::ok   ? std::tuple(&arg::message_ok, "OK", &arg::cancel, "Cancel")
+                                      : std::tuple(&arg::confirm_ok, "OK", &arg::cancel, "Cancel");
     const auto accept_label = args.text_or(*accept_key, accept);
     if (!accept_label || buttons == BoxButtons::ok) {
         return accept_label ? std::optional(std::vector{*accept_label}) : std::nullopt;

@@ -33,29 +33,19 @@ std::size_t longest_text(const nlohmann::json& value) {
     return longest;
 }
 
-// Rejects the call when the argument holds a text beyond `max_bytes`.
-bool within_limit(const Args& args, std::string_view argument, std::size_t max_bytes) {
-    const nlohmann::json* value = args.find(argument);
-    if (value != nullptr && longest_text(*value) > max_bytes) {
-        args.invalid(argument,
-                     std::string(value->is_string() ? "longer than " : "holds a text longer than ") +
-                         std::to_string(max_bytes) + " bytes");
-        return false;
-    }
-    return true;
-}
-
 // Rejects the call when an argument holds a text beyond its limit.
 bool within_text_limits(const CommandSpec& command, const Call& call) {
     const Args args(call);
-    return std::ranges::all_of(command.arguments,
-                               [&](const ArgSpec* argument) {
-                                   return !argument->max_bytes ||
-                                          within_limit(args, argument->name, *argument->max_bytes);
-                               }) &&
-           std::ranges::all_of(command.text_limits, [&](const TextLimit& limit) {
-               return within_limit(args, limit.argument, limit.max_bytes);
-           });
+    return std::ranges::all_of(command.arguments, [&](const ArgSpec* argument) {
+        const nlohmann::json* value = argument->max_bytes ? args.find(*argument) : nullptr;
+        if (value == nullptr || longest_text(*value) <= *argument->max_bytes) {
+            return true;
+        }
+        args.invalid(*argument, std::string(value->is_string() ? "longer than "
+                                                               : "holds a text longer than ") +
+                                    std::to_string(*argument->max_bytes) + " bytes");
+        return false;
+    });
 }
 
 }  // namespace

@@ -19,12 +19,27 @@ void app_platform_version(ServiceState& state, const Call& call) {
 }
 
 constexpr CommandSpec rows[] = {
-    {"app:name", "Read the application's name", granted, app_name, {}, {}, "string",
+    {"app:name",
+     "Read the application's name",
+     granted,
+     app_name,
+     {},
+     "string",
      "the application's name"},
-    {"app:version", "Read the application's version", granted, app_version, {}, {}, "string",
+    {"app:version",
+     "Read the application's version",
+     granted,
+     app_version,
+     {},
+     "string",
      "the application's version, such as \"1.2.5\""},
-    {"app:platform_version", "Read the version of the application platform", granted,
-     app_platform_version, {}, {}, "string", "the version of the web engine the pages run in"},
+    {"app:platform_version",
+     "Read the version of the application platform",
+     granted,
+     app_platform_version,
+     {},
+     "string",
+     "the version of the web engine the pages run in"},
 };
 
 }  // namespace

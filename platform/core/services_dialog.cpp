@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/core/service_requests.hpp"
 #include "dialog_args.hpp"
+#include "platform/core/service_requests.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -122,28 +122,26 @@ constexpr std::string_view box_errors[] = {one_box};
 constexpr std::string_view file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
 
 constexpr CommandSpec rows[] = {
-    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, {}, ask_args, "boolean",
+    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_args, "boolean",
      "whether the player chose yes (Enter picks no); the box comes up while the window has the "
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered no",
      box_errors},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, {}, confirm_args,
-     "boolean",
+    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
      "whether the player chose OK (Enter picks Cancel); the box comes up while the window has the "
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered Cancel",
      box_errors},
-    {"dialog:message", "Show a message", granted, dialog_message, {}, message_args, "null",
+    {"dialog:message", "Show a message", granted, dialog_message, message_args, "null",
      "once the player closes the box; the box comes up while the window has the focus (until "
      "then the window asks for the player's attention), and goes with the page's document",
      box_errors},
-    {"dialog:open", "File-open dialog", granted, dialog_open, {}, open_args,
-     "string | string[] | null",
+    {"dialog:open", "File-open dialog", granted, dialog_open, open_args, "string | string[] | null",
      "the path chosen (a list of them with `multiple`), or null when the player cancels; a file "
      "chosen here may be read with `image:from_file` during this run. The dialog goes with the "
      "page's document, cancelled",
      file_dialog_errors},
-    {"dialog:save", "File-save dialog", granted, dialog_save, {}, save_args, "string | null",
+    {"dialog:save", "File-save dialog", granted, dialog_save, save_args, "string | null",
      "the path chosen, or null when the player cancels; the dialog goes with the page's "
      "document, cancelled",
      file_dialog_errors},

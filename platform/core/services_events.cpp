@@ -19,14 +19,17 @@ bool valid_event_name(std::string_view name) {
     });
 }
 
-constexpr ArgSpec event_arg{"event", "string", required,
+constexpr ArgSpec event_arg{"event",
+                            "string",
+                            required,
                             "the event's name: letters, digits, -, /, : and _",
-                            R"("score/changed")", name_bytes};
+                            R"("score/changed")",
+                            name_bytes};
 constexpr ArgSpec payload_arg{"payload", "unknown", may_omit,
                               "any JSON value, handed to the listeners", R"({"score": 3})"};
-constexpr ArgSpec target_arg{"target", "string", required,
-                             "the label of the window or web view whose listeners hear it",
-                             R"("main")", name_bytes};
+constexpr ArgSpec target_arg{
+    "target",    "string",  required, "the label of the window or web view whose listeners hear it",
+    R"("main")", name_bytes};
 constexpr ArgSpec listener_arg{"id", "number", required,
                                "the listener's id, as `event:listen` answered", "1"};
 
@@ -121,17 +124,16 @@ constexpr const ArgSpec* unlisten_args[] = {&event_arg, &listener_arg};
 constexpr std::string_view listen_errors[] = {"too many event listeners"};
 
 constexpr CommandSpec rows[] = {
-    {"event:emit", "Send an event to every listener", granted, event_emit, {}, emit_args, "null",
+    {"event:emit", "Send an event to every listener", granted, event_emit, emit_args, "null",
      "once the event is handed to every listener of it, in every page"},
-    {"event:emit_to", "Send an event to one target", granted, event_emit_to, {}, emit_to_args,
-     "null", "once the event is handed to the target's listeners"},
-    {"event:listen", "Start listening to an event", granted, event_listen, {}, listen_args,
-     "number",
+    {"event:emit_to", "Send an event to one target", granted, event_emit_to, emit_to_args, "null",
+     "once the event is handed to the target's listeners"},
+    {"event:listen", "Start listening to an event", granted, event_listen, listen_args, "number",
      "the listener's id; each event then reaches the handler as a `VelmoriaEventItem`, until the "
      "document goes",
      listen_errors},
-    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, {}, unlisten_args,
-     "null", "the listener stops; an id the page does not hold changes nothing"},
+    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, unlisten_args, "null",
+     "the listener stops; an id the page does not hold changes nothing"},
 };
 
 }  // namespace

@@ -14,11 +14,14 @@ namespace {
 constexpr ArgSpec bytes_arg{"bytes", "string", required,
                             "a PNG, JPEG or ICO file in standard Base64, at most 16 MiB",
                             R"("iVBORw0KGgo=")"};
-constexpr ArgSpec path_arg{"path", "string", required,
+constexpr ArgSpec path_arg{"path",
+                           "string",
+                           required,
                            "an absolute path to a file the player chose in a file-open dialog of "
                            "the dialog service during this run, or to one in the application's "
                            "own data folder",
-                           R"("/home/player/picture.png")", path_bytes};
+                           R"("/home/player/picture.png")",
+                           path_bytes};
 constexpr ArgSpec width_arg{"width", "number", required, "whole pixels, 1 to 16384", "2"};
 constexpr ArgSpec height_arg{"height", "number", required, "whole pixels, 1 to 16384", "1"};
 constexpr ArgSpec rgba_arg{"rgba", "string", required,
@@ -70,18 +73,18 @@ void keep_decoded(ServiceState& state, const Call& call, const std::string& fram
         call->reject(document.error().message);
         return;
     }
-    state.host.decode_image(header->format, std::move(bytes),
-                            [&state, call, frame, weight,
-                             held_for = *document](Result<ImagePixels> pixels) {
-                                state.resources.settle(held_for, weight);
-                                if (!state.deliveries.knows(frame)) {
-                                    call->reject("the document has gone");
-                                } else if (!pixels) {
-                                    call->reject(pixels.error().message);
-                                } else {
-                                    keep(state, call, frame, std::move(*pixels));
-                                }
-                            });
+    state.host.decode_image(
+        header->format, std::move(bytes),
+        [&state, call, frame, weight, held_for = *document](Result<ImagePixels> pixels) {
+            state.resources.settle(held_for, weight);
+            if (!state.deliveries.knows(frame)) {
+                call->reject("the document has gone");
+            } else if (!pixels) {
+                call->reject(pixels.error().message);
+            } else {
+                keep(state, call, frame, std::move(*pixels));
+            }
+        });
 }
 
 // The program's own data folders, where a page may read any file.
@@ -152,7 +155,7 @@ void image_from_pixels(ServiceState& state, const Call& call) {
     const auto expected = static_cast<std::size_t>(*width * *height * 4);
     if (rgba->size() != expected) {
         args.invalid(rgba_arg, "expected width x height x 4 = " + std::to_string(expected) +
-                                 " bytes, got " + std::to_string(rgba->size()));
+                                   " bytes, got " + std::to_string(rgba->size()));
         return;
     }
     keep(state, call, *frame,
@@ -229,10 +232,7 @@ constexpr std::string_view from_file_errors[] = {
     "chose in a file dialog, or one in the application's data folder",
     // Only about a path the page may read.
     R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)",
-    "the file is larger than 16777216 bytes",
-    cannot_decode,
-    too_many,
-    too_heavy};
+    "the file is larger than 16777216 bytes", cannot_decode, too_many, too_heavy};
 constexpr std::string_view from_pixels_errors[] = {
     "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64",
     "an image needs a width and a height of at least 1",
@@ -245,15 +245,15 @@ constexpr std::string_view image_errors[] = {"no image with id RID"};
 constexpr std::string_view new_image = "the new image's handle, held by the calling document";
 
 constexpr CommandSpec rows[] = {
-    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded, {},
+    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded,
      from_encoded_args, "number", new_image, from_encoded_errors},
-    {"image:from_file", "Make an image from a file path", granted, image_from_file, {},
-     from_file_args, "number", new_image, from_file_errors},
-    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels, {},
+    {"image:from_file", "Make an image from a file path", granted, image_from_file, from_file_args,
+     "number", new_image, from_file_errors},
+    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels,
      from_pixels_args, "number", new_image, from_pixels_errors},
-    {"image:pixels", "Read an image's pixels", granted, image_pixels, {}, image_args, "string",
+    {"image:pixels", "Read an image's pixels", granted, image_pixels, image_args, "string",
      "the image's pixels in standard Base64, as `image:from_pixels` takes them", image_errors},
-    {"image:size", "Read an image's size", granted, image_size, {}, image_args, "VelmoriaSize",
+    {"image:size", "Read an image's size", granted, image_size, image_args, "VelmoriaSize",
      "the image's size in pixels", image_errors},
 };
 

@@ -17,13 +17,16 @@ constexpr ArgSpec holder_arg{"frame", "string", required,
                              "that holds the menu",
                              R"("0123456789abcdef0123456789abcdef")"};
 constexpr ArgSpec kind_arg{"kind", "VelmoriaMenuKind", required, "what to make", R"("check")"};
-constexpr ArgSpec new_id_arg{"id", "string", may_omit,
+constexpr ArgSpec new_id_arg{"id",
+                             "string",
+                             may_omit,
                              "a text of the page's choosing, given back in clicks and found by "
                              "`menu:find`",
-                             R"("sound")", name_bytes};
-constexpr ArgSpec new_text_arg{"text", "string", may_omit,
-                               "the entry's text (not for menus and separators)", R"("Sound")",
-                               line_bytes};
+                             R"("sound")",
+                             name_bytes};
+constexpr ArgSpec new_text_arg{"text",       "string",
+                               may_omit,     "the entry's text (not for menus and separators)",
+                               R"("Sound")", line_bytes};
 constexpr ArgSpec new_enabled_arg{
     "enabled", "boolean", may_omit,
     "whether it can be chosen; true when absent (not for menus and separators)", "true"};
@@ -56,13 +59,13 @@ constexpr ArgSpec entries_arg{"entries", "number[]", required,
                               "[2, 3]"};
 constexpr ArgSpec position_arg{"position", "number", required, "0 for the first place", "0"};
 constexpr ArgSpec installed_arg{"rid", "number | null", required,
-                                "a menu of kind \"menu\" this page holds; null takes it away",
-                                "1"};
+                                "a menu of kind \"menu\" this page holds; null takes it away", "1"};
 constexpr ArgSpec macos_menu_arg{"rid", "number", required, "a menu this page holds", "1"};
-constexpr ArgSpec find_id_arg{"id", "string", required, "the entry's id, as given to `menu:create`",
+constexpr ArgSpec find_id_arg{"id",         "string",
+                              required,     "the entry's id, as given to `menu:create`",
                               R"("sound")", name_bytes};
 constexpr ArgSpec removed_arg{"entry", "number", required, "an entry of the menu", "2"};
-constexpr ArgSpec text_arg{"text", "string", required, "the new text, at most 1024 bytes",
+constexpr ArgSpec text_arg{"text",       "string",  required, "the new text, at most 1024 bytes",
                            R"("Music")", line_bytes};
 constexpr ArgSpec enabled_arg{
     "enabled", "boolean", required,
@@ -119,7 +122,8 @@ std::optional<std::vector<MenuNode*>> read_entries(ServiceState& state, const Ca
         }
         MenuNode* entry = held_node(state, call, item.get<std::int64_t>());
         if (entry == nullptr) {
-            call->reject("no menu or menu entry with id " + std::to_string(item.get<std::int64_t>()));
+            call->reject("no menu or menu entry with id " +
+                         std::to_string(item.get<std::int64_t>()));
             return std::nullopt;
         }
         entries.push_back(entry);
@@ -184,8 +188,8 @@ bool kind_takes_arguments(const Args& args, MenuKind kind) {
     for (const auto& argument : kind_arguments) {
         if (args.present(*argument.key) && !argument.takes(kind)) {
             args.invalid(*argument.key, "a menu entry of kind \"" +
-                                           std::string(menu_kind_name(kind)) + "\" " +
-                                           std::string(argument.refusal));
+                                            std::string(menu_kind_name(kind)) + "\" " +
+                                            std::string(argument.refusal));
             return false;
         }
     }
@@ -196,8 +200,7 @@ bool kind_takes_arguments(const Args& args, MenuKind kind) {
 MenuNode* keep(ServiceState& state, const Call& call, const std::string& frame,
                std::unique_ptr<MenuNode> node) {
     MenuNode* kept = node.get();
-    const auto rid =
-        state.resources.add(frame, call->caller(), std::move(node), state.deliveries);
+    const auto rid = state.resources.add(frame, call->caller(), std::move(node), state.deliveries);
     if (!rid) {
         call->reject(rid.error().message);
         return nullptr;
@@ -318,7 +321,6 @@ void chosen(ServiceState& state, const Caller& page, std::int64_t root, std::int
     refresh_menu_bars(state);
 }
 
-
 // The installed menu a window shows: its own, else the application's; a menu that has gone is
 // forgotten.
 const MenuBars::Installed* installed_for(ServiceState& state, const std::string& window) {
@@ -359,8 +361,8 @@ Result<void> refresh_window(ServiceState& state, const std::string& label) {
     if (current != shown.end() && current->second == bar) {
         return {};
     }
-    if (auto shown_now = state.host.show_menu_bar(*window, bar,
-                                                  menu_chooser(state, installed->page, installed->rid));
+    if (auto shown_now = state.host.show_menu_bar(
+            *window, bar, menu_chooser(state, installed->page, installed->rid));
         !shown_now) {
         return shown_now;
     }
@@ -442,7 +444,8 @@ void menu_create(ServiceState& state, const Call& call) {
     }
     const auto kind = menu_kind_of(*kind_name);
     if (!kind) {
-        args.invalid(kind_arg, R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")");
+        args.invalid(kind_arg,
+                     R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")");
         return;
     }
     if (!kind_takes_arguments(args, *kind)) {
@@ -546,16 +549,16 @@ void menu_find(ServiceState& state, const Call& call) {
 
 void menu_append(ServiceState& state, const Call& call) {
     MenuNode* menu = read_container(state, call);
-    if (const auto entries = menu != nullptr ? read_entries(state, call, entries_arg)
-                                             : std::nullopt) {
+    if (const auto entries =
+            menu != nullptr ? read_entries(state, call, entries_arg) : std::nullopt) {
         add_entries(state, call, *menu, *entries, std::nullopt);
     }
 }
 
 void menu_prepend(ServiceState& state, const Call& call) {
     MenuNode* menu = read_container(state, call);
-    if (const auto entries = menu != nullptr ? read_entries(state, call, entries_arg)
-                                             : std::nullopt) {
+    if (const auto entries =
+            menu != nullptr ? read_entries(state, call, entries_arg) : std::nullopt) {
         add_entries(state, call, *menu, *entries, 0);
     }
 }
@@ -637,8 +640,7 @@ void menu_label(ServiceState& state, const Call& call) {
 
 void menu_set_label(ServiceState& state, const Call& call) {
     MenuNode* entry = read_text_entry(state, call);
-    auto text = entry != nullptr ? Args(call).text(text_arg)
-                                 : std::nullopt;
+    auto text = entry != nullptr ? Args(call).text(text_arg) : std::nullopt;
     if (text) {
         entry->text = std::move(*text);
         changed(state, call);
@@ -704,7 +706,6 @@ void menu_set_icon(ServiceState& state, const Call& call) {
         changed(state, call);
     }
 }
-
 
 // An open popup takes the whole desktop's keyboard and pointer, so a page's menu pops up only as
 // the answer to the player's own click or menu key in the page: while the window has the focus
@@ -799,8 +800,9 @@ void menu_install_window_list_menu(ServiceState& state, const Call& call) {
 }
 
 constexpr const ArgSpec* create_args[] = {
-    &holder_arg,       &kind_arg,           &new_id_arg,   &new_text_arg,      &new_enabled_arg,
-    &new_checked_arg,  &new_accelerator_arg, &new_icon_arg, &first_entries_arg, &clicks_arg};
+    &holder_arg,        &kind_arg,        &new_id_arg,          &new_text_arg,
+    &new_enabled_arg,   &new_checked_arg, &new_accelerator_arg, &new_icon_arg,
+    &first_entries_arg, &clicks_arg};
 constexpr const ArgSpec* create_default_args[] = {&default_holder_arg, &default_clicks_arg};
 constexpr const ArgSpec* find_args[] = {&menu_arg, &find_id_arg};
 constexpr const ArgSpec* add_args[] = {&menu_arg, &entries_arg};
@@ -865,73 +867,73 @@ constexpr std::string_view popup_errors[] = {
     "a menu pops up only right after a click or the menu key in the page"};
 constexpr std::string_view install_errors[] = {unknown, installing};
 constexpr std::string_view help_menu_errors[] = {"the help menu exists on macOS only", unknown};
-constexpr std::string_view window_list_menu_errors[] = {
-    "the window-list menu exists on macOS only", unknown};
+constexpr std::string_view window_list_menu_errors[] = {"the window-list menu exists on macOS only",
+                                                        unknown};
 
 constexpr std::string_view macos_only_answer = "nothing: this menu exists on macOS only";
 
 constexpr CommandSpec rows[] = {
-    {"menu:create", "Make a menu or menu entry", granted, menu_create, {}, create_args, "number",
+    {"menu:create", "Make a menu or menu entry", granted, menu_create, create_args, "number",
      "the new menu's or entry's handle, held by the calling document; a click then reaches the "
      "nearest handler as a `VelmoriaMenuClick`, a check entry's mark already flipped",
      create_errors},
-    {"menu:create_default", "Make the default menu", granted, menu_create_default, {},
+    {"menu:create_default", "Make the default menu", granted, menu_create_default,
      create_default_args, "number",
      "a new menu holding the submenu \"Edit\" (id edit) with Undo, Redo, a separator, Cut, Copy, "
      "Paste and Select All (ids undo, redo, cut, copy, paste, select_all); its entries are "
      "resources of the document too",
      create_default_errors},
-    {"menu:find", "Find an entry by id", granted, menu_find, {}, find_args, "number | null",
+    {"menu:find", "Find an entry by id", granted, menu_find, find_args, "number | null",
      "the first entry below the menu with that id (depth first, in order), or null",
      container_errors},
-    {"menu:append", "Append entries", granted, menu_append, {}, add_args, "null",
+    {"menu:append", "Append entries", granted, menu_append, add_args, "null",
      "once the entries are at the end", add_errors},
-    {"menu:prepend", "Prepend entries", granted, menu_prepend, {}, add_args, "null",
+    {"menu:prepend", "Prepend entries", granted, menu_prepend, add_args, "null",
      "once the entries are at the start", add_errors},
-    {"menu:insert", "Insert entries at a position", granted, menu_insert, {}, insert_args, "null",
+    {"menu:insert", "Insert entries at a position", granted, menu_insert, insert_args, "null",
      "once the entries are at the position (the number of entries: at the end)", insert_errors},
-    {"menu:remove", "Remove an entry", granted, menu_remove, {}, remove_args, "null",
+    {"menu:remove", "Remove an entry", granted, menu_remove, remove_args, "null",
      "once the entry is out of the menu; it stays the page's, to be added elsewhere",
      remove_errors},
-    {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at, {},
-     remove_at_args, "number", "the handle of the entry taken out", remove_at_errors},
-    {"menu:entries", "List a menu's entries", granted, menu_entries, {}, menu_args,
+    {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at, remove_at_args,
+     "number", "the handle of the entry taken out", remove_at_errors},
+    {"menu:entries", "List a menu's entries", granted, menu_entries, menu_args,
      "VelmoriaMenuEntry[]", "the menu's entries, in order", container_errors},
-    {"menu:label", "Read an entry's text", granted, menu_label, {}, entry_args, "string",
+    {"menu:label", "Read an entry's text", granted, menu_label, entry_args, "string",
      "the entry's text", label_errors},
-    {"menu:set_label", "Set an entry's text", granted, menu_set_label, {}, set_label_args, "null",
+    {"menu:set_label", "Set an entry's text", granted, menu_set_label, set_label_args, "null",
      "once the text is set", label_errors},
-    {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled, {},
-     entry_args, "boolean", "whether the entry can be chosen", enabled_errors},
-    {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled, {},
+    {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled, entry_args,
+     "boolean", "whether the entry can be chosen", enabled_errors},
+    {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled,
      set_enabled_args, "null", "once it is set", enabled_errors},
-    {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked, {},
+    {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked,
      entry_args, "boolean", "whether the check entry is marked", checked_errors},
-    {"menu:set_checked", "Set whether a check entry is checked", granted, menu_set_checked, {},
+    {"menu:set_checked", "Set whether a check entry is checked", granted, menu_set_checked,
      set_checked_args, "null", "once it is set", checked_errors},
-    {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator, {},
+    {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator,
      set_accelerator_args, "null", "once it is set", accelerator_errors},
-    {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon, {}, set_icon_args, "null",
+    {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon, set_icon_args, "null",
      "once it is set", icon_errors},
-    {"menu:popup", "Pop a menu up", granted, menu_popup, {}, menu_args, "null",
+    {"menu:popup", "Pop a menu up", granted, menu_popup, menu_args, "null",
      "once the menu is shown at the pointer in the calling page's window; a choice comes as a "
      "click. A menu pops up only right after the player's click or menu key in the page, while "
      "the window has the focus and the pointer is over it",
      popup_errors},
     {"menu:install_app_menu", "Install a menu as the application menu", granted,
-     menu_install_app_menu, {}, install_args, "null",
+     menu_install_app_menu, install_args, "null",
      "once the menu is the menu bar of every window without one of its own; it stays until "
      "another is installed, null is sent, or the menu or its document goes",
      install_errors},
     {"menu:install_window_menu", "Install a menu as a window's menu", granted,
-     menu_install_window_menu, {}, install_args, "null",
+     menu_install_window_menu, install_args, "null",
      "once the menu is the menu bar of the calling page's window (above the page); it stays "
      "until another is installed, null is sent, or the menu or its document goes",
      install_errors},
     {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
-     menu_install_help_menu, {}, macos_menu_args, "never", macos_only_answer, help_menu_errors},
+     menu_install_help_menu, macos_menu_args, "never", macos_only_answer, help_menu_errors},
     {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
-     granted, menu_install_window_list_menu, {}, macos_menu_args, "never", macos_only_answer,
+     granted, menu_install_window_list_menu, macos_menu_args, "never", macos_only_answer,
      window_list_menu_errors},
 };
 

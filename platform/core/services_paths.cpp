@@ -165,22 +165,22 @@ constexpr std::string_view directory_errors[] = {
 
 // Text alone, which reaches nothing but the answer.
 constexpr CommandSpec rows[] = {
-    {"path:base_name", "Base name of a path", granted, path_base_name, {}, base_name_args,
-     "string", "the last part of the path"},
-    {"path:dir_name", "Directory name of a path", granted, path_dir_name, {}, path_args, "string",
+    {"path:base_name", "Base name of a path", granted, path_base_name, base_name_args, "string",
+     "the last part of the path"},
+    {"path:dir_name", "Directory name of a path", granted, path_dir_name, path_args, "string",
      "the path without its last part"},
-    {"path:extension", "Extension of a path", granted, path_extension, {}, path_args, "string",
+    {"path:extension", "Extension of a path", granted, path_extension, path_args, "string",
      "the last part's extension, without the dot"},
-    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute, {},
-     path_args, "boolean", "whether the path starts at a root"},
-    {"path:join", "Join paths", granted, path_join, {}, paths_args, "string",
+    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute, path_args,
+     "boolean", "whether the path starts at a root"},
+    {"path:join", "Join paths", granted, path_join, paths_args, "string",
      "the paths joined with this system's separator"},
-    {"path:normalize", "Normalize a path", granted, path_normalize, {}, path_args, "string",
+    {"path:normalize", "Normalize a path", granted, path_normalize, path_args, "string",
      "the path with \".\", \"..\" and repeated separators resolved"},
-    {"path:resolve", "Resolve a path", granted, path_resolve, {}, paths_args, "string",
+    {"path:resolve", "Resolve a path", granted, path_resolve, paths_args, "string",
      "an absolute path: the paths joined from the current folder and normalized"},
     {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory,
-     {}, directory_args, "string", "the folder's path, the relative path joined to it",
+     directory_args, "string", "the folder's path, the relative path joined to it",
      directory_errors},
 };
 

@@ -22,9 +22,9 @@ constexpr std::array<std::pair<std::string_view, Position>, 9> position_names{{
     {"right_center", Position::right_center},
 }};
 
-constexpr ArgSpec position_arg{"position", "VelmoriaPosition", required,
-                               "where on its monitor the window goes", R"("top_right")",
-                               label_bytes};
+constexpr ArgSpec position_arg{"position",       "VelmoriaPosition",
+                               required,         "where on its monitor the window goes",
+                               R"("top_right")", label_bytes};
 
 void placement_move_to(ServiceState& state, const Call& call) {
     const Args args(call);
@@ -52,7 +52,7 @@ constexpr std::string_view move_errors[] = {
     "no monitor holds the window"};
 
 constexpr CommandSpec rows[] = {
-    {"placement:move_to", "Move the window to a named position", granted, placement_move_to, {},
+    {"placement:move_to", "Move the window to a named position", granted, placement_move_to,
      move_args, "null", "once the window's frame is at that place on its monitor", move_errors},
 };
 

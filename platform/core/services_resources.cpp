@@ -26,7 +26,7 @@ constexpr const ArgSpec* release_args[] = {&rid_arg};
 constexpr std::string_view release_errors[] = {"no resource with id RID"};
 
 constexpr CommandSpec rows[] = {
-    {"resource:release", "Release a resource handle", granted, resource_release, {}, release_args,
+    {"resource:release", "Release a resource handle", granted, resource_release, release_args,
      "null", "once the resource is gone; a document's resources also go when the document does",
      release_errors},
 };

@@ -6,10 +6,13 @@ namespace platform::core {
 
 namespace {
 
-constexpr ArgSpec address_arg{"path", "string", required,
+constexpr ArgSpec address_arg{"path",
+                              "string",
+                              required,
                               "an http, https, mailto or tel address (a mail address keeps only "
                               "its address, subject, body, cc and bcc)",
-                              R"("https://example.com/")", address_bytes};
+                              R"("https://example.com/")",
+                              address_bytes};
 
 void shell_open(ServiceState& state, const Call& call) {
     const Args args(call);
@@ -32,7 +35,7 @@ constexpr std::string_view open_errors[] = {
 
 // Web, mail and telephone addresses only (see platform/address_policy.hpp).
 constexpr CommandSpec rows[] = {
-    {"shell:open", "Open an address with the system's default handler", granted, shell_open, {},
+    {"shell:open", "Open an address with the system's default handler", granted, shell_open,
      open_args, "null", "once the system's default handler has the address", open_errors},
 };
 

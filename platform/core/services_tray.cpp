@@ -25,13 +25,13 @@ constexpr ArgSpec new_id_arg{"id", "string", may_omit,
 constexpr ArgSpec first_icon_arg{"icon", "number", may_omit,
                                  "an image this page holds, at most 256 x 256, copied", "1"};
 constexpr ArgSpec first_tooltip_arg{
-    "tooltip", "string", may_omit,
-    "none when absent; shown as a window title is, never the program's name", R"("News")",
-    line_bytes};
+    "tooltip",   "string",
+    may_omit,    "none when absent; shown as a window title is, never the program's name",
+    R"("News")", line_bytes};
 constexpr ArgSpec first_title_arg{
-    "title", "string", may_omit,
-    "none when absent; shown as a window title is, never the program's name", R"("News")",
-    name_bytes};
+    "title",     "string",
+    may_omit,    "none when absent; shown as a window title is, never the program's name",
+    R"("News")", name_bytes};
 constexpr ArgSpec first_menu_arg{"menu", "number", may_omit,
                                  "a menu this page holds, opened by a right click", "2"};
 constexpr ArgSpec left_click_arg{"menu_on_left_click", "boolean", may_omit,
@@ -42,9 +42,9 @@ constexpr ArgSpec first_template_arg{"template_icon", "boolean", may_omit,
                                      "here",
                                      "false"};
 constexpr ArgSpec first_temp_dir_arg{
-    "temp_dir", "string", may_omit,
-    "kept as a setting; nothing is written there, as icons travel as pixels", R"("/tmp")",
-    path_bytes};
+    "temp_dir",  "string",
+    may_omit,    "kept as a setting; nothing is written there, as icons travel as pixels",
+    R"("/tmp")", path_bytes};
 constexpr ArgSpec first_visible_arg{"visible", "boolean", may_omit,
                                     "whether it shows; true when absent", "true"};
 
@@ -64,17 +64,17 @@ constexpr ArgSpec enabled_arg{"enabled", "boolean", required,
                               "delivered on Linux)",
                               "false"};
 constexpr ArgSpec temp_dir_arg{
-    "path", "string | null", required,
-    "kept as a setting; nothing is written there, as icons travel as pixels", R"("/tmp")",
-    path_bytes};
+    "path",      "string | null",
+    required,    "kept as a setting; nothing is written there, as icons travel as pixels",
+    R"("/tmp")", path_bytes};
 constexpr ArgSpec title_arg{
-    "title", "string | null", required,
-    "null for none (Windows shows the tooltip instead); never the program's name", R"("News")",
-    name_bytes};
+    "title",     "string | null",
+    required,    "null for none (Windows shows the tooltip instead); never the program's name",
+    R"("News")", name_bytes};
 constexpr ArgSpec tooltip_arg{
-    "tooltip", "string | null", required,
-    "Windows shows 127 characters; null for none; never the program's name", R"("3 new")",
-    line_bytes};
+    "tooltip",    "string | null",
+    required,     "Windows shows 127 characters; null for none; never the program's name",
+    R"("3 new")", line_bytes};
 constexpr ArgSpec visible_arg{"visible", "boolean", required,
                               "whether the icon is in the notification area; a hidden one keeps "
                               "its settings",
@@ -452,8 +452,8 @@ void tray_set_visible(ServiceState& state, const Call& call) {
 }
 
 constexpr const ArgSpec* create_args[] = {
-    &holder_arg,       &events_arg,     &new_id_arg,         &first_icon_arg,
-    &first_tooltip_arg, &first_title_arg, &first_menu_arg,   &left_click_arg,
+    &holder_arg,         &events_arg,         &new_id_arg,       &first_icon_arg,
+    &first_tooltip_arg,  &first_title_arg,    &first_menu_arg,   &left_click_arg,
     &first_template_arg, &first_temp_dir_arg, &first_visible_arg};
 constexpr const ArgSpec* id_args[] = {&id_arg};
 constexpr const ArgSpec* set_icon_args[] = {&rid_arg, &icon_arg};
@@ -490,33 +490,32 @@ constexpr std::string_view set_tooltip_errors[] = {
     unknown, "invalid args `tooltip` ...: a page's tray icon may not be named like the program"};
 
 constexpr CommandSpec rows[] = {
-    {"tray:create", "Make a tray icon", granted, tray_create, {}, create_args,
+    {"tray:create", "Make a tray icon", granted, tray_create, create_args,
      "{ rid: number; id: string }",
      "the new icon's handle, held by the calling document, and its id; its events then reach "
      "the handler as `VelmoriaTrayEvent`s",
      create_errors},
-    {"tray:find", "Find a tray icon by id", granted, tray_find, {}, id_args, "number | null",
+    {"tray:find", "Find a tray icon by id", granted, tray_find, id_args, "number | null",
      "the handle of this page's icon with that id, or null when it has none"},
-    {"tray:remove", "Remove a tray icon by id", granted, tray_remove, {}, id_args, "boolean",
+    {"tray:remove", "Remove a tray icon by id", granted, tray_remove, id_args, "boolean",
      "whether this page had an icon with that id; it leaves the notification area and its "
      "handle is released"},
-    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon, {}, set_icon_args, "null",
+    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon, set_icon_args, "null",
      "once the icon shows the image", set_icon_errors},
     {"tray:set_template_icon", "Set a tray icon's template-image mode", granted,
-     tray_set_template_icon, {}, set_template_args, "null", "once it is kept", set_errors},
-    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu, {}, set_menu_args, "null",
-     "once the icon has the menu; a choice is delivered as the menu's clicks are",
-     set_menu_errors},
+     tray_set_template_icon, set_template_args, "null", "once it is kept", set_errors},
+    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu, set_menu_args, "null",
+     "once the icon has the menu; a choice is delivered as the menu's clicks are", set_menu_errors},
     {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
-     tray_set_menu_on_left_click, {}, set_left_click_args, "null", "once it is set", set_errors},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted,
-     tray_set_temp_dir, {}, set_temp_dir_args, "null", "once it is kept", set_errors},
-    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title, {}, set_title_args,
-     "null", "once it is set", set_title_errors},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip, {},
-     set_tooltip_args, "null", "once it is set", set_tooltip_errors},
-    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible, {},
-     set_visible_args, "null", "once it is set", set_errors},
+     tray_set_menu_on_left_click, set_left_click_args, "null", "once it is set", set_errors},
+    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, tray_set_temp_dir,
+     set_temp_dir_args, "null", "once it is kept", set_errors},
+    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title, set_title_args, "null",
+     "once it is set", set_title_errors},
+    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip, set_tooltip_args,
+     "null", "once it is set", set_tooltip_errors},
+    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible, set_visible_args,
+     "null", "once it is set", set_errors},
 };
 
 }  // namespace

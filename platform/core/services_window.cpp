@@ -1,8 +1,8 @@
 // Windows: what a page may read about its window, its title, and the title-bar double click.
 // Positions and sizes are in physical pixels. A command is about the window named by "label" in
 // its arguments, else the caller's.
-#include "platform/window.hpp"
 #include "platform/core/shown_text.hpp"
+#include "platform/window.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -10,12 +10,15 @@ namespace platform::core {
 namespace {
 
 constexpr ArgSpec label_arg{"label", "string", may_omit,
-                        "the window asked about; the calling page's window when absent",
-                        R"("main")"};
-constexpr ArgSpec title_arg{"title", "string", required,
-                        "the new title; control characters and bidirectional embeddings, "
-                        "overrides and isolates are left out",
-                        R"("Velmoria")", line_bytes};
+                            "the window asked about; the calling page's window when absent",
+                            R"("main")"};
+constexpr ArgSpec title_arg{"title",
+                            "string",
+                            required,
+                            "the new title; control characters and bidirectional embeddings, "
+                            "overrides and isolates are left out",
+                            R"("Velmoria")",
+                            line_bytes};
 constexpr ArgSpec x_arg{"x", "number", required, "physical pixels across the screen", "10"};
 constexpr ArgSpec y_arg{"y", "number", required, "physical pixels down the screen", "10"};
 
@@ -205,67 +208,65 @@ constexpr std::string_view maximize_errors[] = {no_window, "the window may not b
 
 // Reads, and the title; nothing that changes where or whether the window shows.
 constexpr CommandSpec rows[] = {
-    {"window:title", "Read the title", granted, window_title, {}, about_window_args, "string",
+    {"window:title", "Read the title", granted, window_title, about_window_args, "string",
      "the window's title", no_window_errors},
-    {"window:set_title", "Set the title", granted, window_set_title, {}, set_title_args, "null",
+    {"window:set_title", "Set the title", granted, window_set_title, set_title_args, "null",
      "once the title is set", no_window_errors},
-    {"window:theme", "Read the theme", granted, window_theme, {}, about_window_args,
+    {"window:theme", "Read the theme", granted, window_theme, about_window_args,
      R"("dark" | "light")", "the window's theme", no_window_errors},
-    {"window:scale_factor", "Read the scale factor", granted, window_scale_factor, {},
+    {"window:scale_factor", "Read the scale factor", granted, window_scale_factor,
      about_window_args, "number", "physical pixels per logical pixel on the window's monitor",
      no_window_errors},
-    {"window:inner_position", "Read the inner position", granted, window_inner_position, {},
+    {"window:inner_position", "Read the inner position", granted, window_inner_position,
      about_window_args, "VelmoriaPoint", "where the window's client area is, in physical pixels",
      geometry_errors},
-    {"window:inner_size", "Read the inner size", granted, window_inner_size, {}, about_window_args,
+    {"window:inner_size", "Read the inner size", granted, window_inner_size, about_window_args,
      "VelmoriaSize", "the size of the window's client area, in physical pixels", geometry_errors},
-    {"window:outer_position", "Read the outer position", granted, window_outer_position, {},
+    {"window:outer_position", "Read the outer position", granted, window_outer_position,
      about_window_args, "VelmoriaPoint", "where the window's frame is, in physical pixels",
      geometry_errors},
-    {"window:outer_size", "Read the outer size", granted, window_outer_size, {}, about_window_args,
+    {"window:outer_size", "Read the outer size", granted, window_outer_size, about_window_args,
      "VelmoriaSize", "the size of the window's frame, in physical pixels", geometry_errors},
-    {"window:cursor_position", "Read the cursor position", granted, window_cursor_position, {},
+    {"window:cursor_position", "Read the cursor position", granted, window_cursor_position,
      about_window_args, "VelmoriaPoint", "where the pointer is, in the screen's physical pixels",
      geometry_errors},
-    {"window:monitors", "List the monitors", granted, window_monitors, {}, about_window_args,
+    {"window:monitors", "List the monitors", granted, window_monitors, about_window_args,
      "VelmoriaMonitor[]", "every monitor", no_window_errors},
-    {"window:current_monitor", "Read the current monitor", granted, window_current_monitor, {},
+    {"window:current_monitor", "Read the current monitor", granted, window_current_monitor,
      about_window_args, "VelmoriaMonitor | null", "the monitor that holds the window",
      no_window_errors},
-    {"window:primary_monitor", "Read the primary monitor", granted, window_primary_monitor, {},
+    {"window:primary_monitor", "Read the primary monitor", granted, window_primary_monitor,
      about_window_args, "VelmoriaMonitor | null", "the primary monitor", no_window_errors},
     {"window:monitor_at_point", "Read the monitor at a point", granted, window_monitor_at_point,
-     {}, point_args, "VelmoriaMonitor | null",
-     "the monitor that holds the point; null when none does", no_window_errors},
-    {"window:is_closable", "Ask whether the window is closable", granted, window_is_closable, {},
+     point_args, "VelmoriaMonitor | null", "the monitor that holds the point; null when none does",
+     no_window_errors},
+    {"window:is_closable", "Ask whether the window is closable", granted, window_is_closable,
      about_window_args, "boolean", "whether the window has a working close button",
      no_window_errors},
     {"window:is_decorated", "Ask whether the window is decorated", granted, window_is_decorated,
-     {}, about_window_args, "boolean", "whether the window has a frame and title bar",
+     about_window_args, "boolean", "whether the window has a frame and title bar",
      no_window_errors},
-    {"window:is_focused", "Ask whether the window is focused", granted, window_is_focused, {},
+    {"window:is_focused", "Ask whether the window is focused", granted, window_is_focused,
      about_window_args, "boolean", "whether the window has the keyboard focus", no_window_errors},
-    {"window:is_fullscreen", "Ask whether the window is full screen", granted,
-     window_is_fullscreen, {}, about_window_args, "boolean", "whether the window is full screen",
-     no_window_errors},
+    {"window:is_fullscreen", "Ask whether the window is full screen", granted, window_is_fullscreen,
+     about_window_args, "boolean", "whether the window is full screen", no_window_errors},
     {"window:is_maximizable", "Ask whether the window is maximizable", granted,
-     window_is_maximizable, {}, about_window_args, "boolean",
+     window_is_maximizable, about_window_args, "boolean",
      "whether the player may maximize the window", no_window_errors},
     {"window:is_maximized", "Ask whether the window is maximized", granted, window_is_maximized,
-     {}, about_window_args, "boolean", "whether the window is maximized (a hidden one is not)",
+     about_window_args, "boolean", "whether the window is maximized (a hidden one is not)",
      no_window_errors},
     {"window:is_minimizable", "Ask whether the window is minimizable", granted,
-     window_is_minimizable, {}, about_window_args, "boolean",
+     window_is_minimizable, about_window_args, "boolean",
      "whether the player may minimize the window", no_window_errors},
     {"window:is_minimized", "Ask whether the window is minimized", granted, window_is_minimized,
-     {}, about_window_args, "boolean", "whether the window is minimized", no_window_errors},
+     about_window_args, "boolean", "whether the window is minimized", no_window_errors},
     {"window:is_resizable", "Ask whether the window is resizable", granted, window_is_resizable,
-     {}, about_window_args, "boolean", "whether the player may resize the window",
-     no_window_errors},
-    {"window:is_visible", "Ask whether the window is visible", granted, window_is_visible, {},
+     about_window_args, "boolean", "whether the player may resize the window", no_window_errors},
+    {"window:is_visible", "Ask whether the window is visible", granted, window_is_visible,
      about_window_args, "boolean", "whether the window is shown", no_window_errors},
     {"window:toggle_maximize", "Toggle maximized, as a title-bar double click does", granted,
-     window_toggle_maximize, {}, about_window_args, "null",
+     window_toggle_maximize, about_window_args, "null",
      "once the window is back from maximized, or maximized where it may be (as a double click "
      "on the title bar does)",
      maximize_errors},

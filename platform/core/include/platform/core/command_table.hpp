@@ -1,9 +1,11 @@
 #pragma once
 
-// Every page command of every service, declared once: its key, what it does, whether pages of
-// this program may call it, and the handler that reads its arguments and answers it over the
-// backend's primitives. The permission table, the services' catalogue and the dispatch are all
-// built from it, so a command cannot be granted without a handler.
+// Every page command of every service, declared once in one row: its key, what it does, whether
+// pages of this program may call it, the handler that answers it over the backend's primitives,
+// the arguments the handler reads (through the row's own specs), its answer and its errors. The
+// permission table, the services' catalogue, the dispatch, the text limits and the page-API
+// reference are all built from the rows, so a command cannot be granted without a handler nor
+// documented otherwise than it reads.
 
 #include <cstddef>
 #include <optional>
@@ -31,13 +33,6 @@ struct ServiceSpec {
 inline constexpr bool granted = true;
 inline constexpr bool refused = false;
 
-// The most bytes a text argument may hold (see ArgSpec::max_bytes), for the commands whose
-// arguments are not declared in their rows yet.
-struct TextLimit {
-    std::string_view argument;
-    std::size_t max_bytes;
-};
-
 struct CommandSpec {
     std::string_view key;  // "service:command"
     std::string_view description;
@@ -45,7 +40,6 @@ struct CommandSpec {
     bool granted;
     // Reads the arguments and answers the call; none for a refused command, which never runs.
     CommandHandler handler;
-    std::span<const TextLimit> text_limits{};
     // Every argument the handler reads, in the order the reference lists them.
     std::span<const ArgSpec* const> arguments{};
     std::string_view answer_type{};  // TypeScript
@@ -54,9 +48,6 @@ struct CommandSpec {
     // arguments' sizes.
     std::span<const std::string_view> errors{};
 };
-
-// The limit of a command's argument; nullopt when it has none.
-std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument);
 
 // The fourteen services, and their commands grouped by service.
 std::span<const ServiceSpec> service_table();

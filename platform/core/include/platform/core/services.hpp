@@ -42,11 +42,11 @@ namespace platform::core {
 
 using Call = std::shared_ptr<RoutedCommand>;
 
-// An argument a command reads, declared once in its row (command_table.hpp): the handler reads it through this
-// spec (Args), and the page-API reference and the TypeScript declarations are written from it.
-// `max_bytes` is the most bytes (UTF-8) it may hold: the argument itself when it is a text, or
-// every text inside it (a list, an object); checked before the handler runs, so that no text a
-// page sends reaches a box, a title, a menu or a notification server unbounded.
+// An argument a command reads, declared once in its row (command_table.hpp): the handler reads it
+// through this spec (Args), and the page-API reference and the TypeScript declarations are written
+// from it. `max_bytes` is the most bytes (UTF-8) it may hold: the argument itself when it is a
+// text, or every text inside it (a list, an object); checked before the handler runs, so that no
+// text a page sends reaches a box, a title, a menu or a notification server unbounded.
 struct ArgSpec {
     std::string_view name;
     std::string_view type;  // TypeScript
@@ -98,23 +98,15 @@ class Args {
     // Rejects the call as invalid for `arg`; always nullopt.
     std::nullopt_t invalid(const ArgSpec& arg, std::string_view reason) const;
 
-    // The same by name, for the commands whose rows do not declare their arguments yet.
-    std::optional<std::string> text(std::string_view key) const;
-    std::optional<std::string> text_or(std::string_view key, std::string fallback) const;
-    std::optional<bool> flag(std::string_view key) const;
-    std::optional<bool> flag_or(std::string_view key, bool fallback) const;
-    std::optional<std::int64_t> integer(std::string_view key) const;
-    std::optional<double> number(std::string_view key) const;
-    nlohmann::json value(std::string_view key) const;
-    std::optional<std::vector<std::string>> texts(std::string_view key) const;
-    bool present(std::string_view key) const;
-    bool given(std::string_view key) const { return find(key) != nullptr; }
-    std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
-    const nlohmann::json* find(std::string_view key) const;
-
   private:
     // Whether the call's row declares the argument; rejects the call when it does not.
     bool declared(const ArgSpec& arg) const;
+    // The argument under its name, once declared.
+    const nlohmann::json* find(std::string_view key) const;
+    bool present(std::string_view key) const;
+    std::optional<std::string> text(std::string_view key) const;
+    std::optional<bool> flag(std::string_view key) const;
+    std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
 
     const Call& call_;
 };
