@@ -86,10 +86,6 @@ constexpr CommandSpec refused_commands[] = {
     {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
 };
 
-constexpr std::string_view service_of(std::string_view key) {
-    return key.substr(0, key.find(':'));
-}
-
 static_assert(std::ranges::none_of(refused_commands, &CommandSpec::granted),
               "the commands written here are refused");
 static_assert(std::ranges::all_of(refused_commands,

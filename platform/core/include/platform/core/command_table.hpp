@@ -53,6 +53,11 @@ struct CommandSpec {
 std::span<const ServiceSpec> service_table();
 std::span<const CommandSpec> command_table();
 
+// The part of a key before the colon.
+constexpr std::string_view service_of(std::string_view key) {
+    return key.substr(0, key.find(':'));
+}
+
 // nullptr when no service or command has that name.
 const ServiceSpec* find_service(std::string_view name);
 const CommandSpec* find_command(std::string_view key);
