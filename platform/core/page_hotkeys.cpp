@@ -278,13 +278,18 @@ constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
 
 constexpr std::string_view is_registered_errors[] = {
     "invalid args `shortcut` ...: why the text names no shortcut"};
-constexpr std::string_view register_errors[] = {
-    "the shortcut TEXT is already registered", "the shortcut TEXT is held by another program",
-    // The shortcuts a page may not take.
+// The shortcuts a page may not take.
+constexpr std::string_view typed_shortcut =
     "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
-    "F1 to F24",
+    "F1 to F24";
+constexpr std::string_view reserved_shortcut =
     "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
-    "pages cannot take",
+    "pages cannot take";
+constexpr std::string_view register_errors[] = {
+    "the shortcut TEXT is already registered",
+    "the shortcut TEXT is held by another program",
+    typed_shortcut,
+    reserved_shortcut,
     "a page holds at most 16 shortcuts; unregister some first",
     "system-wide shortcuts need an X11 display"};
 constexpr std::string_view unregister_errors[] = {"the shortcut TEXT is held by another document"};

@@ -16,110 +16,99 @@ std::string_view type_name(const nlohmann::json& value) {
 
 }  // namespace
 
-// --- by name, once the row declares the argument -------------------------------------------
-
-const nlohmann::json* Args::find(std::string_view key) const {
-    const nlohmann::json* args = call_->args();
-    if (args == nullptr || !args->is_object()) {
-        return nullptr;
-    }
-    const auto found = args->find(key);
-    return found == args->end() ? nullptr : &*found;
-}
-
-bool Args::present(std::string_view key) const {
-    const auto* value = find(key);
-    return value != nullptr && !value->is_null();
-}
-
-std::nullopt_t Args::invalid(std::string_view key, std::string_view reason) const {
-    call_->reject("invalid args `" + std::string(key) + "` for command `" +
-                  std::string(call_->name()) + "`: " + std::string(reason));
-    return std::nullopt;
-}
-
-std::optional<std::string> Args::text(std::string_view key) const {
-    if (call_->args() == nullptr) {
-        return invalid(key, "expected an argument object, not raw bytes");
-    }
-    const auto* value = find(key);
-    if (value == nullptr) {
-        return invalid(key, "missing required key " + std::string(key));
-    }
-    if (!value->is_string()) {
-        return invalid(key, "expected a string, got " + std::string(type_name(*value)));
-    }
-    return value->get<std::string>();
-}
-
-std::optional<bool> Args::flag(std::string_view key) const {
-    const auto* value = find(key);
-    if (value == nullptr) {
-        return invalid(key, "missing required key " + std::string(key));
-    }
-    if (!value->is_boolean()) {
-        return invalid(key, "expected a boolean, got " + std::string(type_name(*value)));
-    }
-    return value->get<bool>();
-}
-
-// --- through the row's specs -------------------------------------------------------------------
-
 bool Args::declared(const ArgSpec& arg) const {
     const CommandSpec* command = find_command(call_->name());
     if (command != nullptr &&
         std::ranges::find(command->arguments, &arg) != command->arguments.end()) {
         return true;
     }
-    invalid(arg.name, "the command does not declare this argument");
+    invalid(arg, "the command does not declare this argument");
     return false;
 }
 
+const nlohmann::json* Args::value_of(std::string_view name) const {
+    const nlohmann::json* args = call_->args();
+    if (args == nullptr || !args->is_object()) {
+        return nullptr;
+    }
+    const auto found = args->find(name);
+    return found == args->end() ? nullptr : &*found;
+}
+
+const nlohmann::json* Args::required(const ArgSpec& arg, std::string_view if_raw) const {
+    if (!declared(arg)) {
+        return nullptr;
+    }
+    if (call_->args() == nullptr && !if_raw.empty()) {
+        invalid(arg, if_raw);
+        return nullptr;
+    }
+    const nlohmann::json* value = value_of(arg.name);
+    if (value == nullptr) {
+        invalid(arg, "missing required key " + std::string(arg.name));
+    }
+    return value;
+}
+
 const nlohmann::json* Args::find(const ArgSpec& arg) const {
-    return declared(arg) ? find(arg.name) : nullptr;
+    return declared(arg) ? value_of(arg.name) : nullptr;
 }
 
 bool Args::present(const ArgSpec& arg) const {
-    return declared(arg) && present(arg.name);
+    const nlohmann::json* value = find(arg);
+    return value != nullptr && !value->is_null();
 }
 
 std::nullopt_t Args::invalid(const ArgSpec& arg, std::string_view reason) const {
-    return invalid(arg.name, reason);
+    call_->reject("invalid args `" + std::string(arg.name) + "` for command `" +
+                  std::string(call_->name()) + "`: " + std::string(reason));
+    return std::nullopt;
 }
 
 std::optional<std::string> Args::text(const ArgSpec& arg) const {
-    return declared(arg) ? text(arg.name) : std::nullopt;
+    const nlohmann::json* value = required(arg, "expected an argument object, not raw bytes");
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        return invalid(arg, "expected a string, got " + std::string(type_name(*value)));
+    }
+    return value->get<std::string>();
 }
 
 std::optional<std::string> Args::text_or(const ArgSpec& arg, std::string fallback) const {
     if (!declared(arg)) {
         return std::nullopt;
     }
-    return present(arg.name) ? text(arg.name) : std::optional<std::string>(std::move(fallback));
+    return present(arg) ? text(arg) : std::optional<std::string>(std::move(fallback));
 }
 
 std::optional<bool> Args::flag(const ArgSpec& arg) const {
-    return declared(arg) ? flag(arg.name) : std::nullopt;
+    const nlohmann::json* value = required(arg);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        return invalid(arg, "expected a boolean, got " + std::string(type_name(*value)));
+    }
+    return value->get<bool>();
 }
 
 std::optional<bool> Args::flag_or(const ArgSpec& arg, bool fallback) const {
     if (!declared(arg)) {
         return std::nullopt;
     }
-    if (!present(arg.name)) {
-        return call_->args() == nullptr ? invalid(arg.name, "expected an argument object")
+    if (!present(arg)) {
+        return call_->args() == nullptr ? invalid(arg, "expected an argument object")
                                         : std::optional<bool>(fallback);
     }
-    return flag(arg.name);
+    return flag(arg);
 }
 
 std::optional<std::int64_t> Args::integer(const ArgSpec& arg) const {
-    if (!declared(arg)) {
-        return std::nullopt;
-    }
-    const auto* value = find(arg.name);
+    const nlohmann::json* value = required(arg);
     if (value == nullptr) {
-        return invalid(arg, "missing required key " + std::string(arg.name));
+        return std::nullopt;
     }
     if (!value->is_number_integer()) {
         return invalid(arg, "expected an integer, got " + std::string(type_name(*value)));
@@ -131,12 +120,9 @@ std::optional<std::int64_t> Args::integer(const ArgSpec& arg) const {
 }
 
 std::optional<double> Args::number(const ArgSpec& arg) const {
-    if (!declared(arg)) {
-        return std::nullopt;
-    }
-    const auto* value = find(arg.name);
+    const nlohmann::json* value = required(arg);
     if (value == nullptr) {
-        return invalid(arg, "missing required key " + std::string(arg.name));
+        return std::nullopt;
     }
     if (!value->is_number()) {
         return invalid(arg, "expected a number, got " + std::string(type_name(*value)));
@@ -145,17 +131,14 @@ std::optional<double> Args::number(const ArgSpec& arg) const {
 }
 
 nlohmann::json Args::value(const ArgSpec& arg) const {
-    const auto* value = find(arg);
+    const nlohmann::json* value = find(arg);
     return value == nullptr ? nlohmann::json(nullptr) : *value;
 }
 
 std::optional<std::vector<std::string>> Args::texts(const ArgSpec& arg) const {
-    if (!declared(arg)) {
-        return std::nullopt;
-    }
-    const auto* value = find(arg.name);
+    const nlohmann::json* value = required(arg);
     if (value == nullptr) {
-        return invalid(arg, "missing required key " + std::string(arg.name));
+        return std::nullopt;
     }
     if (!value->is_array()) {
         return invalid(arg, "expected an array of strings, got " + std::string(type_name(*value)));

@@ -226,10 +226,12 @@ constexpr std::string_view from_encoded_errors[] = {
     too_large,
     too_many,
     too_heavy};
-constexpr std::string_view from_file_errors[] = {
-    // Every other path, whether or not anything is there.
+// Every other path, whether or not anything is there.
+constexpr std::string_view not_readable =
     "invalid args `path` for command `image:from_file`: a page may read only a file the player "
-    "chose in a file dialog, or one in the application's data folder",
+    "chose in a file dialog, or one in the application's data folder";
+constexpr std::string_view from_file_errors[] = {
+    not_readable,
     // Only about a path the page may read.
     R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)",
     "the file is larger than 16777216 bytes", cannot_decode, too_many, too_heavy};

@@ -832,10 +832,12 @@ constexpr std::string_view not_enableable = "menu entry RID cannot be enabled or
 constexpr std::string_view not_check = "menu entry RID is not a check entry";
 constexpr std::string_view installing = R"(only a menu of kind "menu" can be a menu bar)";
 
+constexpr std::string_view kind_refusal =
+    R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
+    R"(disabled / has no mark / takes no accelerator / has no icon / holds no entries)";
 constexpr std::string_view create_errors[] = {
     R"(invalid args `kind` ...: expected one of "menu", "submenu", "entry", "check", "separator", "icon")",
-    R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
-    R"(disabled / has no mark / takes no accelerator / has no icon / holds no entries)",
+    kind_refusal,
     "invalid args `accelerator` ...: why the text names no key",
     "invalid args `icon` ...: no image with id N",
     adding,

@@ -101,12 +101,11 @@ class Args {
   private:
     // Whether the call's row declares the argument; rejects the call when it does not.
     bool declared(const ArgSpec& arg) const;
-    // The argument under its name, once declared.
-    const nlohmann::json* find(std::string_view key) const;
-    bool present(std::string_view key) const;
-    std::optional<std::string> text(std::string_view key) const;
-    std::optional<bool> flag(std::string_view key) const;
-    std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
+    // The argument as sent, by name; nullptr when absent.
+    const nlohmann::json* value_of(std::string_view name) const;
+    // The declared argument the call must carry; nullptr once the call is rejected (with
+    // `if_raw` when given and the call carries raw bytes).
+    const nlohmann::json* required(const ArgSpec& arg, std::string_view if_raw = {}) const;
 
     const Call& call_;
 };
