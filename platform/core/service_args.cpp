@@ -153,6 +153,14 @@ std::optional<std::vector<std::string>> Args::texts(const ArgSpec& arg) const {
     return out;
 }
 
+std::string filled(std::string_view text, std::string_view placeholder, std::string_view value) {
+    std::string out(text);
+    if (const auto at = out.find(placeholder); at != std::string::npos) {
+        out.replace(at, placeholder.size(), value);
+    }
+    return out;
+}
+
 std::optional<std::string> read_document(const Call& call, Deliveries& deliveries,
                                          const ArgSpec& frame_spec) {
     const Args args(call);

@@ -10,6 +10,7 @@ namespace platform::core {
 namespace {
 
 constexpr std::size_t max_listeners = 4096;
+constexpr std::string_view too_many_listeners = "too many event listeners";
 
 // Event names: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name) {
@@ -89,7 +90,7 @@ void event_listen(ServiceState& state, const Call& call) {
         });
     }
     if (listeners.size() >= max_listeners) {
-        call->reject("too many event listeners");
+        call->reject(std::string(too_many_listeners));
         return;
     }
     listeners.push_back(
@@ -121,7 +122,7 @@ constexpr const ArgSpec* emit_args[] = {&event_arg, &payload_arg};
 constexpr const ArgSpec* emit_to_args[] = {&event_arg, &target_arg, &payload_arg};
 constexpr const ArgSpec* listen_args[] = {&event_arg, &handler_arg, &frame_arg};
 constexpr const ArgSpec* unlisten_args[] = {&event_arg, &listener_arg};
-constexpr std::string_view listen_errors[] = {"too many event listeners"};
+constexpr std::string_view listen_errors[] = {too_many_listeners};
 
 constexpr CommandSpec rows[] = {
     {"event:emit", "Send an event to every listener", granted, event_emit, emit_args, "null",

@@ -117,6 +117,8 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
+constexpr std::string_view no_image = "no image with id RID";
+
 // The calling page's image named by "rid"; rejects the call when it holds none.
 const Image* read_image(ServiceState& state, const Call& call) {
     const auto rid = Args(call).integer(rid_arg);
@@ -125,7 +127,7 @@ const Image* read_image(ServiceState& state, const Call& call) {
     }
     const Image* image = state.resources.find<Image>(*rid, call->caller());
     if (image == nullptr) {
-        call->reject("no image with id " + std::to_string(*rid));
+        call->reject(filled(no_image, "RID", std::to_string(*rid)));
     }
     return image;
 }
@@ -242,7 +244,7 @@ constexpr std::string_view from_pixels_errors[] = {
     "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
     too_many,
     too_heavy};
-constexpr std::string_view image_errors[] = {"no image with id RID"};
+constexpr std::string_view image_errors[] = {no_image};
 
 constexpr std::string_view new_image = "the new image's handle, held by the calling document";
 

@@ -78,6 +78,20 @@ constexpr ArgSpec accelerator_arg{"accelerator", "string | null", required,
 constexpr ArgSpec icon_arg{"icon", "number | null", required,
                            "an image this page holds, copied; null clears it", "null"};
 
+// What the commands answer when what a page names is not there or not of the kind.
+constexpr std::string_view unknown = "no menu or menu entry with id RID";
+constexpr std::string_view no_entries = "menu entry RID holds no entries";
+constexpr std::string_view no_text = "menu entry RID has no text";
+constexpr std::string_view not_enableable = "menu entry RID cannot be enabled or disabled";
+constexpr std::string_view not_check = "menu entry RID is not a check entry";
+constexpr std::string_view installing = R"(only a menu of kind "menu" can be a menu bar)";
+constexpr std::string_view no_accelerator = "menu entry RID takes no accelerator";
+constexpr std::string_view not_icon = "menu entry RID is not an icon entry";
+constexpr std::string_view not_in_menu = "menu entry N is not in menu M";
+constexpr std::string_view empty_menu = "the menu has no entries";
+constexpr std::string_view help_menu_only = "the help menu exists on macOS only";
+constexpr std::string_view window_list_menu_only = "the window-list menu exists on macOS only";
+
 // --- reading menus and entries -------------------------------------------------------------
 
 MenuNode* held_node(ServiceState& state, const Call& call, std::int64_t rid) {
@@ -92,7 +106,7 @@ MenuNode* read_node(ServiceState& state, const Call& call, const ArgSpec& key) {
     }
     MenuNode* node = held_node(state, call, *rid);
     if (node == nullptr) {
-        call->reject("no menu or menu entry with id " + std::to_string(*rid));
+        call->reject(filled(unknown, "RID", std::to_string(*rid)));
     }
     return node;
 }
@@ -101,7 +115,7 @@ MenuNode* read_node(ServiceState& state, const Call& call, const ArgSpec& key) {
 MenuNode* read_container(ServiceState& state, const Call& call) {
     MenuNode* node = read_node(state, call, menu_arg);
     if (node != nullptr && !node->holds_entries()) {
-        call->reject("menu entry " + std::to_string(node->rid) + " holds no entries");
+        call->reject(filled(no_entries, "RID", std::to_string(node->rid)));
         return nullptr;
     }
     return node;
@@ -283,22 +297,22 @@ MenuNode* read_entry_with(ServiceState& state, const Call& call, bool (*has)(Men
                           std::string_view refusal) {
     MenuNode* node = read_node(state, call, entry_arg);
     if (node != nullptr && !has(node->kind())) {
-        call->reject("menu entry " + std::to_string(node->rid) + " " + std::string(refusal));
+        call->reject(filled(refusal, "RID", std::to_string(node->rid)));
         return nullptr;
     }
     return node;
 }
 
 MenuNode* read_text_entry(ServiceState& state, const Call& call) {
-    return read_entry_with(state, call, &MenuNode::has_text, "has no text");
+    return read_entry_with(state, call, &MenuNode::has_text, no_text);
 }
 
 MenuNode* read_enableable(ServiceState& state, const Call& call) {
-    return read_entry_with(state, call, &MenuNode::has_text, "cannot be enabled or disabled");
+    return read_entry_with(state, call, &MenuNode::has_text, not_enableable);
 }
 
 MenuNode* read_check_entry(ServiceState& state, const Call& call) {
-    return read_entry_with(state, call, &MenuNode::has_mark, "is not a check entry");
+    return read_entry_with(state, call, &MenuNode::has_mark, not_check);
 }
 
 // --- showing menus -------------------------------------------------------------------------
@@ -386,7 +400,7 @@ std::optional<MenuNode*> read_bar(ServiceState& state, const Call& call,
         return std::nullopt;
     }
     if (menu->kind() != MenuKind::menu) {
-        call->reject("only a menu of kind \"menu\" can be a menu bar");
+        call->reject(std::string(installing));
         return std::nullopt;
     }
     return menu;
@@ -414,9 +428,9 @@ void show_installed(ServiceState& state, const Call& call, const std::vector<std
     call->resolve(nullptr);
 }
 
-void macos_only(ServiceState& state, const Call& call, std::string_view which) {
+void macos_only(ServiceState& state, const Call& call, std::string_view refusal) {
     if (read_bar(state, call, macos_menu_arg)) {
-        call->reject("the " + std::string(which) + " menu exists on macOS only");
+        call->reject(std::string(refusal));
     }
 }
 
@@ -584,8 +598,8 @@ void menu_remove(ServiceState& state, const Call& call) {
         return;
     }
     if (entry->parent() != menu) {
-        call->reject("menu entry " + std::to_string(entry->rid) + " is not in menu " +
-                     std::to_string(menu->rid));
+        call->reject(filled(filled(not_in_menu, "N", std::to_string(entry->rid)), "M",
+                            std::to_string(menu->rid)));
         return;
     }
     menu->remove(*entry);
@@ -598,7 +612,7 @@ void menu_remove_at(ServiceState& state, const Call& call) {
         return;
     }
     if (menu->entries().empty()) {
-        call->reject("the menu has no entries");
+        call->reject(std::string(empty_menu));
         return;
     }
     const auto position = read_position(Args(call), menu->entries().size() - 1);
@@ -676,8 +690,7 @@ void menu_set_checked(ServiceState& state, const Call& call) {
 }
 
 void menu_set_accelerator(ServiceState& state, const Call& call) {
-    MenuNode* entry =
-        read_entry_with(state, call, &MenuNode::takes_accelerator, "takes no accelerator");
+    MenuNode* entry = read_entry_with(state, call, &MenuNode::takes_accelerator, no_accelerator);
     if (entry == nullptr) {
         return;
     }
@@ -693,7 +706,7 @@ void menu_set_accelerator(ServiceState& state, const Call& call) {
 }
 
 void menu_set_icon(ServiceState& state, const Call& call) {
-    MenuNode* entry = read_entry_with(state, call, &MenuNode::has_icon, "is not an icon entry");
+    MenuNode* entry = read_entry_with(state, call, &MenuNode::has_icon, not_icon);
     if (entry == nullptr) {
         return;
     }
@@ -712,6 +725,13 @@ void menu_set_icon(ServiceState& state, const Call& call) {
 // and the pointer is over it, a moment after that input.
 constexpr std::chrono::milliseconds popup_after_input{1000};
 
+constexpr std::string_view off_screen = "the window is not on screen";
+constexpr std::string_view unfocused = "a menu pops up only while the window has the focus";
+constexpr std::string_view pointer_away =
+    "a menu pops up only while the pointer is over the window";
+constexpr std::string_view no_input =
+    "a menu pops up only right after a click or the menu key in the page";
+
 bool holds(const Rect& area, Point point) {
     return point.x >= area.x && point.y >= area.y && point.x < area.x + area.width &&
            point.y < area.y + area.height;
@@ -720,19 +740,19 @@ bool holds(const Rect& area, Point point) {
 std::optional<std::string> popup_refusal(ServiceHost& host, Window* window) {
     const WindowFlags flags = window != nullptr ? host.flags(*window) : WindowFlags{};
     if (!flags.visible || flags.minimized) {
-        return "the window is not on screen";
+        return std::string(off_screen);
     }
     if (!flags.focused) {
-        return "a menu pops up only while the window has the focus";
+        return std::string(unfocused);
     }
     const auto pointer = host.cursor_position(*window);
     const auto geometry = host.geometry(*window);
     if (!pointer || !geometry || !holds(geometry->inner, *pointer)) {
-        return "a menu pops up only while the pointer is over the window";
+        return std::string(pointer_away);
     }
     const auto since_input = host.since_page_input(*window);
     if (!since_input || *since_input > popup_after_input) {
-        return "a menu pops up only right after a click or the menu key in the page";
+        return std::string(no_input);
     }
     return std::nullopt;
 }
@@ -743,7 +763,7 @@ void menu_popup(ServiceState& state, const Call& call) {
         return;
     }
     if (menu->entries().empty()) {
-        call->reject("the menu has no entries");
+        call->reject(std::string(empty_menu));
         return;
     }
     Window* window = state.host.window(call->caller().window);
@@ -792,11 +812,11 @@ void menu_install_app_menu(ServiceState& state, const Call& call) {
 }
 
 void menu_install_help_menu(ServiceState& state, const Call& call) {
-    macos_only(state, call, "help");
+    macos_only(state, call, help_menu_only);
 }
 
 void menu_install_window_list_menu(ServiceState& state, const Call& call) {
-    macos_only(state, call, "window-list");
+    macos_only(state, call, window_list_menu_only);
 }
 
 constexpr const ArgSpec* create_args[] = {
@@ -819,18 +839,12 @@ constexpr const ArgSpec* set_icon_args[] = {&entry_arg, &icon_arg};
 constexpr const ArgSpec* install_args[] = {&installed_arg};
 constexpr const ArgSpec* macos_menu_args[] = {&macos_menu_arg};
 
-constexpr std::string_view unknown = "no menu or menu entry with id RID";
-constexpr std::string_view no_entries = "menu entry RID holds no entries";
 constexpr std::string_view adding =
     "menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; "
     "make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at "
     "most 16 deep (nothing is added when any entry fails)";
 constexpr std::string_view too_many =
     "this page holds 1000 resources already; release some with resource:release first";
-constexpr std::string_view no_text = "menu entry RID has no text";
-constexpr std::string_view not_enableable = "menu entry RID cannot be enabled or disabled";
-constexpr std::string_view not_check = "menu entry RID is not a check entry";
-constexpr std::string_view installing = R"(only a menu of kind "menu" can be a menu bar)";
 
 constexpr std::string_view kind_refusal =
     R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
@@ -847,30 +861,21 @@ constexpr std::string_view container_errors[] = {unknown, no_entries};
 constexpr std::string_view add_errors[] = {unknown, no_entries, adding};
 constexpr std::string_view insert_errors[] = {unknown, no_entries, adding,
                                               "invalid args `position` ...: expected 0 to COUNT"};
-constexpr std::string_view remove_errors[] = {unknown, no_entries, "menu entry N is not in menu M"};
+constexpr std::string_view remove_errors[] = {unknown, no_entries, not_in_menu};
 constexpr std::string_view remove_at_errors[] = {
-    unknown, no_entries, "invalid args `position` ...: expected 0 to COUNT - 1",
-    "the menu has no entries"};
+    unknown, no_entries, "invalid args `position` ...: expected 0 to COUNT - 1", empty_menu};
 constexpr std::string_view label_errors[] = {unknown, no_text};
 constexpr std::string_view enabled_errors[] = {unknown, not_enableable};
 constexpr std::string_view checked_errors[] = {unknown, not_check};
 constexpr std::string_view accelerator_errors[] = {
-    unknown, "menu entry RID takes no accelerator",
-    "invalid args `accelerator` ...: why the text names no key"};
-constexpr std::string_view icon_errors[] = {unknown, "menu entry RID is not an icon entry",
+    unknown, no_accelerator, "invalid args `accelerator` ...: why the text names no key"};
+constexpr std::string_view icon_errors[] = {unknown, not_icon,
                                             "invalid args `icon` ...: no image with id N"};
-constexpr std::string_view popup_errors[] = {
-    unknown,
-    no_entries,
-    "the menu has no entries",
-    "the window is not on screen",
-    "a menu pops up only while the window has the focus",
-    "a menu pops up only while the pointer is over the window",
-    "a menu pops up only right after a click or the menu key in the page"};
+constexpr std::string_view popup_errors[] = {unknown,   no_entries,   empty_menu, off_screen,
+                                             unfocused, pointer_away, no_input};
 constexpr std::string_view install_errors[] = {unknown, installing};
-constexpr std::string_view help_menu_errors[] = {"the help menu exists on macOS only", unknown};
-constexpr std::string_view window_list_menu_errors[] = {"the window-list menu exists on macOS only",
-                                                        unknown};
+constexpr std::string_view help_menu_errors[] = {help_menu_only, unknown};
+constexpr std::string_view window_list_menu_errors[] = {window_list_menu_only, unknown};
 
 constexpr std::string_view macos_only_answer = "nothing: this menu exists on macOS only";
 

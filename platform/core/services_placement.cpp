@@ -26,6 +26,8 @@ constexpr ArgSpec position_arg{"position",       "VelmoriaPosition",
                                required,         "where on its monitor the window goes",
                                R"("top_right")", label_bytes};
 
+constexpr std::string_view window_gone = "the calling window has gone";
+
 void placement_move_to(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto name = args.text(position_arg);
@@ -40,7 +42,7 @@ void placement_move_to(ServiceState& state, const Call& call) {
     }
     Window* window = state.host.window(call->caller().window);
     if (window == nullptr) {
-        call->reject("the calling window has gone");
+        call->reject(std::string(window_gone));
         return;
     }
     answer(call, state.host.move_to(*window, found->second));
@@ -48,7 +50,7 @@ void placement_move_to(ServiceState& state, const Call& call) {
 
 constexpr const ArgSpec* move_args[] = {&position_arg};
 constexpr std::string_view move_errors[] = {
-    "invalid args `position` ...: no position called \"NAME\"", "the calling window has gone",
+    "invalid args `position` ...: no position called \"NAME\"", window_gone,
     "no monitor holds the window"};
 
 constexpr CommandSpec rows[] = {

@@ -8,6 +8,8 @@ namespace {
 constexpr ArgSpec rid_arg{"rid", "number", required,
                           "a handle this page holds (an image, a menu, a tray icon)", "1"};
 
+constexpr std::string_view no_resource = "no resource with id RID";
+
 void resource_release(ServiceState& state, const Call& call) {
     const auto rid = Args(call).integer(rid_arg);
     if (!rid) {
@@ -15,7 +17,7 @@ void resource_release(ServiceState& state, const Call& call) {
     }
     // A handle another page holds is answered as one that does not exist.
     if (!state.resources.release(*rid, call->caller())) {
-        call->reject("no resource with id " + std::to_string(*rid));
+        call->reject(filled(no_resource, "RID", std::to_string(*rid)));
         return;
     }
     refresh_menu_bars(state);  // a released menu or entry leaves the menu bar it was in
@@ -23,7 +25,7 @@ void resource_release(ServiceState& state, const Call& call) {
 }
 
 constexpr const ArgSpec* release_args[] = {&rid_arg};
-constexpr std::string_view release_errors[] = {"no resource with id RID"};
+constexpr std::string_view release_errors[] = {no_resource};
 
 constexpr CommandSpec rows[] = {
     {"resource:release", "Release a resource handle", granted, resource_release, release_args,

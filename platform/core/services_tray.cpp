@@ -80,6 +80,12 @@ constexpr ArgSpec visible_arg{"visible", "boolean", required,
                               "its settings",
                               "false"};
 
+// What the commands answer when what a page names is not there.
+constexpr std::string_view unknown = "no tray icon with id RID";
+constexpr std::string_view no_image = "no image with id N";
+constexpr std::string_view no_menu = "no menu with id N";
+constexpr std::string_view id_taken = "a tray icon with id ID already exists";
+
 // The calling page's tray icon named by "rid"; rejects the call when it holds none.
 PageTrayIcon* read_icon(ServiceState& state, const Call& call) {
     const auto rid = Args(call).integer(rid_arg);
@@ -88,7 +94,7 @@ PageTrayIcon* read_icon(ServiceState& state, const Call& call) {
     }
     auto* icon = state.resources.find<PageTrayIcon>(*rid, call->caller());
     if (icon == nullptr) {
-        call->reject("no tray icon with id " + std::to_string(*rid));
+        call->reject(filled(unknown, "RID", std::to_string(*rid)));
     }
     return icon;
 }
@@ -151,7 +157,7 @@ std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, cons
     }
     const auto* image = state.resources.find<Image>(*rid, call->caller());
     if (image == nullptr) {
-        call->reject("no image with id " + std::to_string(*rid));
+        call->reject(filled(no_image, "N", std::to_string(*rid)));
         return std::nullopt;
     }
     if (image->pixels.width > max_tray_icon_side || image->pixels.height > max_tray_icon_side) {
@@ -176,7 +182,7 @@ std::optional<std::optional<std::int64_t>> read_menu(ServiceState& state, const 
     }
     const auto* menu = state.resources.find<MenuNode>(*rid, call->caller());
     if (menu == nullptr) {
-        call->reject("no menu with id " + std::to_string(*rid));
+        call->reject(filled(no_menu, "N", std::to_string(*rid)));
         return std::nullopt;
     }
     if (!menu->holds_entries()) {
@@ -263,7 +269,7 @@ std::optional<std::string> read_new_id(ServiceState& state, const Call& call) {
         return args.invalid(new_id_arg, "1 to 128 letters, digits, -, _, . and :");
     }
     if (id && held(*id)) {
-        call->reject("a tray icon with id " + *id + " already exists");
+        call->reject(filled(id_taken, "ID", *id));
         return std::nullopt;
     }
     return id;
@@ -465,16 +471,13 @@ constexpr const ArgSpec* set_title_args[] = {&rid_arg, &title_arg};
 constexpr const ArgSpec* set_tooltip_args[] = {&rid_arg, &tooltip_arg};
 constexpr const ArgSpec* set_visible_args[] = {&rid_arg, &visible_arg};
 
-constexpr std::string_view unknown = "no tray icon with id RID";
-constexpr std::string_view no_image = "no image with id N";
-constexpr std::string_view no_menu = "no menu with id N";
 constexpr std::string_view too_large =
     "invalid args `icon` ...: a tray icon's image may be at most 256 x 256 pixels";
 constexpr std::string_view named_like_the_program =
     "invalid args `title` ...: a page's tray icon may not be named like the program";
 constexpr std::string_view create_errors[] = {
     "invalid args `id` ...: 1 to 128 letters, digits, -, _, . and :",
-    "a tray icon with id ID already exists",
+    id_taken,
     no_image,
     no_menu,
     too_large,

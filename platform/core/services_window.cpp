@@ -22,6 +22,8 @@ constexpr ArgSpec title_arg{"title",
 constexpr ArgSpec x_arg{"x", "number", required, "physical pixels across the screen", "10"};
 constexpr ArgSpec y_arg{"y", "number", required, "physical pixels down the screen", "10"};
 
+constexpr std::string_view no_window = R"(no window labelled "LABEL")";
+
 Window* target_window(ServiceState& state, const Call& call) {
     const auto label = Args(call).text_or(label_arg, call->caller().window);
     if (!label) {
@@ -29,7 +31,7 @@ Window* target_window(ServiceState& state, const Call& call) {
     }
     Window* window = state.host.window(*label);
     if (window == nullptr) {
-        call->reject("no window labelled \"" + *label + "\"");
+        call->reject(filled(no_window, "LABEL", *label));
     }
     return window;
 }
@@ -200,7 +202,6 @@ constexpr const ArgSpec* about_window_args[] = {&label_arg};
 constexpr const ArgSpec* set_title_args[] = {&label_arg, &title_arg};
 constexpr const ArgSpec* point_args[] = {&label_arg, &x_arg, &y_arg};
 
-constexpr std::string_view no_window = R"(no window labelled "LABEL")";
 constexpr std::string_view no_window_errors[] = {no_window};
 constexpr std::string_view geometry_errors[] = {no_window, "the window has no surface yet"};
 constexpr std::string_view maximize_errors[] = {no_window, "the window may not be maximized",

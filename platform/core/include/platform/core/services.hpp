@@ -110,6 +110,10 @@ class Args {
     const Call& call_;
 };
 
+// A row's error text (CommandSpec::errors) with its placeholder, a word in capitals such as RID,
+// filled in: the text the call is answered with.
+std::string filled(std::string_view text, std::string_view placeholder, std::string_view value);
+
 // Answers a call with an operation's outcome: its value (null when it has none) or its error.
 template <class T>
 void answer(const Call& call, const Result<T>& result) {
