@@ -81,6 +81,8 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
         }
         const json all = examples(doc);
         const json baseline = call_fresh(doc.key, all);
+        EXPECT_EQ(baseline.value("error", "").find("does not declare"), std::string::npos)
+            << doc.key << ": " << baseline;
         for (const core::ArgSpec* declared : doc.arguments) {
             const core::ArgSpec& argument = *declared;
             const std::string about = "invalid args `" + std::string(argument.name) +
