@@ -1,4 +1,5 @@
-// Writes the page authors' reference from the command table and its documents: docs/page-api.md
+// Writes the page authors' reference from the command table's rows and the helpers' and shapes'
+// documents: docs/page-api.md
 // and docs/velmoria-host.d.ts. `page_api write DIR` writes them into DIR; `page_api check DIR`
 // fails, saying how to refresh them, when the files in DIR are not what it would write.
 #include <cstdio>
@@ -51,14 +52,14 @@ std::string plugin_note(const core::ServiceSpec& service) {
 }
 
 // Whether a documented argument is a text itself rather than something holding texts.
-bool is_text(const core::ArgumentDoc& argument) {
+bool is_text(const core::ArgSpec& argument) {
     return argument.type == "string" || argument.type == "string | null";
 }
 
 // An argument's meaning, with the limit of its texts.
-std::string argument_meaning(const core::CommandSpec& command, const core::ArgumentDoc& argument) {
+std::string argument_meaning(const core::ArgSpec& argument) {
     std::string meaning(argument.meaning);
-    if (const auto limit = core::text_limit(command, argument.name)) {
+    if (const auto limit = argument.max_bytes) {
         meaning += is_text(argument) ? "; at most " : "; each text in it at most ";
         meaning += std::to_string(*limit) + " bytes";
     }
@@ -66,55 +67,53 @@ std::string argument_meaning(const core::CommandSpec& command, const core::Argum
 }
 
 // The command's own errors: those of its text limits, then the documented ones.
-std::vector<std::string> command_errors(const core::CommandSpec& command,
-                                        const core::CommandDoc& doc) {
+std::vector<std::string> command_errors(const core::CommandSpec& command) {
     std::vector<std::string> errors;
-    for (const auto& argument : doc.arguments) {
-        if (const auto limit = core::text_limit(command, argument.name)) {
-            errors.push_back("invalid args `" + std::string(argument.name) + "` ...: " +
-                             (is_text(argument) ? "longer than " : "holds a text longer than ") +
+    for (const core::ArgSpec* argument : command.arguments) {
+        if (const auto limit = argument->max_bytes) {
+            errors.push_back("invalid args `" + std::string(argument->name) + "` ...: " +
+                             (is_text(*argument) ? "longer than " : "holds a text longer than ") +
                              std::to_string(*limit) + " bytes");
         }
     }
-    errors.insert(errors.end(), doc.errors.begin(), doc.errors.end());
+    errors.insert(errors.end(), command.errors.begin(), command.errors.end());
     return errors;
 }
 
 // The example call: the required arguments, the document's token as the page has it.
-std::string example_call(const core::CommandDoc& doc) {
+std::string example_call(const core::CommandSpec& command) {
     std::string args;
-    for (const auto& argument : doc.arguments) {
-        if (!argument.required) {
+    for (const core::ArgSpec* argument : command.arguments) {
+        if (!argument->required) {
             continue;
         }
         args += args.empty() ? "{" : ", ";
-        args += std::string(argument.name) + ": ";
-        args += argument.name == "frame" ? std::string("velmoriaHost.frame")
-                                         : nlohmann::json::parse(argument.example).dump();
+        args += std::string(argument->name) + ": ";
+        args += argument->name == "frame" ? std::string("velmoriaHost.frame")
+                                          : nlohmann::json::parse(argument->example).dump();
     }
-    std::string call = "await velmoriaHost.invoke(\"" + std::string(doc.key) + "\"";
+    std::string call = "await velmoriaHost.invoke(\"" + std::string(command.key) + "\"";
     if (!args.empty()) {
         call += ", " + args + "}";
     }
     return call + ")";
 }
 
-void markdown_command(std::ostream& out, const core::CommandSpec& command,
-                      const core::CommandDoc& doc) {
+void markdown_command(std::ostream& out, const core::CommandSpec& command) {
     out << "### `" << command.key << "`\n\n" << command.description << ".\n\n";
     out << "- **Who may call it:** " << who_may << ".\n";
-    if (doc.arguments.empty()) {
+    if (command.arguments.empty()) {
         out << "- **Arguments:** none.\n";
     } else {
         out << "- **Arguments:**\n";
-        for (const auto& argument : doc.arguments) {
-            out << "  - `" << argument.name << "` (`" << argument.type << "`, "
-                << (argument.required ? "required" : "optional")
-                << "): " << argument_meaning(command, argument) << "\n";
+        for (const core::ArgSpec* argument : command.arguments) {
+            out << "  - `" << argument->name << "` (`" << argument->type << "`, "
+                << (argument->required ? "required" : "optional")
+                << "): " << argument_meaning(*argument) << "\n";
         }
     }
-    out << "- **Answer:** `" << doc.answer_type << "`: " << doc.answer << ".\n";
-    const auto errors = command_errors(command, doc);
+    out << "- **Answer:** `" << command.answer_type << "`: " << command.answer << ".\n";
+    const auto errors = command_errors(command);
     if (errors.empty()) {
         out << "- **Errors:** only those every command can answer.\n";
     } else {
@@ -123,7 +122,7 @@ void markdown_command(std::ostream& out, const core::CommandSpec& command,
             out << "  - " << code(error) << "\n";
         }
     }
-    out << "- **Example:** `" << example_call(doc) << "`\n\n";
+    out << "- **Example:** `" << example_call(command) << "`\n\n";
 }
 
 std::string markdown() {
@@ -188,7 +187,7 @@ std::string markdown() {
                 continue;
             }
             if (command.granted) {
-                markdown_command(out, command, *core::find_command_doc(command.key));
+                markdown_command(out, command);
             } else {
                 refused += "- `" + std::string(command.key) +
                            "`: " + std::string(command.description) + ".\n";
@@ -213,27 +212,26 @@ std::string comment_text(std::string_view text) {
     return out;
 }
 
-void typescript_command(std::ostream& out, const core::CommandSpec& command,
-                        const core::CommandDoc& doc) {
+void typescript_command(std::ostream& out, const core::CommandSpec& command) {
     out << "  /**\n   * " << comment_text(command.description)
-        << ".\n   * Answer: " << comment_text(doc.answer) << ".\n";
-    for (const auto& error : command_errors(command, doc)) {
+        << ".\n   * Answer: " << comment_text(command.answer) << ".\n";
+    for (const auto& error : command_errors(command)) {
         out << "   * @throws " << comment_text(error) << "\n";
     }
     out << "   */\n  \"" << command.key << "\": {\n    args: ";
-    if (doc.arguments.empty()) {
+    if (command.arguments.empty()) {
         // Not {}, which would take any object.
         out << "Record<string, never>";
     } else {
         out << "{\n";
-        for (const auto& argument : doc.arguments) {
-            out << "      /** " << comment_text(argument_meaning(command, argument))
-                << " */\n      " << argument.name << (argument.required ? "" : "?") << ": "
-                << argument.type << ";\n";
+        for (const core::ArgSpec* argument : command.arguments) {
+            out << "      /** " << comment_text(argument_meaning(*argument)) << " */\n      "
+                << argument->name << (argument->required ? "" : "?") << ": " << argument->type
+                << ";\n";
         }
         out << "    }";
     }
-    out << ";\n    answer: " << doc.answer_type << ";\n  };\n";
+    out << ";\n    answer: " << command.answer_type << ";\n  };\n";
 }
 
 // The helpers below velmoriaHost, grouped by the object they are on.
@@ -259,7 +257,7 @@ std::string typescript() {
         << "interface VelmoriaCommands {\n";
     for (const auto& command : core::command_table()) {
         if (command.granted) {
-            typescript_command(out, command, *core::find_command_doc(command.key));
+            typescript_command(out, command);
         }
     }
     out << "}\n\n"
@@ -302,12 +300,12 @@ bool write_text(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// Every granted command needs its document (a unit test says which are missing).
+// Every granted command's row needs its answer (a unit test says which are missing).
 bool documented() {
     bool all = true;
     for (const auto& command : core::command_table()) {
-        if (command.granted && core::find_command_doc(command.key) == nullptr) {
-            std::fprintf(stderr, "page_api: %.*s has no document in platform/core/command_docs*\n",
+        if (command.granted && command.answer_type.empty()) {
+            std::fprintf(stderr, "page_api: %.*s has no answer in its row\n",
                          static_cast<int>(command.key.size()), command.key.data());
             all = false;
         }

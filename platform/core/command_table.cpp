@@ -1,209 +1,43 @@
-// The command table: every page command, what pages of this program may call, and the handler
-// of each. What pages may call is decided here once: built-in pages and the maker's web site get
-// the reads and harmless actions below; nothing that shows, hides, closes, moves, resizes,
-// focuses or switches a window to full screen, and no web-view command.
+// The command table: the services, and every page command in their order. What pages may call is
+// decided by the rows: each service's granted rows stand beside its handlers; the refused ones
+// are written here, where they never run. Built-in pages and the maker's web site get reads and
+// harmless actions; nothing that shows, hides, closes, moves, resizes, focuses or switches a
+// window to full screen, and no web-view command.
 #include "platform/core/command_table.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
-#include "platform/core/notifications.hpp"
-#include "platform/core/page_hotkeys.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
 
 namespace {
 
-constexpr bool granted = true;
-constexpr bool refused = false;
-
-// The shortcut and notification services' commands, answered by the core's services over the
-// backend's keys and notifications.
-template <void (NotificationService::*command)(const Call&)>
-void notification(ServiceState& state, const Call& call) {
-    (state.host.notifications().*command)(call);
-}
-
-template <void (PageHotkeys::*command)(const Call&)>
-void hotkey(ServiceState& state, const Call& call) {
-    (state.host.hotkeys().*command)(call);
-}
-
 constexpr ServiceSpec services[] = {
-    {"app", "Application information", std::nullopt},
-    {"event", "Events between pages", std::nullopt},
-    {"image", "Images", std::nullopt},
-    {"menu", "Menus", std::nullopt},
-    {"notification", "Notification service", PluginKind::notification},
-    {"path", "Paths", std::nullopt},
-    {"resource", "Resources", std::nullopt},
-    {"tray", "Tray icons", std::nullopt},
+    {"app", "Application information", std::nullopt, app_commands},
+    {"event", "Events between pages", std::nullopt, event_commands},
+    {"image", "Images", std::nullopt, image_commands},
+    {"menu", "Menus", std::nullopt, menu_commands},
+    {"notification", "Notification service", PluginKind::notification, notification_commands},
+    {"path", "Paths", std::nullopt, path_commands},
+    {"resource", "Resources", std::nullopt, resource_commands},
+    {"tray", "Tray icons", std::nullopt, tray_commands},
     {"webview", "Web views", std::nullopt},
-    {"window", "Windows", std::nullopt},
-    {"dialog", "Dialog service", PluginKind::dialog},
-    {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut},
-    {"placement", "Window-positioning service", PluginKind::window_positioning},
-    {"shell", "Shell service", PluginKind::shell},
+    {"window", "Windows", std::nullopt, window_commands},
+    {"dialog", "Dialog service", PluginKind::dialog, dialog_commands},
+    {"hotkey", "Keyboard-shortcut service", PluginKind::global_shortcut, hotkey_commands},
+    {"placement", "Window-positioning service", PluginKind::window_positioning, placement_commands},
+    {"shell", "Shell service", PluginKind::shell, shell_commands},
 };
 
-// Text limits, in bytes. Box, notification and title texts stay a few KB: a toolkit lays a
-// text out whole on the UI thread, and megabytes of it hold the window for minutes.
-constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
-constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
-constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a window title
-constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
-constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
-constexpr std::size_t address_bytes = 8192;  // an address to open
-
-constexpr TextLimit message_texts[] = {
-    {"message", text_bytes}, {"title", name_bytes}, {"ok_label", label_bytes}};
-constexpr TextLimit ask_texts[] = {{"message", text_bytes},
-                                   {"title", name_bytes},
-                                   {"yes_label", label_bytes},
-                                   {"no_label", label_bytes}};
-constexpr TextLimit confirm_texts[] = {{"message", text_bytes},
-                                       {"title", name_bytes},
-                                       {"ok_label", label_bytes},
-                                       {"cancel_label", label_bytes}};
-constexpr TextLimit file_dialog_texts[] = {
-    {"title", name_bytes}, {"default_path", path_bytes}, {"filters", name_bytes}};
-constexpr TextLimit window_title_text[] = {{"title", line_bytes}};
-constexpr TextLimit notification_texts[] = {{"title", name_bytes}, {"body", text_bytes}};
-constexpr TextLimit notification_batch_texts[] = {{"notifications", text_bytes}};
-constexpr TextLimit action_type_texts[] = {{"types", name_bytes}};
-constexpr TextLimit channel_texts[] = {{"id", label_bytes}, {"name", name_bytes}};
-constexpr TextLimit channel_id_text[] = {{"id", label_bytes}};
-constexpr TextLimit event_text[] = {{"event", name_bytes}};
-constexpr TextLimit event_target_texts[] = {{"event", name_bytes}, {"target", name_bytes}};
-constexpr TextLimit menu_entry_texts[] = {{"id", name_bytes}, {"text", line_bytes}};
-constexpr TextLimit menu_id_text[] = {{"id", name_bytes}};
-constexpr TextLimit menu_text[] = {{"text", line_bytes}};
-// A tray icon's id has a form of its own (at most 128 bytes).
-constexpr TextLimit tray_icon_texts[] = {
-    {"tooltip", line_bytes}, {"title", name_bytes}, {"temp_dir", path_bytes}};
-constexpr TextLimit tray_title_text[] = {{"title", name_bytes}};
-constexpr TextLimit tray_tooltip_text[] = {{"tooltip", line_bytes}};
-constexpr TextLimit tray_temp_dir_text[] = {{"path", path_bytes}};
-constexpr TextLimit shortcut_text[] = {{"shortcut", label_bytes}};
-constexpr TextLimit shortcuts_text[] = {{"shortcuts", label_bytes}};
-constexpr TextLimit path_text[] = {{"path", path_bytes}};
-
-constexpr TextLimit position_text[] = {{"position", label_bytes}};
-constexpr TextLimit address_text[] = {{"path", address_bytes}};
-
-constexpr CommandSpec commands[] = {
+// The commands no page may call, which have no handler.
+constexpr CommandSpec refused_commands[] = {
     // Application information
-    {"app:name", "Read the application's name", granted, app_name},
-    {"app:version", "Read the application's version", granted, app_version},
-    {"app:platform_version", "Read the version of the application platform", granted,
-     app_platform_version},
     {"app:hide", "Hide the application", refused, nullptr},
     {"app:show", "Show the application", refused, nullptr},
     {"app:default_window_icon", "Read the default window icon", refused, nullptr},
-
-    // Events
-    {"event:emit", "Send an event to every listener", granted, event_emit, event_text},
-    {"event:emit_to", "Send an event to one target", granted, event_emit_to, event_target_texts},
-    {"event:listen", "Start listening to an event", granted, event_listen, event_text},
-    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, event_text},
-
-    // Images
-    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded},
-    {"image:from_file", "Make an image from a file path", granted, image_from_file, path_text},
-    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels},
-    {"image:pixels", "Read an image's pixels", granted, image_pixels},
-    {"image:size", "Read an image's size", granted, image_size},
-
-    // Menus
-    {"menu:create", "Make a menu or menu entry", granted, menu_create, menu_entry_texts},
-    {"menu:create_default", "Make the default menu", granted, menu_create_default},
-    {"menu:find", "Find an entry by id", granted, menu_find, menu_id_text},
-    {"menu:append", "Append entries", granted, menu_append},
-    {"menu:prepend", "Prepend entries", granted, menu_prepend},
-    {"menu:insert", "Insert entries at a position", granted, menu_insert},
-    {"menu:remove", "Remove an entry", granted, menu_remove},
-    {"menu:remove_at", "Remove the entry at a position", granted, menu_remove_at},
-    {"menu:entries", "List a menu's entries", granted, menu_entries},
-    {"menu:label", "Read an entry's text", granted, menu_label},
-    {"menu:set_label", "Set an entry's text", granted, menu_set_label, menu_text},
-    {"menu:is_enabled", "Ask whether an entry is enabled", granted, menu_is_enabled},
-    {"menu:set_enabled", "Set whether an entry is enabled", granted, menu_set_enabled},
-    {"menu:is_checked", "Ask whether a check entry is checked", granted, menu_is_checked},
-    {"menu:set_checked", "Set whether a check entry is checked", granted, menu_set_checked},
-    {"menu:set_accelerator", "Set an entry's accelerator", granted, menu_set_accelerator},
-    {"menu:set_icon", "Set an entry's icon", granted, menu_set_icon},
-    {"menu:popup", "Pop a menu up", granted, menu_popup},
-    {"menu:install_app_menu", "Install a menu as the application menu", granted,
-     menu_install_app_menu},
-    {"menu:install_window_menu", "Install a menu as a window's menu", granted,
-     menu_install_window_menu},
-    {"menu:install_help_menu", "Install a menu as the help menu (macOS only)", granted,
-     menu_install_help_menu},
-    {"menu:install_window_list_menu", "Install a menu as the window-list menu (macOS only)",
-     granted, menu_install_window_list_menu},
-
-    // Notification service
-    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>,
-     notification_texts},
-    {"notification:post", "Show a notification (second form)", granted,
-     notification<&NotificationService::show>, notification_texts},
-    {"notification:post_batch", "Send a batch of notifications", granted,
-     notification<&NotificationService::show_batch>, notification_batch_texts},
-    {"notification:cancel", "Cancel notifications", granted,
-     notification<&NotificationService::cancel>},
-    {"notification:pending", "List pending notifications", granted,
-     notification<&NotificationService::pending>},
-    {"notification:active", "List active notifications", granted,
-     notification<&NotificationService::active>},
-    {"notification:remove_active", "Remove active notifications", granted,
-     notification<&NotificationService::remove_active>},
-    {"notification:is_permission_granted", "Ask whether permission is granted", granted,
-     notification<&NotificationService::is_permission_granted>},
-    {"notification:check_permissions", "Check permissions", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:permission_state", "Read the permission state", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:request_permission", "Request permission", granted,
-     notification<&NotificationService::permission_state>},
-    {"notification:register_action_types", "Register action types", granted,
-     notification<&NotificationService::register_action_types>, action_type_texts},
-    {"notification:add_listener", "Register a listener", granted,
-     notification<&NotificationService::add_listener>},
-    {"notification:create_channel", "Create a channel", granted,
-     notification<&NotificationService::create_channel>, channel_texts},
-    {"notification:delete_channel", "Delete a channel", granted,
-     notification<&NotificationService::delete_channel>, channel_id_text},
-    {"notification:channels", "List channels", granted,
-     notification<&NotificationService::channels>},
-
-    // Paths: text alone, which reaches nothing but the answer.
-    {"path:base_name", "Base name of a path", granted, path_base_name},
-    {"path:dir_name", "Directory name of a path", granted, path_dir_name},
-    {"path:extension", "Extension of a path", granted, path_extension},
-    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute},
-    {"path:join", "Join paths", granted, path_join},
-    {"path:normalize", "Normalize a path", granted, path_normalize},
-    {"path:resolve", "Resolve a path", granted, path_resolve},
-    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory},
-
-    // Resources
-    {"resource:release", "Release a resource handle", granted, resource_release},
-
-    // Tray icons
-    {"tray:create", "Make a tray icon", granted, tray_create, tray_icon_texts},
-    {"tray:find", "Find a tray icon by id", granted, tray_find},
-    {"tray:remove", "Remove a tray icon by id", granted, tray_remove},
-    {"tray:set_icon", "Set a tray icon's image", granted, tray_set_icon},
-    {"tray:set_template_icon", "Set a tray icon's template-image mode", granted,
-     tray_set_template_icon},
-    {"tray:set_menu", "Set a tray icon's menu", granted, tray_set_menu},
-    {"tray:set_menu_on_left_click", "Set whether the menu opens on a left click", granted,
-     tray_set_menu_on_left_click},
-    {"tray:set_temp_dir", "Set a tray icon's temporary-file directory", granted, tray_set_temp_dir,
-     tray_temp_dir_text},
-    {"tray:set_title", "Set a tray icon's title", granted, tray_set_title, tray_title_text},
-    {"tray:set_tooltip", "Set a tray icon's tooltip", granted, tray_set_tooltip, tray_tooltip_text},
-    {"tray:set_visible", "Show or hide a tray icon", granted, tray_set_visible},
 
     // Web views: pages get none of these.
     {"webview:create", "Make a web view", refused, nullptr},
@@ -222,35 +56,7 @@ constexpr CommandSpec commands[] = {
     {"webview:hide", "Hide a web view", refused, nullptr},
     {"webview:close", "Close a web view", refused, nullptr},
 
-    // Windows: reads, and the title; nothing that changes where or whether the window shows.
-    {"window:title", "Read the title", granted, window_title},
-    {"window:set_title", "Set the title", granted, window_set_title, window_title_text},
-    {"window:theme", "Read the theme", granted, window_theme},
-    {"window:scale_factor", "Read the scale factor", granted, window_scale_factor},
-    {"window:inner_position", "Read the inner position", granted, window_inner_position},
-    {"window:inner_size", "Read the inner size", granted, window_inner_size},
-    {"window:outer_position", "Read the outer position", granted, window_outer_position},
-    {"window:outer_size", "Read the outer size", granted, window_outer_size},
-    {"window:cursor_position", "Read the cursor position", granted, window_cursor_position},
-    {"window:monitors", "List the monitors", granted, window_monitors},
-    {"window:current_monitor", "Read the current monitor", granted, window_current_monitor},
-    {"window:primary_monitor", "Read the primary monitor", granted, window_primary_monitor},
-    {"window:monitor_at_point", "Read the monitor at a point", granted, window_monitor_at_point},
-    {"window:is_closable", "Ask whether the window is closable", granted, window_is_closable},
-    {"window:is_decorated", "Ask whether the window is decorated", granted, window_is_decorated},
-    {"window:is_focused", "Ask whether the window is focused", granted, window_is_focused},
-    {"window:is_fullscreen", "Ask whether the window is full screen", granted,
-     window_is_fullscreen},
-    {"window:is_maximizable", "Ask whether the window is maximizable", granted,
-     window_is_maximizable},
-    {"window:is_maximized", "Ask whether the window is maximized", granted, window_is_maximized},
-    {"window:is_minimizable", "Ask whether the window is minimizable", granted,
-     window_is_minimizable},
-    {"window:is_minimized", "Ask whether the window is minimized", granted, window_is_minimized},
-    {"window:is_resizable", "Ask whether the window is resizable", granted, window_is_resizable},
-    {"window:is_visible", "Ask whether the window is visible", granted, window_is_visible},
-    {"window:toggle_maximize", "Toggle maximized, as a title-bar double click does", granted,
-     window_toggle_maximize},
+    // Windows: nothing that changes where or whether the window shows.
     {"window:create", "Make a window", refused, nullptr},
     {"window:show", "Show the window", refused, nullptr},
     {"window:hide", "Hide the window", refused, nullptr},
@@ -278,45 +84,11 @@ constexpr CommandSpec commands[] = {
     {"window:request_attention", "Ask for the user's attention", refused, nullptr},
     {"window:start_dragging", "Start moving the window with the pointer", refused, nullptr},
     {"window:set_skip_taskbar", "Hide the window from the taskbar", refused, nullptr},
-
-    // Dialog service
-    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_texts},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_texts},
-    {"dialog:message", "Show a message", granted, dialog_message, message_texts},
-    {"dialog:open", "File-open dialog", granted, dialog_open, file_dialog_texts},
-    {"dialog:save", "File-save dialog", granted, dialog_save, file_dialog_texts},
-
-    // Keyboard-shortcut service
-    {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
-     hotkey<&PageHotkeys::is_registered>, shortcut_text},
-    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>,
-     shortcuts_text},
-    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>,
-     shortcuts_text},
-
-    // Window-positioning service
-    {"placement:move_to", "Move the window to a named position", granted, placement_move_to,
-     position_text},
-
-    // Shell service: web, mail and telephone addresses only (see platform/address_policy.hpp).
-    {"shell:open", "Open an address with the system's default handler", granted, shell_open,
-     address_text},
 };
 
-constexpr std::string_view service_of(std::string_view key) {
-    return key.substr(0, key.find(':'));
-}
-
-// GCC cannot compare a function's address with null in a constant expression of a sanitized
-// build; there the unit test CommandTable.GrantedCommandsAndOnlyThoseHaveHandlers checks it.
-#ifndef VELMORIA_SANITIZED
-static_assert(std::ranges::all_of(commands,
-                                  [](const CommandSpec& command) {
-                                      return (command.handler != nullptr) == command.granted;
-                                  }),
-              "a granted command needs a handler, and a refused one has none");
-#endif
-static_assert(std::ranges::all_of(commands,
+static_assert(std::ranges::none_of(refused_commands, &CommandSpec::granted),
+              "the commands written here are refused");
+static_assert(std::ranges::all_of(refused_commands,
                                   [](const CommandSpec& command) {
                                       return std::ranges::any_of(
                                           services, [&](const ServiceSpec& service) {
@@ -326,6 +98,20 @@ static_assert(std::ranges::all_of(commands,
                                   }),
               "every command belongs to a service");
 
+// The table in the services' order: each service's own rows, then its refused ones.
+std::vector<CommandSpec> every_command() {
+    std::vector<CommandSpec> all;
+    for (const auto& service : services) {
+        if (service.rows != nullptr) {
+            std::ranges::copy(service.rows(), std::back_inserter(all));
+        }
+        std::ranges::copy_if(
+            refused_commands, std::back_inserter(all),
+            [&](const CommandSpec& command) { return service_of(command.key) == service.name; });
+    }
+    return all;
+}
+
 }  // namespace
 
 std::span<const ServiceSpec> service_table() {
@@ -333,7 +119,8 @@ std::span<const ServiceSpec> service_table() {
 }
 
 std::span<const CommandSpec> command_table() {
-    return commands;
+    static const std::vector<CommandSpec> table = every_command();
+    return table;
 }
 
 const ServiceSpec* find_service(std::string_view name) {
@@ -342,18 +129,14 @@ const ServiceSpec* find_service(std::string_view name) {
 }
 
 const CommandSpec* find_command(std::string_view key) {
-    const auto found = std::ranges::find(commands, key, &CommandSpec::key);
-    return found == std::end(commands) ? nullptr : &*found;
-}
-
-std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument) {
-    const auto found = std::ranges::find(command.text_limits, argument, &TextLimit::argument);
-    return found == command.text_limits.end() ? std::nullopt : std::optional(found->max_bytes);
+    const auto table = command_table();
+    const auto found = std::ranges::find(table, key, &CommandSpec::key);
+    return found == table.end() ? nullptr : &*found;
 }
 
 CommandCatalogue command_catalogue() {
     CommandCatalogue catalogue;
-    for (const auto& command : commands) {
+    for (const auto& command : command_table()) {
         catalogue.emplace(command.key, command.description);
     }
     return catalogue;

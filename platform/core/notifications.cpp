@@ -3,11 +3,33 @@
 #include <memory>
 #include <utility>
 
+#include "service_handlers.hpp"
+
 namespace platform::core {
 
 namespace {
 
 constexpr std::size_t max_batch = 64;
+
+constexpr ArgSpec title_arg{"title",      "string",  required, "the notification's title",
+                            R"("Ready")", name_bytes};
+constexpr ArgSpec body_arg{
+    "body", "string", may_omit, "its text; empty when absent", R"("Your turn.")", text_bytes};
+constexpr ArgSpec batch_arg{"notifications",
+                            "{ title: string; body?: string }[]",
+                            required,
+                            "at most 64 notifications",
+                            R"([{"title": "One"}, {"title": "Two", "body": "2"}])",
+                            text_bytes};
+constexpr ArgSpec scheduled_arg{"ids", "number[]", may_omit, "scheduled notifications to cancel",
+                                "[1]"};
+constexpr ArgSpec shown_arg{"ids", "number[]", required, "ids of shown notifications", "[1]"};
+constexpr ArgSpec action_types_arg{
+    "types",   "unknown[]", required, "the action types, kept as given", R"([{"id": "reply"}])",
+    name_bytes};
+constexpr ArgSpec channel_arg{"id",        "string",   required, "the channel's id",
+                              R"("news")", label_bytes};
+constexpr ArgSpec channel_name_arg{"name", "string", required, "its name", R"("News")", name_bytes};
 
 // A notification id a page names: a whole number in the ids' range.
 std::optional<std::uint32_t> notification_id(const nlohmann::json& id) {
@@ -64,11 +86,11 @@ bool NotificationService::within_rate(const Caller& caller, std::size_t count) {
 
 void NotificationService::show(const Call& call) {
     const Args args(call);
-    const auto title = args.text("title");
+    const auto title = args.text(title_arg);
     if (!title) {
         return;
     }
-    const auto body = args.text_or("body", "");
+    const auto body = args.text_or(body_arg, "");
     if (!body) {
         return;
     }
@@ -89,15 +111,15 @@ void NotificationService::show(const Call& call) {
 
 void NotificationService::show_batch(const Call& call) {
     const Args args(call);
-    const nlohmann::json list = args.value("notifications");
+    const nlohmann::json list = args.value(batch_arg);
     if (!list.is_array() || list.size() > max_batch) {
-        args.invalid("notifications", "expected a list of at most 64 {title, body}");
+        args.invalid(batch_arg, "expected a list of at most 64 {title, body}");
         return;
     }
     for (const auto& item : list) {
         if (!item.is_object() || !item.contains("title") || !item["title"].is_string() ||
             (item.contains("body") && !item["body"].is_string())) {
-            args.invalid("notifications", "each notification needs a string title");
+            args.invalid(batch_arg, "each notification needs a string title");
             return;
         }
     }
@@ -138,9 +160,9 @@ void NotificationService::show_batch(const Call& call) {
 
 void NotificationService::remove_active(const Call& call) {
     const Args args(call);
-    const nlohmann::json ids = args.value("ids");
+    const nlohmann::json ids = args.value(shown_arg);
     if (!ids.is_array()) {
-        args.invalid("ids", "expected a list of ids");
+        args.invalid(shown_arg, "expected a list of ids");
         return;
     }
     for (const auto& named : ids) {
@@ -163,10 +185,10 @@ void NotificationService::add_listener(const Call& call) {
 
 void NotificationService::cancel(const Call& call) {
     const Args args(call);
-    if (args.value("ids").is_array() || !args.present("ids")) {
+    if (args.value(scheduled_arg).is_array() || !args.present(scheduled_arg)) {
         call->resolve(nullptr);  // nothing is ever scheduled
     } else {
-        args.invalid("ids", "expected a list of ids");
+        args.invalid(scheduled_arg, "expected a list of ids");
     }
 }
 
@@ -192,9 +214,9 @@ void NotificationService::permission_state(const Call& call) {
 
 void NotificationService::register_action_types(const Call& call) {
     const Args args(call);
-    const nlohmann::json types = args.value("types");
+    const nlohmann::json types = args.value(action_types_arg);
     if (!types.is_array()) {
-        args.invalid("types", "expected a list of action types");
+        args.invalid(action_types_arg, "expected a list of action types");
         return;
     }
     action_types_ = types;
@@ -203,11 +225,11 @@ void NotificationService::register_action_types(const Call& call) {
 
 void NotificationService::create_channel(const Call& call) {
     const Args args(call);
-    const auto id = args.text("id");
+    const auto id = args.text(channel_arg);
     if (!id) {
         return;
     }
-    const auto name = args.text("name");
+    const auto name = args.text(channel_name_arg);
     if (!name) {
         return;
     }
@@ -220,7 +242,7 @@ void NotificationService::create_channel(const Call& call) {
 }
 
 void NotificationService::delete_channel(const Call& call) {
-    if (const auto id = Args(call).text("id")) {
+    if (const auto id = Args(call).text(channel_arg)) {
         channels_.erase(*id);
         call->resolve(nullptr);
     }
@@ -250,6 +272,121 @@ void NotificationService::action_invoked(std::uint32_t id, std::string_view acti
     if (active_.contains(id)) {
         tell_listeners({{"type", "action"}, {"id", id}, {"action", action}});
     }
+}
+
+namespace {
+
+// The commands over the backend's notifications.
+template <void (NotificationService::*command)(const Call&)>
+void notification(ServiceState& state, const Call& call) {
+    (state.host.notifications().*command)(call);
+}
+
+constexpr const ArgSpec* show_args[] = {&title_arg, &body_arg};
+constexpr const ArgSpec* batch_args[] = {&batch_arg};
+constexpr const ArgSpec* cancel_args[] = {&scheduled_arg};
+constexpr const ArgSpec* remove_args[] = {&shown_arg};
+constexpr const ArgSpec* action_types_args[] = {&action_types_arg};
+constexpr const ArgSpec* listener_args[] = {&handler_arg, &frame_arg};
+constexpr const ArgSpec* channel_args[] = {&channel_arg, &channel_name_arg};
+constexpr const ArgSpec* channel_id_args[] = {&channel_arg};
+
+// Each page's origin (scheme, host and port) in its window, counted together.
+constexpr std::string_view too_many_notifications =
+    "too many notifications: a page may show 10 in 10 seconds";
+constexpr std::string_view show_errors[] = {too_many_notifications,
+                                            "why the desktop could not show it"};
+constexpr std::string_view batch_errors[] = {too_many_notifications,
+                                             "the first reason the desktop could not show one"};
+constexpr std::string_view channel_errors[] = {"at most 64 channels are kept"};
+
+constexpr std::string_view granted_state = R"("granted")";
+
+constexpr CommandSpec rows[] = {
+    {"notification:show", "Show a notification", granted, notification<&NotificationService::show>,
+     show_args, "number",
+     "the notification's id, once the desktop shows it (its body as text, never markup)",
+     show_errors},
+    {"notification:post", "Show a notification (second form)", granted,
+     notification<&NotificationService::show>, show_args, "number",
+     "the same as `notification:show`", show_errors},
+    {"notification:post_batch", "Send a batch of notifications", granted,
+     notification<&NotificationService::show_batch>, batch_args, "number[]",
+     "their ids, in the order the desktop showed them", batch_errors},
+    {"notification:cancel", "Cancel notifications", granted,
+     notification<&NotificationService::cancel>, cancel_args, "null",
+     "nothing is ever scheduled, so nothing is cancelled"},
+    {"notification:pending",
+     "List pending notifications",
+     granted,
+     notification<&NotificationService::pending>,
+     {},
+     "[]",
+     "none: nothing is ever scheduled"},
+    {"notification:active",
+     "List active notifications",
+     granted,
+     notification<&NotificationService::active>,
+     {},
+     "VelmoriaNotification[]",
+     "the notifications shown and not yet closed, the latest 64 at most"},
+    {"notification:remove_active", "Remove active notifications", granted,
+     notification<&NotificationService::remove_active>, remove_args, "null",
+     "those of them still shown are closed"},
+    {"notification:is_permission_granted",
+     "Ask whether permission is granted",
+     granted,
+     notification<&NotificationService::is_permission_granted>,
+     {},
+     "true",
+     "always true"},
+    {"notification:check_permissions",
+     "Check permissions",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
+     "always \"granted\""},
+    {"notification:permission_state",
+     "Read the permission state",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
+     "always \"granted\""},
+    {"notification:request_permission",
+     "Request permission",
+     granted,
+     notification<&NotificationService::permission_state>,
+     {},
+     granted_state,
+     "always \"granted\", without asking the player"},
+    {"notification:register_action_types", "Register action types", granted,
+     notification<&NotificationService::register_action_types>, action_types_args, "null",
+     "once they are kept"},
+    {"notification:add_listener", "Register a listener", granted,
+     notification<&NotificationService::add_listener>, listener_args, "number",
+     "the listener's id; the handler then gets a `VelmoriaNotificationItem` when a notification "
+     "is closed or one of its actions chosen"},
+    {"notification:create_channel", "Create a channel", granted,
+     notification<&NotificationService::create_channel>, channel_args, "null",
+     "once the channel is kept (replacing one of the same id)", channel_errors},
+    {"notification:delete_channel", "Delete a channel", granted,
+     notification<&NotificationService::delete_channel>, channel_id_args, "null",
+     "once the channel is gone"},
+    {"notification:channels",
+     "List channels",
+     granted,
+     notification<&NotificationService::channels>,
+     {},
+     "VelmoriaChannel[]",
+     "the channels kept"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> notification_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

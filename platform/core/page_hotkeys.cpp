@@ -6,15 +6,31 @@
 #include <optional>
 #include <string>
 
+#include "service_handlers.hpp"
+
 namespace platform::core {
 
 namespace {
+
+constexpr ArgSpec shortcut_arg{
+    "shortcut",          "string",   required, "a shortcut such as \"Ctrl+Shift+K\" or \"F5\"",
+    R"("Ctrl+Shift+K")", label_bytes};
+constexpr ArgSpec register_arg{"shortcuts",
+                               "string[]",
+                               required,
+                               "shortcuts with Ctrl, Alt or Super, or F1 to F24; they work while "
+                               "other programs have the focus",
+                               R"(["Ctrl+Shift+K"])",
+                               label_bytes};
+constexpr ArgSpec unregister_arg{
+    "shortcuts",           "string[]", required, "shortcuts this document holds",
+    R"(["Ctrl+Shift+K"])", label_bytes};
 
 // The shortcuts the page names under `key`; the call is rejected at the first text that names
 // no shortcut.
 std::optional<std::vector<HotkeyRequest>> read_requests(const Args& args,
                                                         const std::vector<std::string>& texts,
-                                                        std::string_view key) {
+                                                        const ArgSpec& key) {
     std::vector<HotkeyRequest> requests;
     for (const auto& text : texts) {
         auto shortcut = parse_shortcut(text);
@@ -105,13 +121,13 @@ namespace {
 // A page must not take keys that are typed into other programs, nor the desktop's.
 std::optional<std::vector<HotkeyRequest>> read_page_keys(const Args& args,
                                                          const std::vector<std::string>& texts) {
-    auto requests = read_requests(args, texts, "shortcuts");
+    auto requests = read_requests(args, texts, register_arg);
     if (!requests) {
         return std::nullopt;
     }
     for (const HotkeyRequest& request : *requests) {
         if (const auto refusal = page_refusal(request.shortcut, request.text)) {
-            return args.invalid("shortcuts", *refusal);
+            return args.invalid(register_arg, *refusal);
         }
     }
     return requests;
@@ -121,8 +137,8 @@ std::optional<std::vector<HotkeyRequest>> read_page_keys(const Args& args,
 
 void PageHotkeys::is_registered(const Call& call) {
     const Args args(call);
-    const auto text = args.text("shortcut");
-    const auto requests = text ? read_requests(args, {*text}, "shortcut") : std::nullopt;
+    const auto text = args.text(shortcut_arg);
+    const auto requests = text ? read_requests(args, {*text}, shortcut_arg) : std::nullopt;
     if (requests) {
         call->resolve(registered(requests->front().shortcut));
     }
@@ -130,7 +146,7 @@ void PageHotkeys::is_registered(const Call& call) {
 
 void PageHotkeys::register_keys(const Call& call) {
     const Args args(call);
-    const auto texts = args.texts("shortcuts");
+    const auto texts = args.texts(register_arg);
     if (!texts) {
         return;
     }
@@ -145,11 +161,11 @@ void PageHotkeys::register_keys(const Call& call) {
 
 void PageHotkeys::unregister(const Call& call) {
     const Args args(call);
-    const auto texts = args.texts("shortcuts");
+    const auto texts = args.texts(unregister_arg);
     if (!texts) {
         return;
     }
-    const auto requests = read_requests(args, *texts, "shortcuts");
+    const auto requests = read_requests(args, *texts, unregister_arg);
     if (!requests) {
         return;
     }
@@ -246,6 +262,55 @@ bool PageHotkeys::report(const Shortcut& shortcut, bool pressed) {
                       {"id", shortcut.id()},
                       {"state", pressed ? "Pressed" : "Released"}});
     return true;
+}
+
+namespace {
+
+// The commands over the backend's keys.
+template <void (PageHotkeys::*command)(const Call&)>
+void hotkey(ServiceState& state, const Call& call) {
+    (state.host.hotkeys().*command)(call);
+}
+
+constexpr const ArgSpec* is_registered_args[] = {&shortcut_arg};
+constexpr const ArgSpec* register_args[] = {&register_arg, &handler_arg, &frame_arg};
+constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
+
+constexpr std::string_view is_registered_errors[] = {
+    "invalid args `shortcut` ...: why the text names no shortcut"};
+// The shortcuts a page may not take.
+constexpr std::string_view typed_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
+    "F1 to F24";
+constexpr std::string_view reserved_shortcut =
+    "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
+    "pages cannot take";
+constexpr std::string_view register_errors[] = {
+    "the shortcut TEXT is already registered",
+    "the shortcut TEXT is held by another program",
+    typed_shortcut,
+    reserved_shortcut,
+    "a page holds at most 16 shortcuts; unregister some first",
+    "system-wide shortcuts need an X11 display"};
+constexpr std::string_view unregister_errors[] = {"the shortcut TEXT is held by another document"};
+
+constexpr CommandSpec rows[] = {
+    {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,
+     hotkey<&PageHotkeys::is_registered>, is_registered_args, "boolean",
+     "whether a page of this program holds the shortcut", is_registered_errors},
+    {"hotkey:register", "Register a shortcut", granted, hotkey<&PageHotkeys::register_keys>,
+     register_args, "null",
+     "once every shortcut is held; each press and release then reaches the handler as a "
+     "`VelmoriaShortcutItem`, until the document goes",
+     register_errors},
+    {"hotkey:unregister", "Unregister a shortcut", granted, hotkey<&PageHotkeys::unregister>,
+     unregister_args, "null", "once the shortcuts are let go", unregister_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> hotkey_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "dialog_args.hpp"
 #include "platform/core/command_table.hpp"
 
 namespace platform::core {
@@ -40,8 +41,22 @@ std::string part_arguments(PluginKind kind) {
     if (kind != PluginKind::dialog) {
         return "bridge";
     }
-    const auto longest = text_limit(*find_command("dialog:message"), "message");
+    const auto longest = dialog_args::message.max_bytes;
     return "bridge, " + (longest ? std::to_string(*longest) : std::string("Infinity"));
+}
+
+// The keys of the commands pages may call, as the page scripts name them: `commands.event.listen`
+// is "event:listen". Taken from the command table, so that no script spells a key again.
+std::string command_keys() {
+    nlohmann::json keys = nlohmann::json::object();
+    for (const CommandSpec& command : command_table()) {
+        if (command.granted) {
+            const auto colon = command.key.find(':');
+            keys[std::string(command.key.substr(0, colon))]
+                [std::string(command.key.substr(colon + 1))] = command.key;
+        }
+    }
+    return keys.dump();
 }
 
 // The expression that makes the transport's connect function.
@@ -62,7 +77,8 @@ std::string connect_function(PageTransport transport) {
 }  // namespace
 
 std::string page_script(std::span<const PluginKind> plugins, PageTransport transport) {
-    std::string script = "(function () {\n\"use strict\";\nconst bridge = (";
+    std::string script = "(function () {\n\"use strict\";\nconst commands = " + command_keys() +
+                         ";\nconst bridge = (";
     script += page_script_text::bridge;
     script += ")(" + connect_function(transport) + ");\n";
     for (PluginKind kind : plugins) {

@@ -1,121 +1,30 @@
 #pragma once
 
-// The command table's handlers, each service's in its own file (services_<service>.cpp).
+// What the services' files share: each service's rows of the command table, written beside its
+// handlers (services_<service>.cpp, notifications.cpp, page_hotkeys.cpp), and the menus' and tray
+// icons' ways of following each other.
 
+#include <cstdint>
+#include <span>
+
+#include "platform/core/command_table.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
 
-#define VELMORIA_HANDLER(name) void name(ServiceState& state, const Call& call)
-
-// Application information
-VELMORIA_HANDLER(app_name);
-VELMORIA_HANDLER(app_version);
-VELMORIA_HANDLER(app_platform_version);
-
-// Events
-VELMORIA_HANDLER(event_emit);
-VELMORIA_HANDLER(event_emit_to);
-VELMORIA_HANDLER(event_listen);
-VELMORIA_HANDLER(event_unlisten);
-
-// Images
-VELMORIA_HANDLER(image_from_encoded);
-VELMORIA_HANDLER(image_from_file);
-VELMORIA_HANDLER(image_from_pixels);
-VELMORIA_HANDLER(image_pixels);
-VELMORIA_HANDLER(image_size);
-
-// Menus
-VELMORIA_HANDLER(menu_create);
-VELMORIA_HANDLER(menu_create_default);
-VELMORIA_HANDLER(menu_find);
-VELMORIA_HANDLER(menu_append);
-VELMORIA_HANDLER(menu_prepend);
-VELMORIA_HANDLER(menu_insert);
-VELMORIA_HANDLER(menu_remove);
-VELMORIA_HANDLER(menu_remove_at);
-VELMORIA_HANDLER(menu_entries);
-VELMORIA_HANDLER(menu_label);
-VELMORIA_HANDLER(menu_set_label);
-VELMORIA_HANDLER(menu_is_enabled);
-VELMORIA_HANDLER(menu_set_enabled);
-VELMORIA_HANDLER(menu_is_checked);
-VELMORIA_HANDLER(menu_set_checked);
-VELMORIA_HANDLER(menu_set_accelerator);
-VELMORIA_HANDLER(menu_set_icon);
-VELMORIA_HANDLER(menu_popup);
-VELMORIA_HANDLER(menu_install_app_menu);
-VELMORIA_HANDLER(menu_install_window_menu);
-VELMORIA_HANDLER(menu_install_help_menu);
-VELMORIA_HANDLER(menu_install_window_list_menu);
-
-// Paths
-VELMORIA_HANDLER(path_base_name);
-VELMORIA_HANDLER(path_dir_name);
-VELMORIA_HANDLER(path_extension);
-VELMORIA_HANDLER(path_is_absolute);
-VELMORIA_HANDLER(path_join);
-VELMORIA_HANDLER(path_normalize);
-VELMORIA_HANDLER(path_resolve);
-VELMORIA_HANDLER(path_resolve_directory);
-
-// Resources
-VELMORIA_HANDLER(resource_release);
-
-// Tray icons
-VELMORIA_HANDLER(tray_create);
-VELMORIA_HANDLER(tray_find);
-VELMORIA_HANDLER(tray_remove);
-VELMORIA_HANDLER(tray_set_icon);
-VELMORIA_HANDLER(tray_set_template_icon);
-VELMORIA_HANDLER(tray_set_menu);
-VELMORIA_HANDLER(tray_set_menu_on_left_click);
-VELMORIA_HANDLER(tray_set_temp_dir);
-VELMORIA_HANDLER(tray_set_title);
-VELMORIA_HANDLER(tray_set_tooltip);
-VELMORIA_HANDLER(tray_set_visible);
-
-// Windows
-VELMORIA_HANDLER(window_title);
-VELMORIA_HANDLER(window_set_title);
-VELMORIA_HANDLER(window_theme);
-VELMORIA_HANDLER(window_scale_factor);
-VELMORIA_HANDLER(window_inner_position);
-VELMORIA_HANDLER(window_inner_size);
-VELMORIA_HANDLER(window_outer_position);
-VELMORIA_HANDLER(window_outer_size);
-VELMORIA_HANDLER(window_cursor_position);
-VELMORIA_HANDLER(window_monitors);
-VELMORIA_HANDLER(window_current_monitor);
-VELMORIA_HANDLER(window_primary_monitor);
-VELMORIA_HANDLER(window_monitor_at_point);
-VELMORIA_HANDLER(window_is_closable);
-VELMORIA_HANDLER(window_is_decorated);
-VELMORIA_HANDLER(window_is_focused);
-VELMORIA_HANDLER(window_is_fullscreen);
-VELMORIA_HANDLER(window_is_maximizable);
-VELMORIA_HANDLER(window_is_maximized);
-VELMORIA_HANDLER(window_is_minimizable);
-VELMORIA_HANDLER(window_is_minimized);
-VELMORIA_HANDLER(window_is_resizable);
-VELMORIA_HANDLER(window_is_visible);
-VELMORIA_HANDLER(window_toggle_maximize);
-
-// Dialog service
-VELMORIA_HANDLER(dialog_ask);
-VELMORIA_HANDLER(dialog_confirm);
-VELMORIA_HANDLER(dialog_message);
-VELMORIA_HANDLER(dialog_open);
-VELMORIA_HANDLER(dialog_save);
-
-// Window-positioning service
-VELMORIA_HANDLER(placement_move_to);
-
-// Shell service
-VELMORIA_HANDLER(shell_open);
-
-#undef VELMORIA_HANDLER
+std::span<const CommandSpec> app_commands();
+std::span<const CommandSpec> event_commands();
+std::span<const CommandSpec> image_commands();
+std::span<const CommandSpec> menu_commands();
+std::span<const CommandSpec> notification_commands();
+std::span<const CommandSpec> path_commands();
+std::span<const CommandSpec> resource_commands();
+std::span<const CommandSpec> tray_commands();
+std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> dialog_commands();
+std::span<const CommandSpec> hotkey_commands();
+std::span<const CommandSpec> placement_commands();
+std::span<const CommandSpec> shell_commands();
 
 // Shows on each window the menu bar installed for it now, after menus or their entries changed or
 // went; a window whose menu has gone loses its menu bar. Tray icons' menus follow too.

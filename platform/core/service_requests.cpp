@@ -5,11 +5,13 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/core/command_table.hpp"
+#include "dialog_args.hpp"
 
 namespace platform::core {
 
 namespace {
+
+namespace arg = dialog_args;
 
 std::optional<MessageKind> box_kind(std::string_view name) {
     if (name == "info") {
@@ -27,21 +29,21 @@ std::optional<MessageKind> box_kind(std::string_view name) {
 // The box's labels as the page gives them, accept first.
 std::optional<std::vector<std::string>> button_labels(const Args& args, BoxButtons buttons) {
     const auto [accept_key, accept, decline_key, decline] =
-        buttons == BoxButtons::yes_no ? std::tuple("yes_label", "Yes", "no_label", "No")
-                                      : std::tuple("ok_label", "OK", "cancel_label", "Cancel");
-    const auto accept_label = args.text_or(accept_key, accept);
+        buttons == BoxButtons::yes_no ? std::tuple(&arg::yes, "Yes", &arg::no, "No")
+        : buttons == BoxButtons::ok   ? std::tuple(&arg::message_ok, "OK", &arg::cancel, "Cancel")
+                                      : std::tuple(&arg::confirm_ok, "OK", &arg::cancel, "Cancel");
+    const auto accept_label = args.text_or(*accept_key, accept);
     if (!accept_label || buttons == BoxButtons::ok) {
         return accept_label ? std::optional(std::vector{*accept_label}) : std::nullopt;
     }
-    const auto decline_label = args.text_or(decline_key, decline);
+    const auto decline_label = args.text_or(*decline_key, decline);
     return decline_label ? std::optional(std::vector{*accept_label, *decline_label}) : std::nullopt;
 }
 
 }  // namespace
 
 std::string box_message(std::string_view text) {
-    const std::size_t longest =
-        text_limit(*find_command("dialog:message"), "message").value_or(text.size());
+    const std::size_t longest = arg::message.max_bytes.value_or(text.size());
     if (text.size() <= longest) {
         return std::string(text);
     }
@@ -56,21 +58,21 @@ std::string box_message(std::string_view text) {
 std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons buttons,
                                                   const std::string& default_title) {
     const Args args(call);
-    const auto message = args.text("message");
+    const auto message = args.text(arg::message);
     if (!message) {
         return std::nullopt;
     }
-    const auto title = args.text_or("title", default_title);
+    const auto title = args.text_or(arg::box_title, default_title);
     if (!title) {
         return std::nullopt;
     }
-    const auto kind_name = args.text_or("kind", "info");
+    const auto kind_name = args.text_or(arg::kind, "info");
     if (!kind_name) {
         return std::nullopt;
     }
     const auto kind = box_kind(*kind_name);
     if (!kind) {
-        return args.invalid("kind", "expected \"info\", \"warning\" or \"error\"");
+        return args.invalid(arg::kind, "expected \"info\", \"warning\" or \"error\"");
     }
     auto labels = button_labels(args, buttons);
     if (!labels) {
@@ -82,13 +84,13 @@ std::optional<MessageBoxRequest> read_message_box(const Call& call, BoxButtons b
 namespace {
 
 std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
-    const nlohmann::json value = args.value("filters");
+    const nlohmann::json value = args.value(arg::filters);
     std::vector<FileFilter> filters;
     if (value.is_null()) {
         return filters;
     }
     const auto bad = [&] {
-        return args.invalid("filters", "expected a list of {name, extensions: [strings]}");
+        return args.invalid(arg::filters, "expected a list of {name, extensions: [strings]}");
     };
     if (!value.is_array()) {
         return bad();
@@ -114,19 +116,23 @@ std::optional<std::vector<FileFilter>> filters_of(const Args& args) {
 
 std::optional<FileDialogRequest> read_file_dialog(const Call& call, bool save) {
     const Args args(call);
-    const auto title = args.text_or("title", save ? "Save" : "Open");
+    if (save && call->args() == nullptr) {
+        return args.invalid(arg::dialog_title, "expected an argument object");
+    }
+    const auto title = args.text_or(arg::dialog_title, save ? "Save" : "Open");
     if (!title) {
         return std::nullopt;
     }
-    const auto directory = args.flag_or("directory", false);
+    // A save dialog never takes a folder or several files, and reads neither.
+    const auto directory = save ? std::optional(false) : args.flag_or(arg::directory, false);
     if (!directory) {
         return std::nullopt;
     }
-    const auto multiple = args.flag_or("multiple", false);
+    const auto multiple = save ? std::optional(false) : args.flag_or(arg::multiple, false);
     if (!multiple) {
         return std::nullopt;
     }
-    const auto default_path = args.text_or("default_path", "");
+    const auto default_path = args.text_or(arg::default_path, "");
     if (!default_path) {
         return std::nullopt;
     }
@@ -134,8 +140,8 @@ std::optional<FileDialogRequest> read_file_dialog(const Call& call, bool save) {
     if (!filters) {
         return std::nullopt;
     }
-    return FileDialogRequest{save,   !save && *directory, !save && *multiple,
-                             *title, *default_path,       std::move(*filters)};
+    return FileDialogRequest{save,   *directory,    *multiple,
+                             *title, *default_path, std::move(*filters)};
 }
 
 }  // namespace platform::core

@@ -33,20 +33,19 @@ std::size_t longest_text(const nlohmann::json& value) {
     return longest;
 }
 
-// Rejects the call when an argument holds a text beyond its command's limit.
+// Rejects the call when an argument holds a text beyond its limit.
 bool within_text_limits(const CommandSpec& command, const Call& call) {
     const Args args(call);
-    for (const TextLimit& limit : command.text_limits) {
-        const nlohmann::json* value = args.find(limit.argument);
-        if (value != nullptr && longest_text(*value) > limit.max_bytes) {
-            args.invalid(
-                limit.argument,
-                std::string(value->is_string() ? "longer than " : "holds a text longer than ") +
-                    std::to_string(limit.max_bytes) + " bytes");
-            return false;
+    return std::ranges::all_of(command.arguments, [&](const ArgSpec* argument) {
+        const nlohmann::json* value = argument->max_bytes ? args.find(*argument) : nullptr;
+        if (value == nullptr || longest_text(*value) <= *argument->max_bytes) {
+            return true;
         }
-    }
-    return true;
+        args.invalid(*argument, std::string(value->is_string() ? "longer than "
+                                                               : "holds a text longer than ") +
+                                    std::to_string(*argument->max_bytes) + " bytes");
+        return false;
+    });
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ void Services::dispatch(const Call& call) {
                                         : command_not_allowed(call->name()));
         return;
     }
-    const ServiceSpec* service = find_service(command->key.substr(0, command->key.find(':')));
+    const ServiceSpec* service = find_service(service_of(command->key));
     if (service->plugin && !state_.host.has_plugin(*service->plugin)) {
         call->reject("the " + std::string(plugin_name(*service->plugin)) +
                      " service is not registered");
@@ -78,23 +77,32 @@ void Services::documents_gone(std::string_view window) {
 }
 
 nlohmann::json Services::features(const CommandAuthority& authority, const Caller& caller) const {
-    const auto may = [&](PluginKind kind, std::initializer_list<std::string_view> keys) {
-        return state_.host.has_plugin(kind) && std::ranges::all_of(keys, [&](std::string_view key) {
-                   return authority.check(key, caller) == Verdict::allowed;
-               });
+    const auto allowed = [&](const CommandSpec& command) {
+        return authority.check(command.key, caller) == Verdict::allowed;
     };
-    return {
-        {"dialog", may(PluginKind::dialog, {"dialog:message", "dialog:confirm"})},
-        {"shell", may(PluginKind::shell, {"shell:open"})},
-        {"notification", may(PluginKind::notification, {"notification:show"})},
-    };
+    // The services whose page parts stand in for the web view's own alert, links and
+    // notifications: a page uses one when it may call every command the service grants.
+    nlohmann::json features = nlohmann::json::object();
+    for (const PluginKind kind :
+         {PluginKind::dialog, PluginKind::shell, PluginKind::notification}) {
+        const ServiceSpec& service =
+            *std::ranges::find(service_table(), kind, &ServiceSpec::plugin);
+        features[std::string(service.name)] =
+            state_.host.has_plugin(kind) &&
+            std::ranges::all_of(command_table(), [&](const CommandSpec& command) {
+                return !command.granted || service_of(command.key) != service.name ||
+                       allowed(command);
+            });
+    }
+    return features;
 }
 
 bool Services::may_poll(const CommandAuthority& authority, const Caller& caller) const {
-    return std::ranges::any_of(
-        std::initializer_list<std::string_view>{"event:listen", "hotkey:register",
-                                                "notification:add_listener"},
-        [&](std::string_view key) { return authority.check(key, caller) == Verdict::allowed; });
+    // The commands that register a callback of the page's, which the host then calls.
+    return std::ranges::any_of(command_table(), [&](const CommandSpec& command) {
+        return std::ranges::find(command.arguments, &handler_arg) != command.arguments.end() &&
+               authority.check(command.key, caller) == Verdict::allowed;
+    });
 }
 
 }  // namespace platform::core

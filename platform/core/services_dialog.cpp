@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "dialog_args.hpp"
 #include "platform/core/service_requests.hpp"
 #include "service_handlers.hpp"
 
@@ -12,12 +13,15 @@ namespace platform::core {
 
 namespace {
 
+// What every box and file dialog of a page shares.
+constexpr std::string_view one_box = "this page has a box open already; wait for its answer";
+
 // A page shows one box or file dialog at a time, so that it cannot pile them up over the window.
 bool refuse_second_box(ServiceState& state, const Call& call) {
     if (!state.host.open_boxes().page_box_open(call->caller().window)) {
         return false;
     }
-    call->reject("this page has a box open already; wait for its answer");
+    call->reject(std::string(one_box));
     return true;
 }
 
@@ -82,8 +86,6 @@ void file_dialog(ServiceState& state, const Call& call, bool save) {
         });
 }
 
-}  // namespace
-
 void dialog_message(ServiceState& state, const Call& call) {
     box(state, call, BoxButtons::ok);
 }
@@ -102,6 +104,53 @@ void dialog_open(ServiceState& state, const Call& call) {
 
 void dialog_save(ServiceState& state, const Call& call) {
     file_dialog(state, call, true);
+}
+
+namespace arg = dialog_args;
+
+constexpr const ArgSpec* message_args[] = {&arg::message, &arg::box_title, &arg::kind,
+                                           &arg::message_ok};
+constexpr const ArgSpec* ask_args[] = {&arg::message, &arg::box_title, &arg::kind, &arg::yes,
+                                       &arg::no};
+constexpr const ArgSpec* confirm_args[] = {&arg::message, &arg::box_title, &arg::kind,
+                                           &arg::confirm_ok, &arg::cancel};
+constexpr const ArgSpec* open_args[] = {&arg::dialog_title, &arg::directory, &arg::multiple,
+                                        &arg::default_path, &arg::filters};
+constexpr const ArgSpec* save_args[] = {&arg::dialog_title, &arg::default_path, &arg::filters};
+
+constexpr std::string_view box_errors[] = {one_box};
+constexpr std::string_view file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
+
+constexpr CommandSpec rows[] = {
+    {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_args, "boolean",
+     "whether the player chose yes (Enter picks no); the box comes up while the window has the "
+     "focus (until then the window asks for the player's attention), and goes with the page's "
+     "document, answered no",
+     box_errors},
+    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
+     "whether the player chose OK (Enter picks Cancel); the box comes up while the window has the "
+     "focus (until then the window asks for the player's attention), and goes with the page's "
+     "document, answered Cancel",
+     box_errors},
+    {"dialog:message", "Show a message", granted, dialog_message, message_args, "null",
+     "once the player closes the box; the box comes up while the window has the focus (until "
+     "then the window asks for the player's attention), and goes with the page's document",
+     box_errors},
+    {"dialog:open", "File-open dialog", granted, dialog_open, open_args, "string | string[] | null",
+     "the path chosen (a list of them with `multiple`), or null when the player cancels; a file "
+     "chosen here may be read with `image:from_file` during this run. The dialog goes with the "
+     "page's document, cancelled",
+     file_dialog_errors},
+    {"dialog:save", "File-save dialog", granted, dialog_save, save_args, "string | null",
+     "the path chosen, or null when the player cancels; the dialog goes with the page's "
+     "document, cancelled",
+     file_dialog_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> dialog_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

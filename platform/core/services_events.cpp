@@ -10,6 +10,7 @@ namespace platform::core {
 namespace {
 
 constexpr std::size_t max_listeners = 4096;
+constexpr std::string_view too_many_listeners = "too many event listeners";
 
 // Event names: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name) {
@@ -19,10 +20,24 @@ bool valid_event_name(std::string_view name) {
     });
 }
 
+constexpr ArgSpec event_arg{"event",
+                            "string",
+                            required,
+                            "the event's name: letters, digits, -, /, : and _",
+                            R"("score/changed")",
+                            name_bytes};
+constexpr ArgSpec payload_arg{"payload", "unknown", may_omit,
+                              "any JSON value, handed to the listeners", R"({"score": 3})"};
+constexpr ArgSpec target_arg{
+    "target",    "string",  required, "the label of the window or web view whose listeners hear it",
+    R"("main")", name_bytes};
+constexpr ArgSpec listener_arg{"id", "number", required,
+                               "the listener's id, as `event:listen` answered", "1"};
+
 std::optional<std::string> read_event(const Args& args) {
-    auto event = args.text("event");
+    auto event = args.text(event_arg);
     if (event && !valid_event_name(*event)) {
-        return args.invalid("event", "event names hold only letters, digits, -, /, : and _");
+        return args.invalid(event_arg, "event names hold only letters, digits, -, /, : and _");
     }
     return event;
 }
@@ -30,7 +45,7 @@ std::optional<std::string> read_event(const Args& args) {
 // Hands the event to every listener of it, or only to those of the target window or web view.
 void emit(ServiceState& state, const Call& call, const std::string& event,
           const std::optional<std::string>& target) {
-    const nlohmann::json payload = Args(call).value("payload");
+    const nlohmann::json payload = Args(call).value(payload_arg);
     for (const auto& listener : state.listeners) {
         if (listener.event == event &&
             (!target || listener.caller.window == *target || listener.caller.webview == *target)) {
@@ -40,8 +55,6 @@ void emit(ServiceState& state, const Call& call, const std::string& event,
     }
     call->resolve(nullptr);
 }
-
-}  // namespace
 
 void event_emit(ServiceState& state, const Call& call) {
     if (const auto event = read_event(Args(call))) {
@@ -55,7 +68,7 @@ void event_emit_to(ServiceState& state, const Call& call) {
     if (!event) {
         return;
     }
-    if (const auto target = args.text("target")) {
+    if (const auto target = args.text(target_arg)) {
         emit(state, call, *event, target);
     }
 }
@@ -77,7 +90,7 @@ void event_listen(ServiceState& state, const Call& call) {
         });
     }
     if (listeners.size() >= max_listeners) {
-        call->reject("too many event listeners");
+        call->reject(std::string(too_many_listeners));
         return;
     }
     listeners.push_back(
@@ -91,7 +104,7 @@ void event_unlisten(ServiceState& state, const Call& call) {
     if (!event) {
         return;
     }
-    const auto id = args.integer("id");
+    const auto id = args.integer(listener_arg);
     if (!id) {
         return;
     }
@@ -103,6 +116,31 @@ void event_unlisten(ServiceState& state, const Call& call) {
                listener.caller.origin == call->caller().origin;
     });
     call->resolve(nullptr);
+}
+
+constexpr const ArgSpec* emit_args[] = {&event_arg, &payload_arg};
+constexpr const ArgSpec* emit_to_args[] = {&event_arg, &target_arg, &payload_arg};
+constexpr const ArgSpec* listen_args[] = {&event_arg, &handler_arg, &frame_arg};
+constexpr const ArgSpec* unlisten_args[] = {&event_arg, &listener_arg};
+constexpr std::string_view listen_errors[] = {too_many_listeners};
+
+constexpr CommandSpec rows[] = {
+    {"event:emit", "Send an event to every listener", granted, event_emit, emit_args, "null",
+     "once the event is handed to every listener of it, in every page"},
+    {"event:emit_to", "Send an event to one target", granted, event_emit_to, emit_to_args, "null",
+     "once the event is handed to the target's listeners"},
+    {"event:listen", "Start listening to an event", granted, event_listen, listen_args, "number",
+     "the listener's id; each event then reaches the handler as a `VelmoriaEventItem`, until the "
+     "document goes",
+     listen_errors},
+    {"event:unlisten", "Stop listening to an event", granted, event_unlisten, unlisten_args, "null",
+     "the listener stops; an id the page does not hold changes nothing"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> event_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

@@ -11,8 +11,27 @@ namespace platform::core {
 
 namespace {
 
+constexpr ArgSpec bytes_arg{"bytes", "string", required,
+                            "a PNG, JPEG or ICO file in standard Base64, at most 16 MiB",
+                            R"("iVBORw0KGgo=")"};
+constexpr ArgSpec path_arg{"path",
+                           "string",
+                           required,
+                           "an absolute path to a file the player chose in a file-open dialog of "
+                           "the dialog service during this run, or to one in the application's "
+                           "own data folder",
+                           R"("/home/player/picture.png")",
+                           path_bytes};
+constexpr ArgSpec width_arg{"width", "number", required, "whole pixels, 1 to 16384", "2"};
+constexpr ArgSpec height_arg{"height", "number", required, "whole pixels, 1 to 16384", "1"};
+constexpr ArgSpec rgba_arg{"rgba", "string", required,
+                           "width x height x 4 bytes in standard Base64: red, green, blue and "
+                           "alpha (not premultiplied) of each pixel, rows from the top",
+                           R"("/wAA/wD/AP8=")"};
+constexpr ArgSpec rid_arg{"rid", "number", required, "an image handle this page holds", "1"};
+
 // Bytes a page sends as standard Base64 under `key`.
-std::optional<std::vector<std::uint8_t>> read_bytes(const Args& args, std::string_view key) {
+std::optional<std::vector<std::uint8_t>> read_bytes(const Args& args, const ArgSpec& key) {
     const auto text = args.text(key);
     if (!text) {
         return std::nullopt;
@@ -54,18 +73,18 @@ void keep_decoded(ServiceState& state, const Call& call, const std::string& fram
         call->reject(document.error().message);
         return;
     }
-    state.host.decode_image(header->format, std::move(bytes),
-                            [&state, call, frame, weight,
-                             held_for = *document](Result<ImagePixels> pixels) {
-                                state.resources.settle(held_for, weight);
-                                if (!state.deliveries.knows(frame)) {
-                                    call->reject("the document has gone");
-                                } else if (!pixels) {
-                                    call->reject(pixels.error().message);
-                                } else {
-                                    keep(state, call, frame, std::move(*pixels));
-                                }
-                            });
+    state.host.decode_image(
+        header->format, std::move(bytes),
+        [&state, call, frame, weight, held_for = *document](Result<ImagePixels> pixels) {
+            state.resources.settle(held_for, weight);
+            if (!state.deliveries.knows(frame)) {
+                call->reject("the document has gone");
+            } else if (!pixels) {
+                call->reject(pixels.error().message);
+            } else {
+                keep(state, call, frame, std::move(*pixels));
+            }
+        });
 }
 
 // The program's own data folders, where a page may read any file.
@@ -98,28 +117,28 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
+constexpr std::string_view no_image = "no image with id RID";
+
 // The calling page's image named by "rid"; rejects the call when it holds none.
 const Image* read_image(ServiceState& state, const Call& call) {
-    const auto rid = Args(call).integer("rid");
+    const auto rid = Args(call).integer(rid_arg);
     if (!rid) {
         return nullptr;
     }
     const Image* image = state.resources.find<Image>(*rid, call->caller());
     if (image == nullptr) {
-        call->reject("no image with id " + std::to_string(*rid));
+        call->reject(filled(no_image, "RID", std::to_string(*rid)));
     }
     return image;
 }
 
-}  // namespace
-
 void image_from_pixels(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto width = args.integer("width");
+    const auto width = args.integer(width_arg);
     if (!width) {
         return;
     }
-    const auto height = args.integer("height");
+    const auto height = args.integer(height_arg);
     if (!height) {
         return;
     }
@@ -127,7 +146,7 @@ void image_from_pixels(ServiceState& state, const Call& call) {
         call->reject(size.error().message);
         return;
     }
-    auto rgba = read_bytes(args, "rgba");
+    auto rgba = read_bytes(args, rgba_arg);
     if (!rgba) {
         return;
     }
@@ -137,8 +156,8 @@ void image_from_pixels(ServiceState& state, const Call& call) {
     }
     const auto expected = static_cast<std::size_t>(*width * *height * 4);
     if (rgba->size() != expected) {
-        args.invalid("rgba", "expected width x height x 4 = " + std::to_string(expected) +
-                                 " bytes, got " + std::to_string(rgba->size()));
+        args.invalid(rgba_arg, "expected width x height x 4 = " + std::to_string(expected) +
+                                   " bytes, got " + std::to_string(rgba->size()));
         return;
     }
     keep(state, call, *frame,
@@ -146,7 +165,7 @@ void image_from_pixels(ServiceState& state, const Call& call) {
 }
 
 void image_from_encoded(ServiceState& state, const Call& call) {
-    auto bytes = read_bytes(Args(call), "bytes");
+    auto bytes = read_bytes(Args(call), bytes_arg);
     if (!bytes) {
         return;
     }
@@ -157,7 +176,7 @@ void image_from_encoded(ServiceState& state, const Call& call) {
 
 void image_from_file(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto path = args.text("path");
+    const auto path = args.text(path_arg);
     if (!path) {
         return;
     }
@@ -167,7 +186,7 @@ void image_from_file(ServiceState& state, const Call& call) {
     }
     const auto file = page_readable_file(*path, state.chosen_files, own_folders(state.host));
     if (!file) {
-        args.invalid("path", file.error().message);
+        args.invalid(path_arg, file.error().message);
         return;
     }
     auto bytes = read_file(*file);
@@ -188,6 +207,64 @@ void image_size(ServiceState& state, const Call& call) {
     if (const Image* image = read_image(state, call)) {
         call->resolve(size_json(image->pixels.width, image->pixels.height));
     }
+}
+
+constexpr const ArgSpec* from_encoded_args[] = {&bytes_arg, &frame_arg};
+constexpr const ArgSpec* from_file_args[] = {&path_arg, &frame_arg};
+constexpr const ArgSpec* from_pixels_args[] = {&width_arg, &height_arg, &rgba_arg, &frame_arg};
+constexpr const ArgSpec* image_args[] = {&rid_arg};
+
+constexpr std::string_view too_large =
+    "the image is too large: at most 16384 pixels a side and 16777216 pixels in all";
+constexpr std::string_view cannot_decode = "the image cannot be decoded (and why)";
+constexpr std::string_view too_many = "this page holds 1000 resources already";
+// Images weigh 4 bytes a pixel.
+constexpr std::string_view too_heavy =
+    "this page's resources weigh 160 MiB at most; release some with resource:release first";
+constexpr std::string_view from_encoded_errors[] = {
+    "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64",
+    "the image is not a PNG, JPEG or ICO file",
+    cannot_decode,
+    too_large,
+    too_many,
+    too_heavy};
+// Every other path, whether or not anything is there.
+constexpr std::string_view not_readable =
+    "invalid args `path` for command `image:from_file`: a page may read only a file the player "
+    "chose in a file dialog, or one in the application's data folder";
+constexpr std::string_view from_file_errors[] = {
+    not_readable,
+    // Only about a path the page may read.
+    R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)",
+    "the file is larger than 16777216 bytes", cannot_decode, too_many, too_heavy};
+constexpr std::string_view from_pixels_errors[] = {
+    "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64",
+    "an image needs a width and a height of at least 1",
+    too_large,
+    "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
+    too_many,
+    too_heavy};
+constexpr std::string_view image_errors[] = {no_image};
+
+constexpr std::string_view new_image = "the new image's handle, held by the calling document";
+
+constexpr CommandSpec rows[] = {
+    {"image:from_encoded", "Make an image from encoded bytes", granted, image_from_encoded,
+     from_encoded_args, "number", new_image, from_encoded_errors},
+    {"image:from_file", "Make an image from a file path", granted, image_from_file, from_file_args,
+     "number", new_image, from_file_errors},
+    {"image:from_pixels", "Make an image from raw pixels", granted, image_from_pixels,
+     from_pixels_args, "number", new_image, from_pixels_errors},
+    {"image:pixels", "Read an image's pixels", granted, image_pixels, image_args, "string",
+     "the image's pixels in standard Base64, as `image:from_pixels` takes them", image_errors},
+    {"image:size", "Read an image's size", granted, image_size, image_args, "VelmoriaSize",
+     "the image's size in pixels", image_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> image_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

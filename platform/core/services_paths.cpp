@@ -59,23 +59,35 @@ std::optional<std::string> directory(ServiceHost& host, std::string_view name) {
     return join_paths(style, parts);
 }
 
+constexpr ArgSpec path_arg{"path", "string", required, "a path of this system", R"("/a/b.txt")"};
+constexpr ArgSpec paths_arg{"paths", "string[]", required, "paths of this system, in order",
+                            R"(["/a", "b"])"};
+constexpr ArgSpec ext_arg{"ext", "string", may_omit,
+                          "an ending to take off the name, such as \".txt\"", R"(".txt")"};
+constexpr ArgSpec directory_arg{
+    "directory", "string", required,
+    "home, config, data, local_data, cache, runtime, temp, app_config, app_data, app_local_data, "
+    "app_cache, app_log, desktop, document, download, audio, picture, public, template or video",
+    R"("app_data")"};
+constexpr ArgSpec below_arg{"path", "string", may_omit,
+                            "a relative path below the folder, without \"..\"",
+                            R"("saves/1.json")"};
+
 // Answers with `read` of the call's "path".
 template <class Read>
 void about_path(const Call& call, Read read) {
-    if (const auto path = Args(call).text("path")) {
+    if (const auto path = Args(call).text(path_arg)) {
         call->resolve(read(*path));
     }
 }
 
-}  // namespace
-
 void path_base_name(ServiceState&, const Call& call) {
     const Args args(call);
-    const auto path = args.text("path");
+    const auto path = args.text(path_arg);
     if (!path) {
         return;
     }
-    const auto ext = args.text_or("ext", "");
+    const auto ext = args.text_or(ext_arg, "");
     if (!ext) {
         return;
     }
@@ -103,13 +115,13 @@ void path_normalize(ServiceState&, const Call& call) {
 }
 
 void path_join(ServiceState&, const Call& call) {
-    if (const auto paths = Args(call).texts("paths")) {
+    if (const auto paths = Args(call).texts(paths_arg)) {
         call->resolve(join_paths(style, *paths));
     }
 }
 
 void path_resolve(ServiceState& state, const Call& call) {
-    if (const auto paths = Args(call).texts("paths")) {
+    if (const auto paths = Args(call).texts(paths_arg)) {
         call->resolve(resolve_paths(style, *paths, [&](std::string_view device) {
             return state.host.current_directory(device);
         }));
@@ -118,28 +130,64 @@ void path_resolve(ServiceState& state, const Call& call) {
 
 void path_resolve_directory(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto name = args.text("directory");
+    const auto name = args.text(directory_arg);
     if (!name) {
         return;
     }
-    const auto relative = args.text_or("path", "");
+    const auto relative = args.text_or(below_arg, "");
     if (!relative) {
         return;
     }
     const auto base = directory(state.host, *name);
     if (!base) {
-        args.invalid("directory", "no directory called \"" + *name + "\" on this system");
+        args.invalid(directory_arg, "no directory called \"" + *name + "\" on this system");
         return;
     }
     if (path_has_root(style, *relative)) {
-        args.invalid("path", "expected a path relative to the directory");
+        args.invalid(below_arg, "expected a path relative to the directory");
         return;
     }
     if (path_climbs(style, *relative)) {
-        args.invalid("path", "the path may not contain \"..\"");
+        args.invalid(below_arg, "the path may not contain \"..\"");
         return;
     }
     call->resolve(join_paths(style, {*base, *relative}));
+}
+
+constexpr const ArgSpec* path_args[] = {&path_arg};
+constexpr const ArgSpec* base_name_args[] = {&path_arg, &ext_arg};
+constexpr const ArgSpec* paths_args[] = {&paths_arg};
+constexpr const ArgSpec* directory_args[] = {&directory_arg, &below_arg};
+constexpr std::string_view directory_errors[] = {
+    "invalid args `directory` ...: no directory called \"NAME\" on this system",
+    "invalid args `path` ...: expected a path relative to the directory",
+    "invalid args `path` ...: the path may not contain \"..\""};
+
+// Text alone, which reaches nothing but the answer.
+constexpr CommandSpec rows[] = {
+    {"path:base_name", "Base name of a path", granted, path_base_name, base_name_args, "string",
+     "the last part of the path"},
+    {"path:dir_name", "Directory name of a path", granted, path_dir_name, path_args, "string",
+     "the path without its last part"},
+    {"path:extension", "Extension of a path", granted, path_extension, path_args, "string",
+     "the last part's extension, without the dot"},
+    {"path:is_absolute", "Ask whether a path is absolute", granted, path_is_absolute, path_args,
+     "boolean", "whether the path starts at a root"},
+    {"path:join", "Join paths", granted, path_join, paths_args, "string",
+     "the paths joined with this system's separator"},
+    {"path:normalize", "Normalize a path", granted, path_normalize, path_args, "string",
+     "the path with \".\", \"..\" and repeated separators resolved"},
+    {"path:resolve", "Resolve a path", granted, path_resolve, paths_args, "string",
+     "an absolute path: the paths joined from the current folder and normalized"},
+    {"path:resolve_directory", "Resolve a well-known directory", granted, path_resolve_directory,
+     directory_args, "string", "the folder's path, the relative path joined to it",
+     directory_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> path_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

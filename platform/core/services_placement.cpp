@@ -22,26 +22,46 @@ constexpr std::array<std::pair<std::string_view, Position>, 9> position_names{{
     {"right_center", Position::right_center},
 }};
 
-}  // namespace
+constexpr ArgSpec position_arg{"position",       "VelmoriaPosition",
+                               required,         "where on its monitor the window goes",
+                               R"("top_right")", label_bytes};
+
+constexpr std::string_view window_gone = "the calling window has gone";
 
 void placement_move_to(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto name = args.text("position");
+    const auto name = args.text(position_arg);
     if (!name) {
         return;
     }
     const auto found =
         std::ranges::find(position_names, *name, &std::pair<std::string_view, Position>::first);
     if (found == position_names.end()) {
-        args.invalid("position", "no position called \"" + *name + "\"");
+        args.invalid(position_arg, "no position called \"" + *name + "\"");
         return;
     }
     Window* window = state.host.window(call->caller().window);
     if (window == nullptr) {
-        call->reject("the calling window has gone");
+        call->reject(std::string(window_gone));
         return;
     }
     answer(call, state.host.move_to(*window, found->second));
+}
+
+constexpr const ArgSpec* move_args[] = {&position_arg};
+constexpr std::string_view move_errors[] = {
+    "invalid args `position` ...: no position called \"NAME\"", window_gone,
+    "no monitor holds the window"};
+
+constexpr CommandSpec rows[] = {
+    {"placement:move_to", "Move the window to a named position", granted, placement_move_to,
+     move_args, "null", "once the window's frame is at that place on its monitor", move_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> placement_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

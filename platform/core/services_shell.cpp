@@ -4,19 +4,45 @@
 
 namespace platform::core {
 
+namespace {
+
+constexpr ArgSpec address_arg{"path",
+                              "string",
+                              required,
+                              "an http, https, mailto or tel address (a mail address keeps only "
+                              "its address, subject, body, cc and bcc)",
+                              R"("https://example.com/")",
+                              address_bytes};
+
 void shell_open(ServiceState& state, const Call& call) {
     const Args args(call);
-    const auto path = args.text("path");
+    const auto path = args.text(address_arg);
     if (!path) {
         return;
     }
     // A page must never start a local file or program through the default handler.
     const auto address = address_to_open(*path);
     if (!address) {
-        args.invalid("path", "only http, https, mailto and tel addresses can be opened");
+        args.invalid(address_arg, "only http, https, mailto and tel addresses can be opened");
         return;
     }
     answer(call, state.host.open_address(*address));
+}
+
+constexpr const ArgSpec* open_args[] = {&address_arg};
+constexpr std::string_view open_errors[] = {
+    "invalid args `path` ...: only http, https, mailto and tel addresses can be opened"};
+
+// Web, mail and telephone addresses only (see platform/address_policy.hpp).
+constexpr CommandSpec rows[] = {
+    {"shell:open", "Open an address with the system's default handler", granted, shell_open,
+     open_args, "null", "once the system's default handler has the address", open_errors},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> shell_commands() {
+    return rows;
 }
 
 }  // namespace platform::core

@@ -17,30 +17,22 @@ namespace {
 using namespace service_calls;
 namespace core = platform::core;
 
-TEST(CommandDocs, EveryGrantedCommandAndOnlyThoseIsDocumentedOnce) {
-    std::set<std::string_view> granted;
+// A granted row tells its answer and its arguments, each once; a refused one declares nothing.
+TEST(CommandDocs, EveryGrantedRowAndOnlyThoseIsDocumented) {
     for (const auto& command : core::command_table()) {
-        if (command.granted) {
-            granted.insert(command.key);
+        SCOPED_TRACE(command.key);
+        EXPECT_EQ(!command.answer_type.empty(), command.granted);
+        EXPECT_EQ(!command.answer.empty(), command.granted);
+        if (!command.granted) {
+            EXPECT_TRUE(command.arguments.empty() && command.errors.empty());
         }
-    }
-    std::multiset<std::string_view> documented;
-    for (const auto& doc : core::page_api_docs().commands) {
-        documented.insert(doc.key);
-        EXPECT_FALSE(doc.answer_type.empty()) << doc.key;
-        EXPECT_FALSE(doc.answer.empty()) << doc.key;
-        for (const auto& argument : doc.arguments) {
-            EXPECT_FALSE(argument.type.empty() || argument.meaning.empty())
-                << doc.key << " " << argument.name;
-            EXPECT_FALSE(json::parse(argument.example, nullptr, false).is_discarded())
-                << doc.key << " " << argument.name << ": " << argument.example;
+        std::set<std::string_view> names;
+        for (const core::ArgSpec* argument : command.arguments) {
+            EXPECT_TRUE(names.insert(argument->name).second) << argument->name << " twice";
+            EXPECT_FALSE(argument->type.empty() || argument->meaning.empty()) << argument->name;
+            EXPECT_FALSE(json::parse(argument->example, nullptr, false).is_discarded())
+                << argument->name << ": " << argument->example;
         }
-    }
-    for (const auto key : granted) {
-        EXPECT_EQ(documented.count(key), 1U) << key << " needs one document in command_docs*.cpp";
-    }
-    for (const auto key : documented) {
-        EXPECT_TRUE(granted.contains(key)) << key << " is documented but not granted";
     }
 }
 
@@ -70,27 +62,35 @@ json call_fresh(std::string_view key, json args) {
     return dispatched(services, std::string(key), std::move(args));
 }
 
-json examples(const core::CommandDoc& doc) {
+json examples(const core::CommandSpec& command) {
     json args = json::object();
-    for (const auto& argument : doc.arguments) {
-        args[std::string(argument.name)] = json::parse(argument.example);
+    for (const core::ArgSpec* argument : command.arguments) {
+        args[std::string(argument->name)] = json::parse(argument->example);
     }
     return args;
 }
 
-// The documents say what the handlers read: taking a required argument away, or giving any
-// documented argument a value of another type, is an error about that argument. A command that
+// The rows say what the handlers read: taking a required argument away, or giving any declared
+// argument a value of another type, is an error about that argument. A command that
 // answers from its state before it reads everything (an image that does not exist) may give
 // that answer instead.
 TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
-    for (const auto& doc : core::page_api_docs().commands) {
+    for (const auto& doc : core::command_table()) {
+        if (!doc.granted) {
+            continue;
+        }
         const json all = examples(doc);
         const json baseline = call_fresh(doc.key, all);
-        for (const auto& argument : doc.arguments) {
+        EXPECT_EQ(baseline.value("error", "").find("does not declare"), std::string::npos)
+            << doc.key << ": " << baseline;
+        for (const core::ArgSpec* declared : doc.arguments) {
+            const core::ArgSpec& argument = *declared;
             const std::string about = "invalid args `" + std::string(argument.name) +
                                       "` for command `" + std::string(doc.key) + "`";
             const auto about_it = [&](const json& reply) {
                 const std::string error = reply.value("error", "");
+                EXPECT_EQ(error.find("does not declare"), std::string::npos)
+                    << doc.key << ": " << error;
                 return error.starts_with(about) ||
                        (baseline.contains("error") && reply == baseline);
             };
@@ -114,6 +114,26 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
     }
 }
 
+// A handler reads only what its row declares: the row's own spec reads the argument, a spec of
+// another command's (even of the same name) rejects the call, as a fault of the program's.
+TEST(CommandDocs, AHandlerReadsOnlyTheArgumentsItsRowDeclares) {
+    const auto* set_title = core::find_command("window:set_title");
+    ASSERT_NE(set_title, nullptr);
+    const core::ArgSpec& title =
+        **std::ranges::find(set_title->arguments, "title", &core::ArgSpec::name);
+    auto declared = make_call("window:set_title", json{{"title", "Hi"}, {"frame", frame_a}});
+    EXPECT_EQ(core::Args(declared->call).text(title), "Hi");
+    EXPECT_FALSE(declared->reply.has_value());
+
+    for (const core::ArgSpec* other : {&core::frame_arg, &title}) {
+        const std::string command = other == &title ? "window:title" : "window:set_title";
+        auto undeclared = make_call(command, json{{"title", "Hi"}, {"frame", frame_a}});
+        EXPECT_EQ(core::Args(undeclared->call).text(*other), std::nullopt);
+        EXPECT_EQ(reply_of(std::move(undeclared)),
+                  invalid(command, other->name, "the command does not declare this argument"));
+    }
+}
+
 // A copy of `value` whose first text is `text`; unchanged when it holds none.
 bool replace_first_text(json& value, const std::string& text) {
     if (value.is_string()) {
@@ -130,28 +150,27 @@ bool replace_first_text(json& value, const std::string& text) {
     return false;
 }
 
-// Each text limit of the table names a documented argument, and a command refuses a text one
-// byte over it, before it does anything, while the limit itself passes that check.
-TEST(CommandDocs, EveryTextLimitNamesAnArgumentAndIsKept) {
+// A command refuses a text one byte over its argument's limit, before it does anything, while the
+// limit itself passes that check.
+TEST(CommandDocs, EveryTextLimitIsKept) {
     for (const auto& command : core::command_table()) {
-        const auto* doc = core::find_command_doc(command.key);
-        for (const auto& limit : command.text_limits) {
-            SCOPED_TRACE(std::string(command.key) + " " + std::string(limit.argument));
-            ASSERT_NE(doc, nullptr) << "a refused command has no limits";
-            ASSERT_TRUE(std::ranges::any_of(doc->arguments, [&](const core::ArgumentDoc& a) {
-                return a.name == limit.argument;
-            })) << "the limit names no documented argument";
-            const json all = examples(*doc);
-            const std::string key(limit.argument);
+        for (const core::ArgSpec* argument : command.arguments) {
+            if (!argument->max_bytes) {
+                continue;
+            }
+            const std::size_t limit = *argument->max_bytes;
+            SCOPED_TRACE(std::string(command.key) + " " + std::string(argument->name));
+            const json all = examples(command);
+            const std::string key(argument->name);
             json over = all;
-            ASSERT_TRUE(replace_first_text(over[key], std::string(limit.max_bytes + 1, 'x')))
+            ASSERT_TRUE(replace_first_text(over[key], std::string(limit + 1, 'x')))
                 << "the example holds no text";
             const std::string reason =
                 (over[key].is_string() ? "longer than " : "holds a text longer than ") +
-                std::to_string(limit.max_bytes) + " bytes";
+                std::to_string(limit) + " bytes";
             EXPECT_EQ(call_fresh(command.key, over), invalid(command.key, key, reason));
             json at = all;
-            replace_first_text(at[key], std::string(limit.max_bytes, 'x'));
+            replace_first_text(at[key], std::string(limit, 'x'));
             EXPECT_NE(call_fresh(command.key, at), invalid(command.key, key, reason));
         }
     }

@@ -120,6 +120,11 @@ TEST(DialogRequests, ArgumentsBecomeTheRequestOrRejectTheCallWithTheirReason) {
          FileDialogRequest{false, false, false, "Open", "", {{"All", {}}}}},
         {"file dialog from raw bytes", "open", std::nullopt,
          invalid("dialog:open", "directory", "expected an argument object")},
+        // A save dialog declares neither flag, so it reads neither.
+        {"save with flags of other types", "save", json{{"directory", "x"}, {"multiple", 1}},
+         FileDialogRequest{true, false, false, "Save", "", {}}},
+        {"save from raw bytes", "save", std::nullopt,
+         invalid("dialog:save", "title", "expected an argument object")},
         {"title of a number before the flags", "save", json{{"title", 1}, {"directory", "x"}},
          invalid("dialog:save", "title", "expected a string, got number")},
         {"directory of a string", "open", json{{"directory", "yes"}},

@@ -155,24 +155,30 @@ TEST_F(ServicesTest, APluginServiceIsRefusedWhileItIsNotRegistered) {
     EXPECT_FALSE(main_window.position().has_value());
 }
 
+// An argument a row declares, read below as each type in turn (the reading checks the type).
+const core::ArgSpec& x() {
+    const auto* command = core::find_command("window:monitor_at_point");
+    return **std::ranges::find(command->arguments, "x", &core::ArgSpec::name);
+}
+
 TEST(ServiceArgs, AWrongOrMissingArgumentRejectsTheCallWithItsReason) {
     using Read = std::optional<json> (*)(const core::Args&);
-    constexpr Read text = [](const core::Args& a) -> std::optional<json> { return a.text("k"); };
+    constexpr Read text = [](const core::Args& a) -> std::optional<json> { return a.text(x()); };
     constexpr Read text_or = [](const core::Args& a) -> std::optional<json> {
-        return a.text_or("k", "fallback");
+        return a.text_or(x(), "fallback");
     };
     constexpr Read flag_or = [](const core::Args& a) -> std::optional<json> {
-        return a.flag_or("k", true);
+        return a.flag_or(x(), true);
     };
     constexpr Read integer = [](const core::Args& a) -> std::optional<json> {
-        return a.integer("k");
+        return a.integer(x());
     };
     constexpr Read number = [](const core::Args& a) -> std::optional<json> {
-        return a.number("k");
+        return a.number(x());
     };
-    constexpr Read texts = [](const core::Args& a) -> std::optional<json> { return a.texts("k"); };
+    constexpr Read texts = [](const core::Args& a) -> std::optional<json> { return a.texts(x()); };
     const auto invalid = [](std::string_view reason) {
-        return service_calls::invalid("test:read", "k", reason);
+        return service_calls::invalid("window:monitor_at_point", "x", reason);
     };
     struct Case {
         std::string_view what;
@@ -181,43 +187,43 @@ TEST(ServiceArgs, AWrongOrMissingArgumentRejectsTheCallWithItsReason) {
         json reply;
     };
     const Case cases[] = {
-        {"text", text, json{{"k", "a"}}, ok("a")},
-        {"text missing", text, json::object(), invalid("missing required key k")},
-        {"text null", text, json{{"k", nullptr}}, invalid("expected a string, got null")},
-        {"text of a number", text, json{{"k", 5}}, invalid("expected a string, got number")},
-        {"text of an object", text, json{{"k", json::object()}},
+        {"text", text, json{{"x", "a"}}, ok("a")},
+        {"text missing", text, json::object(), invalid("missing required key x")},
+        {"text null", text, json{{"x", nullptr}}, invalid("expected a string, got null")},
+        {"text of a number", text, json{{"x", 5}}, invalid("expected a string, got number")},
+        {"text of an object", text, json{{"x", json::object()}},
          invalid("expected a string, got object")},
         {"text from raw bytes", text, std::nullopt,
          invalid("expected an argument object, not raw bytes")},
         {"text_or absent", text_or, json::object(), ok("fallback")},
-        {"text_or null", text_or, json{{"k", nullptr}}, ok("fallback")},
-        {"text_or of a boolean", text_or, json{{"k", true}},
+        {"text_or null", text_or, json{{"x", nullptr}}, ok("fallback")},
+        {"text_or of a boolean", text_or, json{{"x", true}},
          invalid("expected a string, got boolean")},
         {"flag_or absent", flag_or, json::object(), ok(true)},
-        {"flag_or", flag_or, json{{"k", false}}, ok(false)},
-        {"flag_or of a string", flag_or, json{{"k", "yes"}},
+        {"flag_or", flag_or, json{{"x", false}}, ok(false)},
+        {"flag_or of a string", flag_or, json{{"x", "yes"}},
          invalid("expected a boolean, got string")},
         {"flag_or from raw bytes", flag_or, std::nullopt, invalid("expected an argument object")},
-        {"integer", integer, json{{"k", -7}}, ok(-7)},
-        {"integer missing", integer, json::object(), invalid("missing required key k")},
-        {"integer of a fraction", integer, json{{"k", 1.5}},
+        {"integer", integer, json{{"x", -7}}, ok(-7)},
+        {"integer missing", integer, json::object(), invalid("missing required key x")},
+        {"integer of a fraction", integer, json{{"x", 1.5}},
          invalid("expected an integer, got number")},
-        {"integer of a string", integer, json{{"k", "3"}},
+        {"integer of a string", integer, json{{"x", "3"}},
          invalid("expected an integer, got string")},
-        {"integer beyond int64", integer, json{{"k", std::uint64_t{1} << 63}},
+        {"integer beyond int64", integer, json{{"x", std::uint64_t{1} << 63}},
          invalid("out of range")},
-        {"number", number, json{{"k", 3}}, ok(3.0)},
-        {"number of a string", number, json{{"k", "1"}}, invalid("expected a number, got string")},
-        {"texts", texts, json{{"k", {"a", "b"}}}, ok({"a", "b"})},
-        {"texts missing", texts, json::object(), invalid("missing required key k")},
-        {"texts of a string", texts, json{{"k", "a"}},
+        {"number", number, json{{"x", 3}}, ok(3.0)},
+        {"number of a string", number, json{{"x", "1"}}, invalid("expected a number, got string")},
+        {"texts", texts, json{{"x", {"a", "b"}}}, ok({"a", "b"})},
+        {"texts missing", texts, json::object(), invalid("missing required key x")},
+        {"texts of a string", texts, json{{"x", "a"}},
          invalid("expected an array of strings, got string")},
-        {"texts holding a number", texts, json{{"k", {"a", 1}}},
+        {"texts holding a number", texts, json{{"x", {"a", 1}}},
          invalid("expected an array of strings")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto sent = make_call("test:read", c.args, built_in_page);
+        auto sent = make_call("window:monitor_at_point", c.args, built_in_page);
         if (auto value = c.read(core::Args(sent->call))) {
             sent->call->resolve(*value);
         }

@@ -182,10 +182,10 @@
       // Resolves to a function that stops listening.
       listen(event, handler) {
         const id = callback(handler);
-        return invoke("event:listen", { event: event, handler: id, frame: frameToken }).then(
+        return invoke(commands.event.listen, { event: event, handler: id, frame: frameToken }).then(
           (listener) => () => {
             dropCallback(id);
-            return invoke("event:unlisten", { event: event, id: listener });
+            return invoke(commands.event.unlisten, { event: event, id: listener });
           },
           (error) => {
             dropCallback(id);
@@ -194,35 +194,35 @@
         );
       },
       emit(event, payload) {
-        return invoke("event:emit", { event: event, payload: payload });
+        return invoke(commands.event.emit, { event: event, payload: payload });
       },
       emitTo(target, event, payload) {
-        return invoke("event:emit_to", { target: target, event: event, payload: payload });
+        return invoke(commands.event.emit_to, { target: target, event: event, payload: payload });
       },
     },
     tray: {
       // Makes a tray icon: the options are tray:create's. onEvent, when given, gets each click,
       // double click and pointer event on it. Resolves to {rid, id}.
       create(options, onEvent) {
-        return withClicks("tray:create", assign({}, options), onEvent);
+        return withClicks(commands.tray.create, assign({}, options), onEvent);
       },
     },
     menu: {
       // Makes a menu or an entry: the options are menu:create's. onClick, when given, gets
       // {id, rid, checked} for each choice of this entry or of an entry below it that has none.
       create(options, onClick) {
-        return withClicks("menu:create", assign({}, options), onClick);
+        return withClicks(commands.menu.create, assign({}, options), onClick);
       },
       // Makes the default menu; onClick gets the choices of its entries.
       createDefault(onClick) {
-        return withClicks("menu:create_default", {}, onClick);
+        return withClicks(commands.menu.create_default, {}, onClick);
       },
     },
     hotkey: {
       // The handler gets {shortcut, id, state} with state "Pressed" or "Released".
       register(shortcuts, handler) {
         const id = callback(handler);
-        return invoke("hotkey:register", {
+        return invoke(commands.hotkey.register, {
           shortcuts: [].concat(shortcuts),
           handler: id,
           frame: frameToken,
@@ -232,13 +232,13 @@
         });
       },
       unregister(shortcuts) {
-        return invoke("hotkey:unregister", {
+        return invoke(commands.hotkey.unregister, {
           shortcuts: [].concat(shortcuts),
           frame: frameToken,
         });
       },
       isRegistered(shortcut) {
-        return invoke("hotkey:is_registered", { shortcut: shortcut });
+        return invoke(commands.hotkey.is_registered, { shortcut: shortcut });
       },
     },
   };

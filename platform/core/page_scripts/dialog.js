@@ -29,29 +29,35 @@
 
   bridge.host.dialog = {
     message(message, options) {
-      return bridge.invoke("dialog:message", Object.assign({}, options, { message: message }));
+      return bridge.invoke(
+        commands.dialog.message,
+        Object.assign({}, options, { message: message }),
+      );
     },
     ask(message, options) {
-      return bridge.invoke("dialog:ask", Object.assign({}, options, { message: message }));
+      return bridge.invoke(commands.dialog.ask, Object.assign({}, options, { message: message }));
     },
     confirm(message, options) {
-      return bridge.invoke("dialog:confirm", Object.assign({}, options, { message: message }));
+      return bridge.invoke(
+        commands.dialog.confirm,
+        Object.assign({}, options, { message: message }),
+      );
     },
     open(options) {
-      return bridge.invoke("dialog:open", Object.assign({}, options));
+      return bridge.invoke(commands.dialog.open, Object.assign({}, options));
     },
     save(options) {
-      return bridge.invoke("dialog:save", Object.assign({}, options));
+      return bridge.invoke(commands.dialog.save, Object.assign({}, options));
     },
   };
 
   // Both block the page until the player answers, as the web view's own boxes do.
   window.alert = function alert() {
     if (!bridge.canBlock || !bridge.features().dialog) return apply(nativeAlert, window, arguments);
-    bridge.invokeSync("dialog:message", { message: text(arguments) });
+    bridge.invokeSync(commands.dialog.message, { message: text(arguments) });
   };
   window.confirm = function confirm() {
     if (!bridge.canBlock || !bridge.features().dialog) return apply(nativeConfirm, window, arguments);
-    return bridge.invokeSync("dialog:confirm", { message: text(arguments) }).ok === true;
+    return bridge.invokeSync(commands.dialog.confirm, { message: text(arguments) }).ok === true;
   };
 })

@@ -7,19 +7,19 @@
 
   bridge.host.notification = {
     show(options) {
-      return bridge.invoke("notification:show", Object.assign({}, options));
+      return bridge.invoke(commands.notification.show, Object.assign({}, options));
     },
     isPermissionGranted() {
-      return bridge.invoke("notification:is_permission_granted", {});
+      return bridge.invoke(commands.notification.is_permission_granted, {});
     },
     requestPermission() {
-      return bridge.invoke("notification:request_permission", {});
+      return bridge.invoke(commands.notification.request_permission, {});
     },
     // The handler gets each notification closed or action chosen; resolves to the listener's id.
     addListener(handler) {
       const id = bridge.callback(handler);
       return bridge
-        .invoke("notification:add_listener", { handler: id, frame: bridge.frameToken })
+        .invoke(commands.notification.add_listener, { handler: id, frame: bridge.frameToken })
         .catch((error) => {
           bridge.dropCallback(id);
           throw error;
@@ -46,7 +46,7 @@
       this.icon = settings.icon === undefined ? "" : String(settings.icon);
       this.onshow = this.onclick = this.onclose = this.onerror = null;
       this.id = null;
-      bridge.invoke("notification:show", { title: this.title, body: this.body }).then(
+      bridge.invoke(commands.notification.show, { title: this.title, body: this.body }).then(
         (id) => {
           this.id = id;
           this.fire("show");
@@ -72,7 +72,7 @@
 
     close() {
       if (this.id !== null) {
-        bridge.invoke("notification:remove_active", { ids: [this.id] }).catch(() => {});
+        bridge.invoke(commands.notification.remove_active, { ids: [this.id] }).catch(() => {});
       }
     }
 
@@ -86,7 +86,9 @@
         if (Native === undefined) return Promise.resolve("denied");
         return Native.requestPermission(done);
       }
-      const answer = bridge.invoke("notification:request_permission", {}).catch(() => "denied");
+      const answer = bridge
+        .invoke(commands.notification.request_permission, {})
+        .catch(() => "denied");
       if (typeof done === "function") answer.then(done);
       return answer;
     }

@@ -5,7 +5,7 @@
     // position: "center", "top_left", "top_right", "bottom_left", "bottom_right",
     // "top_center", "bottom_center", "left_center" or "right_center".
     moveTo(position) {
-      return bridge.invoke("placement:move_to", { position: position });
+      return bridge.invoke(commands.placement.move_to, { position: position });
     },
   };
 })

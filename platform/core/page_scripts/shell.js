@@ -8,7 +8,7 @@
 
   bridge.host.shell = {
     open(path) {
-      return bridge.invoke("shell:open", { path: path });
+      return bridge.invoke(commands.shell.open, { path: path });
     },
   };
 
@@ -26,6 +26,6 @@
     if (link === null || link.target !== "_blank" || !handled.test(link.href)) return;
     if (!bridge.features().shell) return;
     event.preventDefault();
-    bridge.invoke("shell:open", { path: link.href }).catch(() => {});
+    bridge.invoke(commands.shell.open, { path: link.href }).catch(() => {});
   });
 })

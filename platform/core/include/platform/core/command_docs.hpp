@@ -1,35 +1,15 @@
 #pragma once
 
-// What page authors are told about the page API, declared beside the command table so that the
-// reference in docs/ (page-api.md, velmoria-host.d.ts) is generated from the program itself:
-// every granted command's arguments, answer and own errors, the helper functions the page
-// script puts beside `invoke`, and the shapes they share. Types are TypeScript, as the
-// declaration file gives them.
+// What page authors are told about the page API beyond the command table's rows (which say each
+// command's arguments, answer and errors), so that the reference in docs/ (page-api.md,
+// velmoria-host.d.ts) is generated from the program itself: the helper functions the page script
+// puts beside `invoke`, and the shapes the commands and helpers share. Types are TypeScript, as
+// the declaration file gives them.
 
-#include <span>
 #include <string_view>
 #include <vector>
 
 namespace platform::core {
-
-struct ArgumentDoc {
-    std::string_view name;
-    std::string_view type;  // TypeScript
-    bool required;
-    std::string_view meaning;
-    // A value the command accepts, as JSON: the reference's example call, and what the unit
-    // tests call the command with.
-    std::string_view example;
-};
-
-struct CommandDoc {
-    std::string_view key;
-    std::vector<ArgumentDoc> arguments;
-    std::string_view answer_type;  // TypeScript
-    std::string_view answer;
-    // The command's own errors, beyond those every command can answer.
-    std::vector<std::string_view> errors;
-};
 
 // A function of window.velmoriaHost beside `invoke`, added by the page script.
 struct HelperDoc {
@@ -46,15 +26,12 @@ struct TypeDoc {
 };
 
 struct PageApiDocs {
-    std::vector<CommandDoc> commands;
     std::vector<HelperDoc> helpers;
     std::vector<TypeDoc> types;
 };
 
 // Every part's documents together.
 const PageApiDocs& page_api_docs();
-// nullptr when the command has none.
-const CommandDoc* find_command_doc(std::string_view key);
 
 // The parts, each in its own file: the menus' and the tray icons' beside the rest.
 PageApiDocs common_api_docs();

@@ -1,9 +1,11 @@
 #pragma once
 
-// Every page command of every service, declared once: its key, what it does, whether pages of
-// this program may call it, and the handler that reads its arguments and answers it over the
-// backend's primitives. The permission table, the services' catalogue and the dispatch are all
-// built from it, so a command cannot be granted without a handler.
+// Every page command of every service, declared once in one row: its key, what it does, whether
+// pages of this program may call it, the handler that answers it over the backend's primitives,
+// the arguments the handler reads (through the row's own specs), its answer and its errors. The
+// permission table, the services' catalogue, the dispatch, the text limits and the page-API
+// reference are all built from the rows, so a command cannot be granted without a handler nor
+// documented otherwise than it reads.
 
 #include <cstddef>
 #include <optional>
@@ -16,23 +18,20 @@
 
 namespace platform::core {
 
+using CommandHandler = void (*)(ServiceState& state, const Call& call);
+struct CommandSpec;
+
 struct ServiceSpec {
     std::string_view name;  // the part of a key before the colon
     std::string_view description;
     // The plug-in the program must have registered for the service's commands to run.
     std::optional<PluginKind> plugin;
+    // The rows of the commands it answers, each beside its handler in the service's own file.
+    std::span<const CommandSpec> (*rows)() = nullptr;
 };
 
-using CommandHandler = void (*)(ServiceState& state, const Call& call);
-
-// The most bytes (UTF-8) a text argument may hold: the argument itself when it is a text, or
-// every text inside it (a list, an object). Checked before the handler runs, so that no text a
-// page sends reaches a box, a title, a menu or a notification server unbounded, and stated in
-// the page-API reference.
-struct TextLimit {
-    std::string_view argument;
-    std::size_t max_bytes;
-};
+inline constexpr bool granted = true;
+inline constexpr bool refused = false;
 
 struct CommandSpec {
     std::string_view key;  // "service:command"
@@ -41,15 +40,23 @@ struct CommandSpec {
     bool granted;
     // Reads the arguments and answers the call; none for a refused command, which never runs.
     CommandHandler handler;
-    std::span<const TextLimit> text_limits{};
+    // Every argument the handler reads, in the order the reference lists them.
+    std::span<const ArgSpec* const> arguments{};
+    std::string_view answer_type{};  // TypeScript
+    std::string_view answer{};
+    // The command's own errors, beyond those every command can answer and those of its
+    // arguments' sizes.
+    std::span<const std::string_view> errors{};
 };
-
-// The limit of a command's argument; nullopt when it has none.
-std::optional<std::size_t> text_limit(const CommandSpec& command, std::string_view argument);
 
 // The fourteen services, and their commands grouped by service.
 std::span<const ServiceSpec> service_table();
 std::span<const CommandSpec> command_table();
+
+// The part of a key before the colon.
+constexpr std::string_view service_of(std::string_view key) {
+    return key.substr(0, key.find(':'));
+}
 
 // nullptr when no service or command has that name.
 const ServiceSpec* find_service(std::string_view name);

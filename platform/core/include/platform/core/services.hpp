@@ -42,33 +42,77 @@ namespace platform::core {
 
 using Call = std::shared_ptr<RoutedCommand>;
 
-// Reading a call's arguments. A failed read rejects the call with the command layer's
-// invalid-argument error ("invalid args `key` for command `cmd`: reason") and gives nullopt, so
-// a handler returns as soon as a read fails.
+// An argument a command reads, declared once in its row (command_table.hpp): the handler reads it
+// through this spec (Args), and the page-API reference and the TypeScript declarations are written
+// from it. `max_bytes` is the most bytes (UTF-8) it may hold: the argument itself when it is a
+// text, or every text inside it (a list, an object); checked before the handler runs, so that no
+// text a page sends reaches a box, a title, a menu or a notification server unbounded.
+struct ArgSpec {
+    std::string_view name;
+    std::string_view type;  // TypeScript
+    bool required;
+    std::string_view meaning;
+    // A value the command accepts, as JSON: the reference's example call, and what the unit
+    // tests call the command with.
+    std::string_view example;
+    std::optional<std::size_t> max_bytes{};
+};
+
+inline constexpr bool required = true;
+inline constexpr bool may_omit = false;
+
+// Text limits, in bytes (ArgSpec::max_bytes). Box, notification and title texts stay a few KB: a
+// toolkit lays a text out whole on the UI thread, and megabytes of it hold the window for
+// minutes.
+inline constexpr std::size_t name_bytes = 256;      // ids, names, titles, a box's title
+inline constexpr std::size_t label_bytes = 64;      // a button's label, a shortcut, a channel id
+inline constexpr std::size_t line_bytes = 1024;     // a menu entry's text, a tooltip, a title
+inline constexpr std::size_t text_bytes = 4096;     // a box's message, a notification's body
+inline constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
+inline constexpr std::size_t address_bytes = 8192;  // an address to open
+
+// Reading a call's arguments, each through the spec its command's row declares (command_table.hpp)
+// so that the reference says what the handler reads. A failed read rejects the call with the
+// command layer's invalid-argument error ("invalid args `key` for command `cmd`: reason") and
+// gives nullopt, so a handler returns as soon as a read fails; so does reading an argument the
+// row does not declare.
 class Args {
   public:
     explicit Args(const Call& call) : call_(call) {}
 
-    std::optional<std::string> text(std::string_view key) const;
-    std::optional<std::string> text_or(std::string_view key, std::string fallback) const;
-    std::optional<bool> flag(std::string_view key) const;
-    std::optional<bool> flag_or(std::string_view key, bool fallback) const;
-    std::optional<std::int64_t> integer(std::string_view key) const;
-    std::optional<double> number(std::string_view key) const;
+    std::optional<std::string> text(const ArgSpec& arg) const;
+    std::optional<std::string> text_or(const ArgSpec& arg, std::string fallback) const;
+    std::optional<bool> flag(const ArgSpec& arg) const;
+    std::optional<bool> flag_or(const ArgSpec& arg, bool fallback) const;
+    std::optional<std::int64_t> integer(const ArgSpec& arg) const;
+    std::optional<double> number(const ArgSpec& arg) const;
     // Any JSON value (null when absent).
-    nlohmann::json value(std::string_view key) const;
-    std::optional<std::vector<std::string>> texts(std::string_view key) const;
-    // Whether the key is there and not null; given: there, null or not.
-    bool present(std::string_view key) const;
-    bool given(std::string_view key) const { return find(key) != nullptr; }
-    // Rejects the call as invalid for `key`; always nullopt.
-    std::nullopt_t invalid(std::string_view key, std::string_view reason) const;
-    // The argument as sent, not copied; nullptr when absent.
-    const nlohmann::json* find(std::string_view key) const;
+    nlohmann::json value(const ArgSpec& arg) const;
+    std::optional<std::vector<std::string>> texts(const ArgSpec& arg) const;
+    // Whether the argument is there and not null; given: there, null or not.
+    bool present(const ArgSpec& arg) const;
+    bool given(const ArgSpec& arg) const { return find(arg) != nullptr; }
+    // The argument as sent, not copied; nullptr when absent (and when not declared, the call
+    // rejected).
+    const nlohmann::json* find(const ArgSpec& arg) const;
+    // Rejects the call as invalid for `arg`; always nullopt.
+    std::nullopt_t invalid(const ArgSpec& arg, std::string_view reason) const;
 
   private:
+    // Whether the call's row declares the argument; rejects the call when it does not.
+    bool declared(const ArgSpec& arg) const;
+    // The argument as sent, by name; nullptr when absent.
+    const nlohmann::json* value_of(std::string_view name) const;
+    // The declared argument the call must carry; nullptr once the call is rejected (with
+    // `if_raw` when given and the call carries raw bytes).
+    const nlohmann::json* required(const ArgSpec& arg, std::string_view if_raw = {}) const;
+
     const Call& call_;
 };
+
+// A row's error text (CommandSpec::errors) with its placeholder, a word in capitals such as RID,
+// filled in: the text the call is answered with.
+std::string filled(std::string_view text, std::string_view placeholder, std::string_view value);
 
 // Answers a call with an operation's outcome: its value (null when it has none) or its error.
 template <class T>
@@ -117,17 +161,29 @@ class Deliveries {
     ~Deliveries() = default;
 };
 
+// The arguments that commands of several services share.
+inline constexpr ArgSpec frame_arg{"frame", "string", required,
+                                   "the calling document's token, `velmoriaHost.frame`: the "
+                                   "document that holds what the command makes",
+                                   R"("0123456789abcdef0123456789abcdef")"};
+inline constexpr ArgSpec handler_arg{
+    "handler", "number", required,
+    "the page's callback id; the helpers of `velmoriaHost` fill it in", "1"};
+
 // Reads the "frame" of the calling page's document (a resource's holder, a callback's target),
 // and binds the document to that page.
-std::optional<std::string> read_document(const Call& call, Deliveries& deliveries);
+std::optional<std::string> read_document(const Call& call, Deliveries& deliveries,
+                                         const ArgSpec& frame = frame_arg);
 
 // Reads the "handler" and "frame" of a callback the calling page registers, and binds the
 // document to that page.
 std::optional<PageCallback> read_callback(const Call& call, Deliveries& deliveries);
 
-// Reads the "handler" a page may give for a resource of its document `frame`; none when it gives
-// none. The outer nullopt means the call has been rejected.
+// Reads the handler a page may give for a resource of its document `frame` (the command's own
+// optional "handler"); none when it gives none. The outer nullopt means the call has been
+// rejected.
 std::optional<std::optional<PageCallback>> read_optional_handler(const Call& call,
+                                                                 const ArgSpec& handler,
                                                                  const std::string& frame);
 
 // What a page may read of a window's state, as the user sees it.
