@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <charconv>
 #include <vector>
 
 #include "app.hpp"
@@ -122,32 +123,24 @@ bool is_app_page(std::string_view address) {
 
 // --- deliveries --------------------------------------------------------------------------------
 
-bool PostedDeliveries::claim(std::string_view frame, const Caller& caller) {
-    return documents_.claim(frame, caller);
-}
-
-bool PostedDeliveries::knows(std::string_view frame) {
-    return documents_.knows(frame);
-}
-
-std::optional<std::uint64_t> PostedDeliveries::document_of(std::string_view frame) {
-    return documents_.document_of(frame);
-}
-
-void PostedDeliveries::push(const std::string& frame, std::int64_t handler, json payload) {
-    const Caller* page = documents_.page_of(frame);
-    if (page == nullptr) {
-        return;
+// Word of what was dropped goes with the next item that fits: a page that reads nothing gets no
+// stream of messages that say so.
+void PostedDeliveries::arrived(const std::string& frame, const Caller& page) {
+    if (queue().has_items(frame)) {
+        post_to_page(app_, page.window, queue().send(frame));
     }
-    json items = json::array();
-    items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
-    post_to_page(app_, page->window,
-                 json{{"frame", frame}, {"items", std::move(items)}}.dump(
-                     -1, ' ', false, json::error_handler_t::replace));
+}
+
+void PostedDeliveries::delivered(std::string_view frame, std::string_view body) {
+    std::uint64_t count = 0;
+    const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), count);
+    if (error == std::errc{} && end == body.data() + body.size()) {
+        queue().delivered(frame, count);
+    }
 }
 
 void PostedDeliveries::forget_window(std::string_view window) {
-    documents_.document_committed(window);
+    document_committed(window);
 }
 
 // --- the bridge --------------------------------------------------------------------------------
@@ -297,6 +290,13 @@ void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEven
 
 void Bridge::handle(const std::string& window, core::DocumentTokens::Document document,
                     const Caller& caller, const PageEnvelope& envelope) {
+    if (envelope.path == "delivered") {
+        // The page's word on what it has had, which frees room in its bound; never answered.
+        if (deliveries_.claim(envelope.frame, caller)) {
+            deliveries_.delivered(envelope.frame, envelope.body);
+        }
+        return;
+    }
     // Whatever document is top-level gets what is posted to the web view: an answer for a
     // document that has gone (a dialog's answer after a navigation) is dropped, not handed to
     // the page that came next.

@@ -18,6 +18,7 @@
   const assign = Object.assign;
   const MapOriginal = Map;
   const setTimeoutOriginal = window.setTimeout;
+  const warn = console.warn.bind(console);
   const getRandomValues = crypto.getRandomValues.bind(crypto);
 
   const maxId = Number.MAX_SAFE_INTEGER;
@@ -147,7 +148,7 @@
     callbacks.delete(id);
   }
 
-  function deliver(item) {
+  function deliverItem(item) {
     const fn = callbacks.get(item.handler);
     if (fn === undefined) return;
     try {
@@ -156,6 +157,16 @@
       setTimeoutOriginal(() => {
         throw error;
       });
+    }
+  }
+
+  // What the host sends for this document's callbacks. When the document let too much wait
+  // untaken, the host has dropped some, and says how many.
+  function deliver(answer) {
+    if (answer === null || typeof answer !== "object") return;
+    if (Array.isArray(answer.items)) answer.items.forEach(deliverItem);
+    if (typeof answer.dropped === "number" && answer.dropped > 0) {
+      warn("velmoriaHost: " + answer.dropped + " deliveries to this page's callbacks were dropped");
     }
   }
 

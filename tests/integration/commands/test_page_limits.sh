@@ -6,6 +6,7 @@
 #  - the largest texts allowed are shown (a box, the window title, a notification), and while
 #    each is up the window answers every window-manager ping (the round trips are printed)
 #  - the page's alert with megabytes of text shows a box with the text cut to the box's limit
+#  - what waits for a page's listeners is bounded per document, one copy per emitted payload
 set -u
 # shellcheck source=../harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -192,6 +193,40 @@ it_expect "nine or ten were shown before ($shown)" test "$shown" -ge 9 -a "$show
 escaped='&lt;a href=&quot;file:///etc/passwd&quot;&gt;x&lt;/a&gt; &lt;img src=&quot;/etc/a.png&quot;/&gt; &amp; y'
 it_expect "the server got each body escaped, as text" \
     it_poll 10 '[[ $(grep -cF "\"body\":\"$escaped\"" "$T/notifications.log") == "$shown" ]]'
+
+IT_CASE="events"
+# A page that listens under 15 tokens of its own and never asks for what comes: two emits of
+# 8 MiB to its 64 listeners. The host keeps one text per emit and its document's bound (32 MiB:
+# the last three items); the rest is dropped, and each token's answer says how many.
+rss() { awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status"; }
+got=$(host_value 'const tokens = Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"));
+    for (let i = 0; i < 64; i++)
+        await velmoriaHost.invoke("event:listen", {event: "big", handler: i + 1, frame: tokens[i % 15]});
+    return tokens.length;')
+cmd_same "64 listeners under 15 tokens" "$got" 15
+before=$(rss)
+start_body 'const big = "x".repeat(8 << 20);
+    for (let i = 0; i < 2; i++) await velmoriaHost.invoke("event:emit", {event: "big", payload: big});
+    return "emitted";'
+slowest=$(pings "$CMD_WIN")
+it_expect "the window answered every ping meanwhile (slowest: $slowest ms)" test -n "$slowest"
+it_poll 60 'host_reply $PENDING >/dev/null'
+cmd_same "the emits were answered" "$(host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok"))')" '"emitted"'
+after=$(rss)
+# Before the payload was shared and the bound counted per document: about 1 GiB more.
+it_expect "the host's memory grew by less than 200 MiB ($before MiB, then $after MiB)" \
+    test $((after - before)) -lt 200
+got=$(host_value 'const tokens = Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"));
+    let items = 0, dropped = 0, whole = true;
+    for (const frame of tokens) {
+        const reply = await fetch("velmoria://app/__velmoria/poll", {method: "POST",
+            headers: {"Velmoria-Call": "1"}, body: JSON.stringify({frame})}).then(r => r.json());
+        items += reply.items.length;
+        dropped += reply.dropped || 0;
+        whole = whole && reply.items.every(item => item.payload.payload.length == 8 << 20);
+    }
+    return [items, dropped, whole];' 60)
+cmd_same "the document kept three items and was told of the 125 dropped" "$got" '[3, 125, true]'
 
 IT_CASE="alert"
 start_body 'alert("y".repeat(8 << 20)); return "after the alert";'
