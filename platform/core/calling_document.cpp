@@ -44,4 +44,10 @@ std::optional<Caller> classify_caller(std::string_view app_origin, std::string_v
     return caller;
 }
 
+std::optional<Caller> top_level_caller(std::string_view app_origin, std::string_view window,
+                                       std::string_view address) {
+    const std::string origin = origin_of(address);
+    return classify_caller(app_origin, window, {origin, address});
+}
+
 }  // namespace platform::core

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/core/command_table.hpp"
 
 namespace platform::core {
 
@@ -35,15 +34,6 @@ std::string_view part_of(PluginKind kind) {
     return {};
 }
 
-// What a part is handed beside the bridge: the dialog part, the longest message its boxes take.
-std::string part_arguments(PluginKind kind) {
-    if (kind != PluginKind::dialog) {
-        return "bridge";
-    }
-    const auto longest = text_limit(*find_command("dialog:message"), "message");
-    return "bridge, " + (longest ? std::to_string(*longest) : std::string("Infinity"));
-}
-
 // The expression that makes the transport's connect function.
 std::string connect_function(PageTransport transport) {
     std::string expression = "(";
@@ -69,7 +59,7 @@ std::string page_script(std::span<const PluginKind> plugins, PageTransport trans
         if (const auto part = part_of(kind); !part.empty()) {
             script += "(";
             script += part;
-            script += ")(" + part_arguments(kind) + ");\n";
+            script += ")(bridge);\n";
         }
     }
     script += "bridge.seal();\n})();\n";

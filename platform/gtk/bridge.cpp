@@ -225,6 +225,7 @@ void Bridge::attach(WindowImpl& window) {
     webkit_user_content_manager_add_script(content, script.get());
     signals_.push_back(connect(view, "create", on_create, this));
     signals_.push_back(connect(view, "load-changed", on_load_changed, this));
+    signals_.push_back(connect(view, "script-dialog", on_script_dialog, this));
 }
 
 // A new top-level document: the old one and its frames have gone, and so do their keys,

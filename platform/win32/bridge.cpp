@@ -10,6 +10,7 @@
 #include "platform/address_policy.hpp"
 #include "platform/content.hpp"
 #include "platform/core/calling_document.hpp"
+#include "platform/core/page_boxes.hpp"
 #include "platform/core/page_scripts.hpp"
 #include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
@@ -104,17 +105,8 @@ std::wstring response_headers(std::string_view content_type) {
 
 }  // namespace
 
-Caller caller_from(std::string_view window, std::string source) {
-    Caller caller;
-    caller.window = std::string(window);
-    caller.webview = caller.window;  // each window has one web view, named after it
-    if (is_app_page(source)) {
-        caller.origin = PageOrigin::local;
-    } else {
-        caller.origin = PageOrigin::remote;
-        caller.url = std::move(source);
-    }
-    return caller;
+std::optional<Caller> caller_from(std::string_view window, std::string_view source) {
+    return core::top_level_caller(app_origin, window, source);
 }
 
 bool is_app_page(std::string_view address) {
@@ -249,7 +241,8 @@ HRESULT Bridge::take_frame_messages(wv2::ICoreWebView2* core) {
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
 // where the dialog service shows them instead.
 void Bridge::navigation_started(WebViewImpl& view, const std::string& address) {
-    view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
+    const auto caller = caller_from(view.window().label(), address);
+    view.use_engine_script_dialogs(!caller || !shows_page_boxes(*caller));
 }
 
 // Until now the old document was there and answering (a navigation may also never commit: a
@@ -262,7 +255,7 @@ void Bridge::document_started(WebViewImpl& view) {
 }
 
 bool Bridge::shows_page_boxes(const Caller& caller) const {
-    return services_.features(router_.authority(), caller).value("dialog", false);
+    return core::shows_page_boxes(services_, router_.authority(), caller);
 }
 
 // Takes the message's request and the engine's word on who sent it, then handles it from the
@@ -289,10 +282,10 @@ void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEven
 }
 
 void Bridge::handle(const std::string& window, core::DocumentTokens::Document document,
-                    const Caller& caller, const PageEnvelope& envelope) {
+                    const std::optional<Caller>& caller, const PageEnvelope& envelope) {
     if (envelope.path == "delivered") {
         // The page's word on what it has had, which frees room in its bound; never answered.
-        if (deliveries_.claim(envelope.frame, caller)) {
+        if (caller && deliveries_.claim(envelope.frame, *caller)) {
             deliveries_.delivered(envelope.frame, envelope.body);
         }
         return;

@@ -44,8 +44,9 @@ struct PageEnvelope {
 // Whether the engine-reported address of a document is one of the application's own pages.
 bool is_app_page(std::string_view address);
 
-// The caller a document of the window's web view is, from the address the engine reports for it.
-Caller caller_from(std::string_view window, std::string source);
+// The caller a top-level document of the window's web view is, from the address the engine
+// reports for it; none for a document without an origin.
+std::optional<Caller> caller_from(std::string_view window, std::string_view source);
 
 // What the host delivers to pages' callbacks, posted to the document that registered them as
 // soon as it comes. What a page was sent counts against its document's bound until its script
@@ -90,7 +91,7 @@ class Bridge {
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
     void handle(const std::string& window, core::DocumentTokens::Document document,
-                const Caller& caller, const PageEnvelope& envelope);
+                const std::optional<Caller>& caller, const PageEnvelope& envelope);
     HRESULT take_frame_messages(wv2::ICoreWebView2* core);
     void receive_from_frame(wv2::ICoreWebView2Frame* frame,
                             wv2::ICoreWebView2WebMessageReceivedEventArgs* args);

@@ -84,17 +84,6 @@
     return transport.post("invoke", body).then((text) => outcome(text, id));
   }
 
-  // A blocking call, for the few page functions that must answer at once (confirm), where the
-  // transport can block. Returns {ok} or {error}; never throws.
-  function invokeSync(command, args) {
-    try {
-      const id = nextId();
-      return { ok: outcome(transport.postSync("invoke", message(id, command, args)), id) };
-    } catch (error) {
-      return { error: String(error) };
-    }
-  }
-
   // What the host lets this document use of the dialog, shell and notification services, asked
   // once: at once where the transport can block, else in the background (nothing until the
   // answer comes). Where the host cannot be reached, nothing: the web view then keeps its own
@@ -257,9 +246,6 @@
   return {
     host: host,
     invoke: invoke,
-    invokeSync: invokeSync,
-    // Whether a call can block the page until the host answers (invokeSync works).
-    canBlock: transport.blocking,
     features: features,
     callback: callback,
     dropCallback: dropCallback,
