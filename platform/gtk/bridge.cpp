@@ -14,6 +14,7 @@
 #include "platform/core/page_scripts.hpp"
 #include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
+#include "platform/url.hpp"
 #include "services.hpp"
 #include "services_deliveries.hpp"
 
@@ -316,10 +317,9 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
         return;
     }
     // The path with the request's query: the error page reads its cause there.
-    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
     std::string path = webkit_uri_scheme_request_get_path(request);
-    if (const auto query = uri.find('?'); query != std::string_view::npos) {
-        path += uri.substr(query);
+    if (const auto query = split_url(webkit_uri_scheme_request_get_uri(request)).query) {
+        path += "?" + std::string(*query);
     }
     ContentResponse response = core::serve_app_page(app_.context().content, path);
     std::string content_type(response.content_type);
