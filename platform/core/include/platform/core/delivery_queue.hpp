@@ -51,10 +51,11 @@ class DeliveryQueue {
     bool has_items(std::string_view frame) const;
     // Items or word of dropped ones wait for the token.
     bool waiting(std::string_view frame) const;
-    // What waits for the token, taken, as the answer {"frame", "items"[, "dropped"]} with items
-    // {"handler", "payload"}. Sent items count against the bound until delivered() says the page
-    // has them; taken ones do not.
+    // What waits for the token, taken out, as the answer {"frame", "items"[, "dropped"]} with
+    // items {"handler", "payload"}: for a page that has it once it is answered (its poll).
     std::string take(std::string_view frame);
+    // The same for a page that it is posted to, which may never read it: the items keep their
+    // room in the bound until delivered() says the page has them.
     std::string send(std::string_view frame);
     // The token's page has had `count` items in all.
     void delivered(std::string_view frame, std::uint64_t count);
