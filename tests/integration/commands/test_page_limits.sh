@@ -196,37 +196,57 @@ it_expect "the server got each body escaped, as text" \
 
 IT_CASE="events"
 # A page that listens under 15 tokens of its own and never asks for what comes: two emits of
-# 8 MiB to its 64 listeners. The host keeps one text per emit and its document's bound (32 MiB:
-# the last three items); the rest is dropped, and each token's answer says how many.
+# 8 MiB to its 64 listeners, then the largest emit a page can send to 1024. The host keeps one
+# text per emit and its document's bound (32 MiB); the rest is dropped, and each token's answer
+# says how many.
+TOKENS='Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"))'
 rss() { awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status"; }
-got=$(host_value 'const tokens = Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"));
-    for (let i = 0; i < 64; i++)
-        await velmoriaHost.invoke("event:listen", {event: "big", handler: i + 1, frame: tokens[i % 15]});
-    return tokens.length;')
-cmd_same "64 listeners under 15 tokens" "$got" 15
+# listen FROM TO: listeners FROM..TO-1 of "big", spread over the tokens
+listen() {
+    host_value "const tokens = $TOKENS;
+        for (let i = $1; i < $2; i++)
+            await velmoriaHost.invoke('event:listen', {event: 'big', handler: i + 1, frame: tokens[i % 15]});
+        return $2;" 120
+}
+# emit BYTES TIMES: emits "big" with a payload of BYTES bytes, while the window is pinged
+emit() {
+    start_body "const big = 'x'.repeat($1);
+        for (let i = 0; i < $2; i++) await velmoriaHost.invoke('event:emit', {event: 'big', payload: big});
+        return 'emitted';"
+    slowest=$(pings "$CMD_WIN")
+    it_expect "the window answered every ping meanwhile (slowest: $slowest ms)" test -n "$slowest"
+    it_poll 60 'host_reply $PENDING >/dev/null'
+    cmd_same "the emits were answered" "$(host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok"))')" '"emitted"'
+}
+# take_all BYTES: [items, dropped, whether each item is the whole payload] over the tokens
+take_all() {
+    host_value "const tokens = $TOKENS;
+        let items = 0, dropped = 0, whole = true;
+        for (const frame of tokens) {
+            const reply = await fetch('velmoria://app/__velmoria/poll', {method: 'POST',
+                headers: {'Velmoria-Call': '1'}, body: JSON.stringify({frame})}).then(r => r.json());
+            items += reply.items.length;
+            dropped += reply.dropped || 0;
+            whole = whole && reply.items.every(item => item.payload.payload.length == $1);
+        }
+        return [items, dropped, whole];" 60
+}
+cmd_same "64 listeners under 15 tokens" "$(listen 0 64)" 64
 before=$(rss)
-start_body 'const big = "x".repeat(8 << 20);
-    for (let i = 0; i < 2; i++) await velmoriaHost.invoke("event:emit", {event: "big", payload: big});
-    return "emitted";'
-slowest=$(pings "$CMD_WIN")
-it_expect "the window answered every ping meanwhile (slowest: $slowest ms)" test -n "$slowest"
-it_poll 60 'host_reply $PENDING >/dev/null'
-cmd_same "the emits were answered" "$(host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok"))')" '"emitted"'
+emit $((8 << 20)) 2
 after=$(rss)
 # Before the payload was shared and the bound counted per document: about 1 GiB more.
 it_expect "the host's memory grew by less than 200 MiB ($before MiB, then $after MiB)" \
     test $((after - before)) -lt 200
-got=$(host_value 'const tokens = Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"));
-    let items = 0, dropped = 0, whole = true;
-    for (const frame of tokens) {
-        const reply = await fetch("velmoria://app/__velmoria/poll", {method: "POST",
-            headers: {"Velmoria-Call": "1"}, body: JSON.stringify({frame})}).then(r => r.json());
-        items += reply.items.length;
-        dropped += reply.dropped || 0;
-        whole = whole && reply.items.every(item => item.payload.payload.length == 8 << 20);
-    }
-    return [items, dropped, whole];' 60)
-cmd_same "the document kept three items and was told of the 125 dropped" "$got" '[3, 125, true]'
+cmd_same "the document kept three items and was told of the 125 dropped" \
+    "$(take_all $((8 << 20)))" '[3, 125, true]'
+
+cmd_same "1024 listeners" "$(listen 64 1024)" 1024
+emit $(((16 << 20) - 1024)) 1
+after=$(rss)
+it_expect "after the largest emit to 1024 listeners too ($after MiB)" test $((after - before)) -lt 200
+cmd_same "the document kept two items and was told of the 1022 dropped" \
+    "$(take_all $(((16 << 20) - 1024)))" '[2, 1022, true]'
 
 IT_CASE="alert"
 start_body 'alert("y".repeat(8 << 20)); return "after the alert";'
