@@ -9,8 +9,10 @@
 // script is refused, so that the empty table never lies.
 //
 // Runs on the build host, also when the program is cross-built, so it depends on nothing of the
-// project but its own source.
+// project but its own source (and the host's Brotli and nettle libraries).
 #include <brotli/encode.h>
+#include <nettle/base64.h>
+#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <array>
@@ -28,102 +30,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// SHA-256 (FIPS 180-4).
-std::array<std::uint8_t, 32> sha256(const Bytes& data) {
-    static constexpr std::uint32_t k[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-        0xc67178f2};
-    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto rotr = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-
-    Bytes message = data;
-    const std::uint64_t bit_length = static_cast<std::uint64_t>(data.size()) * 8;
-    message.push_back(0x80);
-    while (message.size() % 64 != 56) {
-        message.push_back(0);
-    }
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        message.push_back(static_cast<std::uint8_t>(bit_length >> shift));
-    }
-
-    for (std::size_t block = 0; block < message.size(); block += 64) {
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i) {
-            const auto* p = &message[block + static_cast<std::size_t>(i) * 4];
-            w[i] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-        }
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6],
-                      hh = h[7];
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-            const std::uint32_t choice = (e & f) ^ (~e & g);
-            const std::uint32_t t1 = hh + s1 + choice + k[i] + w[i];
-            const std::uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-            const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint32_t t2 = s0 + majority;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-        h[5] += f;
-        h[6] += g;
-        h[7] += hh;
-    }
-    std::array<std::uint8_t, 32> digest{};
-    for (std::size_t i = 0; i < 8; ++i) {
-        for (std::size_t j = 0; j < 4; ++j) {
-            digest[i * 4 + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
-        }
-    }
-    return digest;
-}
-
-// Standard Base64 with padding (RFC 4648, section 4).
-template <class Range>
-std::string base64(const Range& bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    const std::size_t size = std::size(bytes);
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::size_t left = std::min<std::size_t>(3, size - i);
-        std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (left > 1) {
-            group |= std::uint32_t{bytes[i + 1]} << 8;
-        }
-        if (left > 2) {
-            group |= bytes[i + 2];
-        }
-        out.push_back(alphabet[(group >> 18) & 63]);
-        out.push_back(alphabet[(group >> 12) & 63]);
-        out.push_back(left > 1 ? alphabet[(group >> 6) & 63] : '=');
-        out.push_back(left > 2 ? alphabet[group & 63] : '=');
-    }
+// The script hash: the Base64 (with padding) of the file's SHA-256.
+std::string script_hash(const Bytes& data) {
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, data.size(), data.data());
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    sha256_digest(&context, digest.size(), digest.data());
+    std::string out(BASE64_ENCODE_RAW_LENGTH(digest.size()), '\0');
+    base64_encode_raw(out.data(), digest.size(), digest.data());
     return out;
 }
 
@@ -243,7 +158,7 @@ int main(int argc, char** argv) {
         files << "\n};\n";
         entries << "    {\"" << key << "\", file_" << index << ", " << data->size() << "},\n";
         if (std::ranges::find(hashed_keys, key) != hashed_keys.end()) {
-            hashes << "    \"'sha256-" << base64(sha256(*data)) << "'\",\n";
+            hashes << "    \"'sha256-" << script_hash(*data) << "'\",\n";
         }
     }
     for (const auto& key : hashed_keys) {

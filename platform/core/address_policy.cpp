@@ -4,45 +4,18 @@
 #include <array>
 #include <string>
 
+#include "platform/url.hpp"
+
 namespace platform {
 
 namespace {
 
-bool is_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The scheme in lower case, or empty when the address does not start with one. A Windows
-// path such as "C:\x" would give "c", which no list below holds.
-std::string scheme_of(std::string_view address) {
-    const auto colon = address.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !is_alpha(address[0])) {
-        return {};
-    }
-    std::string scheme;
-    for (char c : address.substr(0, colon)) {
-        if (!is_alpha(c) && (c < '0' || c > '9') && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        scheme.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    }
-    return scheme;
-}
 
 bool has_control_characters(std::string_view address) {
     return std::ranges::any_of(
         address, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-// http or https with "//" and a host before the path.
-bool is_web_address(std::string_view scheme, std::string_view address) {
-    if (scheme != "http" && scheme != "https") {
-        return false;
-    }
-    const auto rest = address.substr(scheme.size() + 1);
-    return rest.starts_with("//") && rest.size() > 2 && rest[2] != '/' && rest[2] != '?' &&
-           rest[2] != '#';
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') {
@@ -88,14 +61,15 @@ std::string semicolons_escaped(std::string_view value) {
 
 // The recipients and the subject, body, cc and bcc fields; every other field (attachments,
 // headers a mail program may honour) goes, and so does a fragment.
-std::optional<std::string> reduce_mail(std::string_view rest) {
-    rest = rest.substr(0, rest.find('#'));
-    const auto question = rest.find('?');
-    std::string reduced = "mailto:" + std::string(rest.substr(0, question));
+std::optional<std::string> reduce_mail(const UrlSplit& address) {
+    std::string reduced = "mailto:";
+    if (address.authority) {
+        reduced += "//" + std::string(*address.authority);
+    }
+    reduced += address.path;
     constexpr std::array<std::string_view, 4> kept{"subject", "body", "cc", "bcc"};
     char separator = '?';
-    std::string_view query =
-        question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+    std::string_view query = address.query.value_or(std::string_view{});
     while (!query.empty()) {
         const auto amp = query.find('&');
         const std::string_view field = query.substr(0, amp);
@@ -115,8 +89,11 @@ std::optional<std::string> reduce_mail(std::string_view rest) {
 }
 
 // The number alone: digits and the signs a number is written with, no parameters.
-std::optional<std::string> reduce_phone(std::string_view rest) {
-    const std::string_view number = rest.substr(0, rest.find_first_of(";?#"));
+std::optional<std::string> reduce_phone(const UrlSplit& address) {
+    if (address.authority) {
+        return std::nullopt;  // "tel://" names no number
+    }
+    const std::string_view number = address.path.substr(0, address.path.find(';'));
     const bool plain = std::ranges::all_of(number, [](char c) {
         return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '(' ||
                c == ')' || c == '*' || c == '#';
@@ -133,23 +110,22 @@ std::optional<std::string> address_to_open(std::string_view address) {
     if (has_control_characters(address)) {
         return std::nullopt;
     }
-    const std::string scheme = scheme_of(address);
-    const std::string_view rest =
-        scheme.empty() ? std::string_view{} : address.substr(scheme.size() + 1);
-    if (scheme == "mailto") {
-        return reduce_mail(rest);
+    // A Windows path such as "C:\x" reads as the scheme "c", which is none of these.
+    const UrlSplit parts = split_url(address);
+    if (scheme_is(parts, "mailto")) {
+        return reduce_mail(parts);
     }
-    if (scheme == "tel") {
-        return reduce_phone(rest);
+    if (scheme_is(parts, "tel")) {
+        return reduce_phone(parts);
     }
-    if (!is_web_address(scheme, address)) {
+    if (!is_web_address(parts)) {
         return std::nullopt;
     }
     return std::string(address);
 }
 
 bool opens_as_browser_tab(std::string_view address) {
-    return !has_control_characters(address) && is_web_address(scheme_of(address), address);
+    return !has_control_characters(address) && is_web_address(split_url(address));
 }
 
 }  // namespace platform

@@ -1,21 +1,15 @@
 #include "platform/core/calling_document.hpp"
 
+#include "platform/url.hpp"
+
 namespace platform::core {
 
 std::string origin_of(std::string_view address) {
-    const auto colon = address.find(':');
-    if (colon == std::string_view::npos || address.substr(colon + 1, 2) != "//") {
+    const UrlSplit parts = split_url(address);
+    if (parts.scheme.empty() || parts.host_and_port.empty()) {
         return {};
     }
-    std::string_view authority = address.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.empty()) {
-        return {};
-    }
-    return std::string(address.substr(0, colon + 3)) + std::string(authority);
+    return std::string(parts.scheme) + "://" + std::string(parts.host_and_port);
 }
 
 bool is_app_document(std::string_view app_origin, std::string_view address) {
@@ -42,6 +36,12 @@ std::optional<Caller> classify_caller(std::string_view app_origin, std::string_v
         caller.url = std::string(document.top_level);
     }
     return caller;
+}
+
+std::optional<Caller> top_level_caller(std::string_view app_origin, std::string_view window,
+                                       std::string_view address) {
+    const std::string origin = origin_of(address);
+    return classify_caller(app_origin, window, {origin, address});
 }
 
 }  // namespace platform::core

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/url.hpp"
+
 namespace platform {
 
 namespace {
@@ -23,15 +25,6 @@ bool is_alpha(char c) {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool is_scheme(std::string_view text) {
-    if (text.empty() || !is_alpha(text[0])) {
-        return false;
-    }
-    return std::ranges::all_of(text, [](char c) {
-        return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
-    });
 }
 
 // Host names as the engine writes them: ASCII (IDNs in their xn-- form), no escapes.
@@ -80,55 +73,19 @@ std::optional<Site> site_of(std::string_view url) {
             return std::nullopt;
         }
     }
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos || !is_scheme(url.substr(0, colon))) {
+    const UrlSplit parts = split_url(url);
+    if (parts.scheme.empty() || !parts.authority || parts.userinfo) {
         return std::nullopt;
     }
     Site site;
-    site.scheme = ascii_lowered(url.substr(0, colon));
-    auto rest = url.substr(colon + 1);
-    if (!rest.starts_with("//")) {
+    site.scheme = ascii_lowered(parts.scheme);
+    site.after = parts.after_authority;
+    const std::string_view host = parts.host;
+    if (host.starts_with('[') ? !is_ipv6_literal(host) : !is_host_name(host)) {
         return std::nullopt;
-    }
-    rest.remove_prefix(2);
-    const auto authority_end = std::min(rest.find_first_of("/?#"), rest.size());
-    const auto authority = rest.substr(0, authority_end);
-    site.after = rest.substr(authority_end);
-    if (authority.find('@') != std::string_view::npos) {
-        return std::nullopt;
-    }
-
-    std::string_view host = authority;
-    std::optional<std::string_view> port_text;
-    if (authority.starts_with('[')) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) {
-            return std::nullopt;
-        }
-        host = authority.substr(0, close + 1);
-        const auto after_host = authority.substr(close + 1);
-        if (!after_host.empty()) {
-            if (after_host[0] != ':') {
-                return std::nullopt;
-            }
-            port_text = after_host.substr(1);
-        }
-        if (!is_ipv6_literal(host)) {
-            return std::nullopt;
-        }
-    } else {
-        const auto port_colon = authority.find(':');
-        if (port_colon != std::string_view::npos) {
-            host = authority.substr(0, port_colon);
-            port_text = authority.substr(port_colon + 1);
-        }
-        if (!is_host_name(host)) {
-            return std::nullopt;
-        }
     }
     site.host = ascii_lowered(host);
-
-    if (port_text) {
+    if (const auto port_text = parts.port) {
         if (port_text->empty() || port_text->size() > 5 ||
             !std::ranges::all_of(*port_text, is_digit)) {
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/core/calling_document.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -49,10 +50,7 @@ std::optional<std::uint32_t> notification_id(const nlohmann::json& id) {
 // The page a rate is counted for: its window and its origin (an address's scheme, host and
 // port), which a page cannot change by moving through its own history.
 std::string rate_key(const Caller& caller) {
-    const std::string_view url = caller.url;
-    const auto host = url.find("://");
-    const auto path = host == std::string_view::npos ? url.size() : url.find('/', host + 3);
-    return caller.window + " " + std::string(url.substr(0, path));
+    return caller.window + " " + origin_of(caller.url);
 }
 
 std::string too_many() {

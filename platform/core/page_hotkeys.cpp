@@ -258,9 +258,9 @@ bool PageHotkeys::report(const Shortcut& shortcut, bool pressed) {
     }
     holder->held = pressed;
     deliveries_.push(holder->callback.frame, holder->callback.handler,
-                     {{"shortcut", holder->request.text},
-                      {"id", shortcut.id()},
-                      {"state", pressed ? "Pressed" : "Released"}});
+                     nlohmann::json{{"shortcut", holder->request.text},
+                                    {"id", shortcut.id()},
+                                    {"state", pressed ? "Pressed" : "Released"}});
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "dialog_args.hpp"
 #include "platform/core/command_table.hpp"
 
 namespace platform::core {
@@ -34,15 +33,6 @@ std::string_view part_of(PluginKind kind) {
             break;  // the page's keys are part of the bridge
     }
     return {};
-}
-
-// What a part is handed beside the bridge: the dialog part, the longest message its boxes take.
-std::string part_arguments(PluginKind kind) {
-    if (kind != PluginKind::dialog) {
-        return "bridge";
-    }
-    const auto longest = dialog_args::message.max_bytes;
-    return "bridge, " + (longest ? std::to_string(*longest) : std::string("Infinity"));
 }
 
 // The keys of the commands pages may call, as the page scripts name them: `commands.event.listen`
@@ -85,7 +75,7 @@ std::string page_script(std::span<const PluginKind> plugins, PageTransport trans
         if (const auto part = part_of(kind); !part.empty()) {
             script += "(";
             script += part;
-            script += ")(" + part_arguments(kind) + ");\n";
+            script += ")(bridge);\n";
         }
     }
     script += "bridge.seal();\n})();\n";

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/url.hpp"
+
 namespace platform {
 
 namespace {
@@ -124,9 +126,7 @@ std::string utf8_decode_with_replacement(std::string_view bytes) {
 }  // namespace
 
 std::string_view query_component(std::string_view url) {
-    url = url.substr(0, url.find('#'));
-    const auto mark = url.find('?');
-    return mark == std::string_view::npos ? std::string_view{} : url.substr(mark + 1);
+    return split_url(url).query.value_or(std::string_view{});
 }
 
 std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::string_view text) {

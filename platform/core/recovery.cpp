@@ -4,13 +4,15 @@
 #include <array>
 #include <utility>
 
+#include "platform/url.hpp"
+
 namespace platform::core {
 
 namespace {
 
 // The address up to its query or fragment: the page it names.
 std::string_view without_query(std::string_view address) {
-    return address.substr(0, address.find_first_of("?#"));
+    return split_url(address).before_query;
 }
 
 struct FailureText {
@@ -140,17 +142,15 @@ ContentResponse serve_error_page(std::string_view query) {
 }
 
 ContentResponse serve_app_page(const ContentTable& table, std::string_view path_and_query) {
-    const std::string_view path = without_query(path_and_query);
-    if (path != error_page_path) {
-        return serve_content(table, path);
+    const UrlSplit parts = split_url(path_and_query);
+    if (parts.before_query != error_page_path) {
+        return serve_content(table, parts.before_query);
     }
-    std::string_view query = path_and_query.substr(path.size());
-    query = query.starts_with('?') ? query.substr(1, query.find('#') - 1) : std::string_view{};
-    return serve_error_page(query);
+    return serve_error_page(parts.query.value_or(std::string_view{}));
 }
 
 bool is_web_address(std::string_view address) {
-    return address.starts_with("http://") || address.starts_with("https://");
+    return platform::is_web_address(split_url(address));
 }
 
 bool LoadRecovery::is_start_page(std::string_view address) const {

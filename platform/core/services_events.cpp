@@ -2,6 +2,7 @@
 // of one window. A listener belongs to the document that registered it; its events are handed to
 // the deliveries for that document.
 #include <algorithm>
+#include <memory>
 
 #include "service_handlers.hpp"
 
@@ -43,14 +44,19 @@ std::optional<std::string> read_event(const Args& args) {
 }
 
 // Hands the event to every listener of it, or only to those of the target window or web view.
+// The payload is written out once and shared by every listener's item.
 void emit(ServiceState& state, const Call& call, const std::string& event,
           const std::optional<std::string>& target) {
-    const nlohmann::json payload = Args(call).value(payload_arg);
+    const auto payload = std::make_shared<const std::string>(Args(call).value(payload_arg).dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const std::string head = R"({"event":)" + nlohmann::json(event).dump() + R"(,"id":)";
     for (const auto& listener : state.listeners) {
         if (listener.event == event &&
             (!target || listener.caller.window == *target || listener.caller.webview == *target)) {
-            state.deliveries.push(listener.frame, listener.handler,
-                                  {{"event", event}, {"id", listener.id}, {"payload", payload}});
+            state.deliveries.push(
+                listener.frame, listener.handler,
+                DeliveryPayload::around(head + std::to_string(listener.id) + R"(,"payload":)",
+                                        payload, "}"));
         }
     }
     call->resolve(nullptr);

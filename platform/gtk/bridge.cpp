@@ -14,6 +14,7 @@
 #include "platform/core/page_scripts.hpp"
 #include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
+#include "platform/url.hpp"
 #include "services.hpp"
 #include "services_deliveries.hpp"
 
@@ -33,11 +34,12 @@ bool on_ui_thread() {
 // Finishes a scheme request with a complete response.
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
             GBytes* body, std::string_view allow_origin) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
+    const auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
+    const auto response = GRef<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(),
+                                                std::string(content_type).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // The headers replace what the response would carry, its content type included.
     soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
@@ -48,17 +50,14 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
                                     std::string(allow_origin).c_str());
         soup_message_headers_append(headers, "Vary", "Origin");
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_text(WebKitURISchemeRequest* request, guint status, std::string_view text,
                  std::string_view allow_origin = {}) {
-    GBytes* body = g_bytes_new(text.data(), text.size());
-    finish(request, status, "text/plain; charset=utf-8", body, allow_origin);
-    g_bytes_unref(body);
+    const GBytesPtr body(g_bytes_new(text.data(), text.size()));
+    finish(request, status, "text/plain; charset=utf-8", body.get(), allow_origin);
 }
 
 const char* request_header(WebKitURISchemeRequest* request, const char* name) {
@@ -141,10 +140,9 @@ void SchemeReply::send(std::string json) {
         return;
     }
     state_->sent = true;
-    GBytes* body = g_bytes_new_take(g_memdup2(json.data(), json.size()), json.size());
-    finish(state_->request.get(), SOUP_STATUS_OK, "application/json; charset=utf-8", body,
+    const GBytesPtr body(g_bytes_new_take(g_memdup2(json.data(), json.size()), json.size()));
+    finish(state_->request.get(), SOUP_STATUS_OK, "application/json; charset=utf-8", body.get(),
            state_->allow_origin);
-    g_bytes_unref(body);
 }
 
 ReplyFn SchemeReply::as_reply_fn() {
@@ -221,14 +219,14 @@ void Bridge::attach(WindowImpl& window) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     const std::string own_pages = std::string(app_origin) + "/*";
     const char* only_own_pages[] = {own_pages.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         script_.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        app_.context().config.global_page_api ? nullptr : only_own_pages, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+        app_.context().config.global_page_api ? nullptr : only_own_pages, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
     signals_.push_back(connect(view, "create", on_create, this));
     signals_.push_back(connect(view, "load-changed", on_load_changed, this));
+    signals_.push_back(connect(view, "script-dialog", on_script_dialog, this));
 }
 
 // A new top-level document: the old one and its frames have gone, and so do their keys,
@@ -319,10 +317,9 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
         return;
     }
     // The path with the request's query: the error page reads its cause there.
-    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
     std::string path = webkit_uri_scheme_request_get_path(request);
-    if (const auto query = uri.find('?'); query != std::string_view::npos) {
-        path += uri.substr(query);
+    if (const auto query = split_url(webkit_uri_scheme_request_get_uri(request)).query) {
+        path += "?" + std::string(*query);
     }
     ContentResponse response = core::serve_app_page(app_.context().content, path);
     std::string content_type(response.content_type);
@@ -330,11 +327,10 @@ void Bridge::serve_content(WebKitURISchemeRequest* request) {
         content_type += "; charset=utf-8";
     }
     auto* bytes = new std::vector<std::uint8_t>(std::move(response.body));
-    GBytes* body = g_bytes_new_with_free_func(
+    const GBytesPtr body(g_bytes_new_with_free_func(
         bytes->data(), bytes->size(),
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, bytes);
-    finish(request, static_cast<guint>(response.status), content_type, body, {});
-    g_bytes_unref(body);
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, bytes));
+    finish(request, static_cast<guint>(response.status), content_type, body.get(), {});
 }
 
 // Reads the request's body without blocking the UI thread (the engine may stream it), up to one
@@ -366,16 +362,14 @@ void Bridge::receive(WebKitURISchemeRequest* request, std::string endpoint) {
 
 void Bridge::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
     auto* read = static_cast<BodyRead*>(data);
-    GError* error = nullptr;
-    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
+    GErrorPtr error;
+    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, out(error));
     if (read->alive.expired() || !*read->alive.lock()) {
-        g_clear_error(&error);
         delete read;
         return;
     }
     if (count < 0) {
         const std::string reason = std::string("the call could not be read: ") + error->message;
-        g_error_free(error);
         SchemeReply(read->request.get(), reply_origin(read->request.get()))
             .send(page_error_reply(std::nullopt, reason));
         delete read;
@@ -422,7 +416,7 @@ void Bridge::route(std::string text, const Caller& caller, SchemeReply reply,
     };
     auto* parse =
         new Parse{this, alive_, std::move(text), caller, std::move(reply), std::move(held), {}};
-    GTask* task = g_task_new(
+    const auto task = GRef<GTask>::adopt(g_task_new(
         nullptr, nullptr,
         [](GObject*, GAsyncResult*, gpointer data) {
             std::unique_ptr<Parse> done(static_cast<Parse*>(data));
@@ -431,14 +425,13 @@ void Bridge::route(std::string text, const Caller& caller, SchemeReply reply,
                                             done->reply.as_reply_fn());
             }
         },
-        parse);
-    g_task_set_task_data(task, parse, nullptr);
-    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        parse));
+    g_task_set_task_data(task.get(), parse, nullptr);
+    g_task_run_in_thread(task.get(), [](GTask*, gpointer, gpointer data, GCancellable*) {
         auto* work = static_cast<Parse*>(data);
         work->parsed = parse_page_message(work->text);
         work->text = {};
     });
-    g_object_unref(task);
 }
 
 void Bridge::handle(BodyRead& read) {

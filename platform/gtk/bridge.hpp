@@ -84,6 +84,8 @@ class Bridge {
     std::string budget_of(const std::optional<Caller>& caller) const;
     static void on_request(WebKitURISchemeRequest* request, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                     gpointer self);
     static void on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data);
     void serve_content(WebKitURISchemeRequest* request);
     void receive(WebKitURISchemeRequest* request, std::string endpoint);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Owning handles for what the backend keeps of GLib: references to GObjects and signal handler
-// connections, released when their owner goes, so that no object is left with a handler that
+// Owning handles for what the backend keeps of GLib: references to GObjects, values with one
+// owner and signal handler connections, released when their owner goes, so that no object is left with a handler that
 // points at freed memory and no reference has a hand-written unref path.
 
 #include <glib-object.h>
@@ -46,6 +46,44 @@ class GRef {
           }) {}
     std::shared_ptr<void> holder_;
 };
+
+// A GLib value with one owner (an error, bytes, a variant, a string, an object held by one
+// owner), freed with `Free` when its handle goes.
+template <auto Free>
+struct GFree {
+    template <class T>
+    void operator()(T* value) const {
+        Free(value);
+    }
+};
+template <class T, auto Free>
+using GOwned = std::unique_ptr<T, GFree<Free>>;
+using GErrorPtr = GOwned<GError, g_error_free>;
+using GBytesPtr = GOwned<GBytes, g_bytes_unref>;
+using GVariantPtr = GOwned<GVariant, g_variant_unref>;
+using GCharsPtr = GOwned<gchar, g_free>;
+
+// Takes what a C function hands back through a `T**` argument into an owning handle, once the
+// call's full expression is done: `call(..., out(error))`.
+template <class Handle>
+class Out {
+  public:
+    using Pointer = typename Handle::pointer;
+    explicit Out(Handle& handle) : handle_(handle) {}
+    ~Out() { handle_.reset(value_); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    operator Pointer*() { return &value_; }  // NOLINT(google-explicit-constructor)
+
+  private:
+    Handle& handle_;
+    Pointer value_ = nullptr;
+};
+
+template <class Handle>
+Out<Handle> out(Handle& handle) {
+    return Out<Handle>(handle);
+}
 
 // One signal handler, disconnected when the connection goes, unless its object went first.
 class SignalConnection {

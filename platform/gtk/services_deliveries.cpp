@@ -1,7 +1,7 @@
 // Deliveries to a page's callbacks, each answering the document's waiting poll.
 #include "services_deliveries.hpp"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace platform::gtk {
@@ -11,78 +11,47 @@ namespace {
 // A wait that nothing answers is answered empty after this long, so that the engine never times
 // a page's request out.
 constexpr guint poll_seconds = 25;
-constexpr std::size_t max_items_per_frame = 1024;
 
 }  // namespace
 
 PolledDeliveries::~PolledDeliveries() {
-    for (auto& [token, frame] : frames_) {
-        stop_timer(frame);
+    for (auto& [token, wait] : waits_) {
+        stop_timer(wait);
     }
 }
 
-void PolledDeliveries::stop_timer(Frame& frame) {
-    if (frame.timer != 0) {
-        g_source_remove(frame.timer);
-        frame.timer = 0;
+void PolledDeliveries::stop_timer(Wait& wait) {
+    if (wait.timer != 0) {
+        g_source_remove(wait.timer);
+        wait.timer = 0;
     }
 }
 
 void PolledDeliveries::forget_window(std::string_view window) {
-    for (const std::string& token : documents_.document_committed(window)) {
-        const auto found = frames_.find(token);
-        if (found == frames_.end()) {
+    for (const std::string& token : document_committed(window)) {
+        const auto found = waits_.find(token);
+        if (found == waits_.end()) {
             continue;
         }
-        found->second.items.clear();
-        answer(found->second);  // a wait still open gets nothing more
-        stop_timer(found->second);
-        frames_.erase(found);
+        answer(token, found->second);  // a wait still open gets nothing more
+        waits_.erase(found);
     }
 }
 
-bool PolledDeliveries::claim(std::string_view frame, const Caller& caller) {
-    return documents_.claim(frame, caller);
+void PolledDeliveries::arrived(const std::string& frame, const Caller&) {
+    if (const auto found = waits_.find(frame); found != waits_.end()) {
+        answer(frame, found->second);
+    }
 }
 
-bool PolledDeliveries::knows(std::string_view frame) {
-    return documents_.knows(frame);
-}
-
-std::optional<std::uint64_t> PolledDeliveries::document_of(std::string_view frame) {
-    return documents_.document_of(frame);
-}
-
-void PolledDeliveries::push(const std::string& frame, std::int64_t handler,
-                            nlohmann::json payload) {
-    if (!documents_.knows(frame)) {
+void PolledDeliveries::answer(const std::string& frame, Wait& wait) {
+    stop_timer(wait);
+    if (!wait.reply) {
         return;
     }
-    const auto found = frames_.try_emplace(frame).first;
-    auto& items = found->second.items;
-    if (items.size() >= max_items_per_frame) {
-        items.pop_front();  // a page that stopped asking loses the oldest first
-    }
-    items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
-    if (found->second.waiting) {
-        answer(found->second);
-    }
-}
-
-void PolledDeliveries::answer(Frame& frame) {
-    if (!frame.waiting) {
-        return;
-    }
-    nlohmann::json items = nlohmann::json::array();
-    for (auto& item : frame.items) {
-        items.push_back(std::move(item));
-    }
-    frame.items.clear();
-    stop_timer(frame);
-    SchemeReply reply = std::move(*frame.waiting);
-    frame.waiting.reset();
-    reply.send(nlohmann::json{{"items", std::move(items)}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace));
+    SchemeReply reply = std::move(*wait.reply);
+    wait.reply.reset();
+    reply.send(queue().take(frame));
 }
 
 void PolledDeliveries::poll(const Caller& caller, std::string_view body, SchemeReply reply) {
@@ -93,33 +62,34 @@ void PolledDeliveries::poll(const Caller& caller, std::string_view body, SchemeR
         reply.send(R"({"items":[],"error":"unknown document"})");
         return;
     }
-    Frame& entry = frames_.try_emplace(frame->get<std::string>()).first->second;
-    if (entry.waiting) {
+    const std::string token = frame->get<std::string>();
+    Wait& wait = waits_[token];
+    if (wait.reply) {
         // A second wait of the same document replaces the first (the page reloaded its script
-        // state); the first is answered empty.
-        answer(entry);
+        // state); the first is answered with what waits.
+        answer(token, wait);
     }
-    entry.waiting = std::move(reply);
-    if (!entry.items.empty()) {
-        answer(entry);
+    wait.reply = std::move(reply);
+    if (queue().waiting(token)) {
+        answer(token, wait);
         return;
     }
     struct Timer {
         PolledDeliveries* self;
         std::string token;
     };
-    entry.timer = g_timeout_add_seconds_full(
+    wait.timer = g_timeout_add_seconds_full(
         G_PRIORITY_DEFAULT, poll_seconds,
         [](gpointer data) -> gboolean {
             auto* timer = static_cast<Timer*>(data);
-            const auto found = timer->self->frames_.find(timer->token);
-            if (found != timer->self->frames_.end()) {
+            const auto found = timer->self->waits_.find(timer->token);
+            if (found != timer->self->waits_.end()) {
                 found->second.timer = 0;
-                timer->self->answer(found->second);
+                timer->self->answer(timer->token, found->second);
             }
             return G_SOURCE_REMOVE;
         },
-        new Timer{this, frame->get<std::string>()},
+        new Timer{this, token},
         [](gpointer data) { delete static_cast<Timer*>(data); });
 }
 

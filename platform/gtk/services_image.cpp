@@ -31,52 +31,48 @@ const char* loader_name(core::ImageFormat format) {
 }
 
 core::ImagePixels rgba_of(GdkPixbuf* decoded) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);  // a copy with alpha
-    const int width = gdk_pixbuf_get_width(pixbuf);
-    const int height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* rows = gdk_pixbuf_read_pixels(pixbuf);
+    // A copy with alpha.
+    const auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+    const int width = gdk_pixbuf_get_width(pixbuf.get());
+    const int height = gdk_pixbuf_get_height(pixbuf.get());
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+    const guint8* rows = gdk_pixbuf_read_pixels(pixbuf.get());
     core::ImagePixels pixels{width, height, {}};
     pixels.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         const guint8* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
         pixels.rgba.insert(pixels.rgba.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
     }
-    g_object_unref(pixbuf);
     return pixels;
 }
 
 Result<core::ImagePixels> decode(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
     // The loader of that format alone: the sniffing loader would run any installed one.
-    GError* error = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_name(format), &error);
-    if (loader == nullptr) {
-        Result<core::ImagePixels> missing =
-            fail(std::string("no image decoder: ") + error->message);
-        g_error_free(error);
-        return missing;
+    GErrorPtr error;
+    const auto loader = GRef<GdkPixbufLoader>::adopt(
+        gdk_pixbuf_loader_new_with_type(loader_name(format), out(error)));
+    if (!loader) {
+        return fail(std::string("no image decoder: ") + error->message);
     }
     Loading loading;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &loading);
-    const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-                         gdk_pixbuf_loader_close(loader, &error);
-    if (!written) {
-        gdk_pixbuf_loader_close(loader, nullptr);  // a no-op once closed
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &loading);
+    // One call per statement: each hands its error to the handle when it is done.
+    bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), out(error));
+    if (written) {
+        written = gdk_pixbuf_loader_close(loader.get(), out(error));
+    } else {
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
-    GdkPixbuf* decoded = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* decoded = written ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     Result<core::ImagePixels> result = fail("the image cannot be decoded");
     if (!loading.refusal.empty()) {
         result = fail(loading.refusal);
     } else if (decoded == nullptr) {
         result = fail("the image cannot be decoded" +
-                      (error != nullptr ? ": " + std::string(error->message) : std::string()));
+                      (error ? ": " + std::string(error->message) : std::string()));
     } else {
         result = rgba_of(decoded);
     }
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    g_object_unref(loader);
     return result;
 }
 
@@ -93,20 +89,19 @@ void GtkServices::decode_image(core::ImageFormat format, std::vector<std::uint8_
         Result<core::ImagePixels> pixels;
     };
     auto* decoding = new Decoding{format, std::move(bytes), std::move(done), fail("")};
-    GTask* task = g_task_new(
+    const auto task = GRef<GTask>::adopt(g_task_new(
         nullptr, nullptr,
         [](GObject*, GAsyncResult*, gpointer data) {
             std::unique_ptr<Decoding> decoded(static_cast<Decoding*>(data));
             decoded->done(std::move(decoded->pixels));
         },
-        decoding);
-    g_task_set_task_data(task, decoding, nullptr);
-    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        decoding));
+    g_task_set_task_data(task.get(), decoding, nullptr);
+    g_task_run_in_thread(task.get(), [](GTask*, gpointer, gpointer data, GCancellable*) {
         auto* work = static_cast<Decoding*>(data);
         work->pixels = decode(work->format, work->bytes);
         work->bytes = {};
     });
-    g_object_unref(task);
 }
 
 }  // namespace platform::gtk

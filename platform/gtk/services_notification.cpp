@@ -52,35 +52,27 @@ void PageNotifications::show(const std::string& title, const std::string& body, 
     const std::string& app_name = app_.context().config.product_name;
     // The body is markup to the notification server (links, images, local files): the page's
     // text is escaped to show as written. The summary is plain text to it.
-    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    const GCharsPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
     GVariant* arguments = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "",
-                                        title.c_str(), escaped, nullptr, &hints, -1);
-    g_free(escaped);
+                                        title.c_str(), escaped.get(), nullptr, &hints, -1);
     g_dbus_connection_call(
         connection, server_name, server_path, server_interface, "Notify", arguments,
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            GVariant* reply =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            GErrorPtr error;
+            const GVariantPtr reply(
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
             if (pending->alive.expired()) {
-                g_clear_error(&error);
-                if (reply != nullptr) {
-                    g_variant_unref(reply);
-                }
                 return;  // the application is closing; the call goes unanswered with it
             }
-            if (reply == nullptr) {
-                std::string message = std::string("the notification was not shown: ") +
-                                      (error != nullptr ? error->message : "no answer");
-                g_clear_error(&error);
-                pending->done(std::nullopt, std::move(message));
+            if (!reply) {
+                pending->done(std::nullopt, std::string("the notification was not shown: ") +
+                                                (error ? error->message : "no answer"));
                 return;
             }
             guint32 id = 0;
-            g_variant_get(reply, "(u)", &id);
-            g_variant_unref(reply);
+            g_variant_get(reply.get(), "(u)", &id);
             pending->done(id, {});
         },
         new Pending{std::move(done), alive_});

@@ -51,10 +51,8 @@ std::optional<std::string> GtkServices::system_directory(core::SystemDirectory w
 }
 
 std::string GtkServices::current_directory(std::string_view) {
-    gchar* cwd = g_get_current_dir();
-    std::string current(cwd);
-    g_free(cwd);
-    return current;
+    const GCharsPtr current(g_get_current_dir());
+    return current.get();
 }
 
 }  // namespace platform::gtk

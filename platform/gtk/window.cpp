@@ -27,24 +27,21 @@ void allow_any_size(GdkWindow* window) {
 // A game window that is hidden in the tray keeps playing: its timers keep their rate and its
 // animations run. Sound may start without a click, as in a desktop game.
 GRef<WebKitWebView> make_web_view(WebKitWebContext* web_context) {
-    WebKitSettings* settings = webkit_settings_new();
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+    const GOwned<WebKitFeatureList, webkit_feature_list_unref> features(
+        webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
         const std::string_view id = webkit_feature_get_identifier(feature);
         if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageCSSAnimationSuspension") {
-            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+            webkit_settings_set_feature_enabled(settings.get(), feature, FALSE);
         }
     }
-    webkit_feature_list_unref(features);
-    WebKitWebsitePolicies* policies =
-        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    auto* view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
-                                     settings, "website-policies", policies, nullptr));
-    g_object_unref(policies);
-    g_object_unref(settings);
-    return GRef<WebKitWebView>::sink(view);
+    const auto policies = GRef<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    return GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings.get(),
+                     "website-policies", policies.get(), nullptr)));
 }
 
 gboolean on_traced_map(GtkWidget*, GdkEvent*, gpointer) {

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <charconv>
 #include <vector>
 
 #include "app.hpp"
@@ -9,6 +10,7 @@
 #include "platform/address_policy.hpp"
 #include "platform/content.hpp"
 #include "platform/core/calling_document.hpp"
+#include "platform/core/page_boxes.hpp"
 #include "platform/core/page_scripts.hpp"
 #include "platform/core/recovery.hpp"
 #include "platform/page_message.hpp"
@@ -103,17 +105,8 @@ std::wstring response_headers(std::string_view content_type) {
 
 }  // namespace
 
-Caller caller_from(std::string_view window, std::string source) {
-    Caller caller;
-    caller.window = std::string(window);
-    caller.webview = caller.window;  // each window has one web view, named after it
-    if (is_app_page(source)) {
-        caller.origin = PageOrigin::local;
-    } else {
-        caller.origin = PageOrigin::remote;
-        caller.url = std::move(source);
-    }
-    return caller;
+std::optional<Caller> caller_from(std::string_view window, std::string_view source) {
+    return core::top_level_caller(app_origin, window, source);
 }
 
 bool is_app_page(std::string_view address) {
@@ -122,32 +115,24 @@ bool is_app_page(std::string_view address) {
 
 // --- deliveries --------------------------------------------------------------------------------
 
-bool PostedDeliveries::claim(std::string_view frame, const Caller& caller) {
-    return documents_.claim(frame, caller);
-}
-
-bool PostedDeliveries::knows(std::string_view frame) {
-    return documents_.knows(frame);
-}
-
-std::optional<std::uint64_t> PostedDeliveries::document_of(std::string_view frame) {
-    return documents_.document_of(frame);
-}
-
-void PostedDeliveries::push(const std::string& frame, std::int64_t handler, json payload) {
-    const Caller* page = documents_.page_of(frame);
-    if (page == nullptr) {
-        return;
+// Word of what was dropped goes with the next item that fits: a page that reads nothing gets no
+// stream of messages that say so.
+void PostedDeliveries::arrived(const std::string& frame, const Caller& page) {
+    if (queue().has_items(frame)) {
+        post_to_page(app_, page.window, queue().send(frame));
     }
-    json items = json::array();
-    items.push_back({{"handler", handler}, {"payload", std::move(payload)}});
-    post_to_page(app_, page->window,
-                 json{{"frame", frame}, {"items", std::move(items)}}.dump(
-                     -1, ' ', false, json::error_handler_t::replace));
+}
+
+void PostedDeliveries::delivered(std::string_view frame, std::string_view body) {
+    std::uint64_t count = 0;
+    const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), count);
+    if (error == std::errc{} && end == body.data() + body.size()) {
+        queue().delivered(frame, count);
+    }
 }
 
 void PostedDeliveries::forget_window(std::string_view window) {
-    documents_.document_committed(window);
+    document_committed(window);
 }
 
 // --- the bridge --------------------------------------------------------------------------------
@@ -256,7 +241,8 @@ HRESULT Bridge::take_frame_messages(wv2::ICoreWebView2* core) {
 // Settings made now apply to the document to come: the engine's own alert and confirm are off
 // where the dialog service shows them instead.
 void Bridge::navigation_started(WebViewImpl& view, const std::string& address) {
-    view.use_engine_script_dialogs(!shows_page_boxes(caller_from(view.window().label(), address)));
+    const auto caller = caller_from(view.window().label(), address);
+    view.use_engine_script_dialogs(!caller || !shows_page_boxes(*caller));
 }
 
 // Until now the old document was there and answering (a navigation may also never commit: a
@@ -269,7 +255,7 @@ void Bridge::document_started(WebViewImpl& view) {
 }
 
 bool Bridge::shows_page_boxes(const Caller& caller) const {
-    return services_.features(router_.authority(), caller).value("dialog", false);
+    return core::shows_page_boxes(services_, router_.authority(), caller);
 }
 
 // Takes the message's request and the engine's word on who sent it, then handles it from the
@@ -296,7 +282,14 @@ void Bridge::receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEven
 }
 
 void Bridge::handle(const std::string& window, core::DocumentTokens::Document document,
-                    const Caller& caller, const PageEnvelope& envelope) {
+                    const std::optional<Caller>& caller, const PageEnvelope& envelope) {
+    if (envelope.path == "delivered") {
+        // The page's word on what it has had, which frees room in its bound; never answered.
+        if (caller && deliveries_.claim(envelope.frame, *caller)) {
+            deliveries_.delivered(envelope.frame, envelope.body);
+        }
+        return;
+    }
     // Whatever document is top-level gets what is posted to the web view: an answer for a
     // document that has gone (a dialog's answer after a navigation) is dropped, not handed to
     // the page that came next.

@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "platform/command_router.hpp"
-#include "platform/core/document_frames.hpp"
 #include "platform/core/document_tokens.hpp"
 #include "platform/core/services.hpp"
 #include "webview2.hpp"
@@ -45,25 +44,29 @@ struct PageEnvelope {
 // Whether the engine-reported address of a document is one of the application's own pages.
 bool is_app_page(std::string_view address);
 
-// The caller a document of the window's web view is, from the address the engine reports for it.
-Caller caller_from(std::string_view window, std::string source);
+// The caller a top-level document of the window's web view is, from the address the engine
+// reports for it; none for a document without an origin.
+std::optional<Caller> caller_from(std::string_view window, std::string_view source);
 
 // What the host delivers to pages' callbacks, posted to the document that registered them as
-// soon as it comes. A document's tokens last until the next document of its web view comes.
-class PostedDeliveries final : public core::Deliveries {
+// soon as it comes. What a page was sent counts against its document's bound until its script
+// says it has had it. A document's tokens last until the next document of its web view comes.
+class PostedDeliveries final : public core::QueuedDeliveries {
   public:
     explicit PostedDeliveries(AppImpl& app) : app_(app) {}
+    ~PostedDeliveries() = default;
+    PostedDeliveries(const PostedDeliveries&) = delete;
+    PostedDeliveries& operator=(const PostedDeliveries&) = delete;
 
-    bool claim(std::string_view frame, const Caller& caller) override;
-    bool knows(std::string_view frame) override;
-    std::optional<std::uint64_t> document_of(std::string_view frame) override;
-    void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) override;
+    // The document's page has had `body` (a count) of the items sent to it in all.
+    void delivered(std::string_view frame, std::string_view body);
     // The window's web view has another top-level document: the old one's tokens go.
     void forget_window(std::string_view window);
 
   private:
+    void arrived(const std::string& frame, const Caller& page) override;
+
     AppImpl& app_;
-    core::DocumentFrames documents_;
 };
 
 class Bridge {
@@ -88,7 +91,7 @@ class Bridge {
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
     void handle(const std::string& window, core::DocumentTokens::Document document,
-                const Caller& caller, const PageEnvelope& envelope);
+                const std::optional<Caller>& caller, const PageEnvelope& envelope);
     HRESULT take_frame_messages(wv2::ICoreWebView2* core);
     void receive_from_frame(wv2::ICoreWebView2Frame* frame,
                             wv2::ICoreWebView2WebMessageReceivedEventArgs* args);

@@ -8,6 +8,7 @@
 #include "bridge.hpp"
 #include "com.hpp"
 #include "dialogs.hpp"
+#include "platform/core/page_boxes.hpp"
 #include "platform/core/service_requests.hpp"
 #include "prompt_box.hpp"
 #include "text.hpp"
@@ -48,9 +49,7 @@ std::optional<ScriptDialog> read_script_dialog(
                       SUCCEEDED(args->get_Kind(&dialog.kind)) &&
                       SUCCEEDED(args->GetDeferral(dialog.deferral.GetAddressOf()));
     dialog.address = narrow(take_co_string(uri));
-    // A toolkit lays a box's text out whole on the UI thread: megabytes of it would hold the
-    // window.
-    dialog.message = core::box_message(narrow(take_co_string(message)));
+    dialog.message = narrow(take_co_string(message));
     dialog.default_text = narrow(take_co_string(default_text));
     if (!read || !dialog.deferral) {
         return std::nullopt;
@@ -60,9 +59,10 @@ std::optional<ScriptDialog> read_script_dialog(
 
 // A box the dialog service does not stand for, with the engine's choices: a prompt, a page that
 // is being left, or a box asked for by a frame without the grant (the engine's boxes are off for
-// the whole top-level document).
-void ask_plainly(const ScriptDialog& dialog, HWND owner, const std::string& title,
+// the whole top-level document). Its text is cut as the service's boxes' is.
+void ask_plainly(ScriptDialog dialog, HWND owner, const std::string& title,
                  core::OpenBoxes& boxes) {
+    dialog.message = core::box_message(dialog.message);
     switch (dialog.kind) {
         case wv2::script_dialog_prompt: {
             const auto text =
@@ -101,18 +101,19 @@ void Bridge::open_script_dialog(WebViewImpl& view,
         return;  // without a deferral the page goes on at once, as if dismissed
     }
     app_.post([this, dialog = std::move(*dialog)] {
-        const Caller caller = caller_from(dialog.window, dialog.address);
+        const auto caller = caller_from(dialog.window, dialog.address);
         const bool service =
             dialog.kind == wv2::script_dialog_alert || dialog.kind == wv2::script_dialog_confirm;
-        if (service && shows_page_boxes(caller)) {
-            // The same call the page script makes where a page can block: the same box.
-            PageRequest request{
-                0, dialog.kind == wv2::script_dialog_alert ? "dialog:message" : "dialog:confirm",
-                nlohmann::json{{"message", dialog.message}}, std::nullopt};
-            router_.dispatch(std::move(request), caller, [dialog](const std::string& reply) {
-                const auto answer = nlohmann::json::parse(reply, nullptr, false);
-                dialog.answer(answer.is_object() && answer.value("ok", nlohmann::json()) == true);
-            });
+        if (service && caller && shows_page_boxes(*caller)) {
+            router_.dispatch(
+                core::page_box_request(dialog.kind == wv2::script_dialog_alert
+                                           ? core::PageBoxKind::alert
+                                           : core::PageBoxKind::confirm,
+                                       dialog.message),
+                *caller,
+                [dialog](const std::string& reply) {
+                    dialog.answer(core::page_box_accepted(reply));
+                });
             return;
         }
         const WindowImpl* window = app_.win_window(dialog.window);

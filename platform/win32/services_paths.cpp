@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "com.hpp"
 #include "services.hpp"
 #include "text.hpp"
 
@@ -21,12 +22,11 @@ namespace {
 std::optional<std::string> known_folder(const KNOWNFOLDERID& id) {
     PWSTR path = nullptr;
     const HRESULT found = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
-    std::optional<std::string> folder;
-    if (SUCCEEDED(found) && path != nullptr) {
-        folder = narrow(path);
+    const std::wstring folder = take_co_string(path);
+    if (FAILED(found) || folder.empty()) {
+        return std::nullopt;
     }
-    CoTaskMemFree(path);
-    return folder;
+    return narrow(folder);
 }
 
 std::optional<std::string> temp_folder() {

@@ -206,11 +206,11 @@ HRESULT create_environment(
 Result<std::wstring> user_data_folder(std::string_view identifier) {
     PWSTR local_data = nullptr;
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local_data);
+    const std::wstring folder = take_co_string(local_data);
     if (FAILED(found)) {
-        CoTaskMemFree(local_data);
         return fail("cannot find the local application data folder: " + hresult_code(found));
     }
-    return take_co_string(local_data) + L"\\" + widen(identifier);
+    return folder + L"\\" + widen(identifier);
 }
 
 }  // namespace platform::win32

@@ -14,9 +14,11 @@ const script = execFileSync(process.argv[2], ["messages"], { encoding: "utf8" })
 function page({ webview = true } = {}) {
   const posted = [];
   const nativeCalls = [];
+  const logged = [];
   const document = createPage({
     url: "https://velmoria.localhost/index.html",
     webview: webview && { postMessage: (text) => posted.push(text) },
+    console: { log: (text) => logged.push(text) },
     alert: (text) => nativeCalls.push(["alert", text]),
     confirm: (text) => {
       nativeCalls.push(["confirm", text]);
@@ -32,7 +34,7 @@ function page({ webview = true } = {}) {
   const answer = (message, body) =>
     document.receive(JSON.stringify({ frame: message.frame, sequence: message.sequence, body }));
   const send = (data) => document.receive(data);
-  return { window, host, messages, answer, send, nativeCalls };
+  return { window, host, messages, answer, send, nativeCalls, logged };
 }
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -97,6 +99,29 @@ test("the host's deliveries reach the document's listener", async () => {
   send(JSON.stringify({ frame: "f".repeat(32), items: [item] }));
   send(JSON.stringify({ frame: call.frame, items: [item] }));
   assert.deepEqual(heard, [{ event: "score", payload: 7 }]);
+});
+
+// The host counts what it posted against the document's bound until the page says it has had
+// it; when the bound made it drop some, the page hears how many.
+test("the document tells the host how many items it has had", async () => {
+  const { host, messages, answer, send, logged } = page();
+  const listening = host.event.listen("score", () => {});
+  const call = messages()[1];
+  answer(call, JSON.stringify({ id: JSON.parse(call.body).id, ok: 1 }));
+  await listening;
+  const item = { handler: JSON.parse(call.body).args.handler, payload: 1 };
+  send(JSON.stringify({ frame: call.frame, items: [item, item] }));
+  send(JSON.stringify({ frame: "f".repeat(32), items: [item] }));
+  send(JSON.stringify({ frame: call.frame, items: [item], dropped: 4 }));
+  const told = messages()
+    .filter((message) => message.path === "delivered")
+    .map(({ frame, sequence, body }) => ({ frame, sequence, body }));
+  assert.deepEqual(told, [
+    { frame: call.frame, sequence: 0, body: "2" },
+    { frame: call.frame, sequence: 0, body: "3" },
+  ]);
+  assert.equal(logged.length, 1);
+  assert.match(logged[0], /4 deliveries to this page's callbacks were dropped/);
 });
 
 test("alert and confirm stay the web view's own even where dialogs are allowed", async () => {

@@ -69,6 +69,29 @@ TEST(CallingDocument, OnlyTheTopLevelDocumentCallsAndOwnPagesNeedTheirOwnOrigin)
     }
 }
 
+// Where the engine vouches that a call comes from the top-level document itself (Windows' message
+// event, a page's own box), its address alone decides.
+TEST(CallingDocument, ATopLevelDocumentIsTheCallerItsAddressSays) {
+    const std::pair<std::string_view, std::optional<PageOrigin>> cases[] = {
+        {"velmoria://app/index.html", PageOrigin::local},
+        {"https://maker.example/a?b#c", PageOrigin::remote},
+        {"https://user@velmoria.localhost/index.html", PageOrigin::remote},
+        {"velmoria://app", PageOrigin::remote},
+        {"about:blank", std::nullopt},
+        {"data:text/html,x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [address, kind] : cases) {
+        SCOPED_TRACE(address);
+        const auto caller = platform::core::top_level_caller(app, "main", address);
+        ASSERT_EQ(caller.has_value(), kind.has_value());
+        if (caller) {
+            EXPECT_EQ(caller->origin, *kind);
+            EXPECT_EQ(caller->url, *kind == PageOrigin::remote ? address : "");
+        }
+    }
+}
+
 TEST(CallingDocument, OriginsAndOwnPagesFromAddresses) {
     const std::pair<std::string_view, std::string_view> origins[] = {
         {"https://maker.example/a", "https://maker.example"},

@@ -52,8 +52,11 @@ class TestDeliveries final : public platform::core::Deliveries {
         const auto found = documents.find(frame);
         return found == documents.end() ? 1 : found->second;
     }
-    void push(const std::string& frame, std::int64_t handler, json payload) override {
-        pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", std::move(payload)}});
+    void push(const std::string& frame, std::int64_t handler,
+              platform::core::DeliveryPayload payload) override {
+        std::string text;
+        payload.append_to(text);
+        pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", json::parse(text)}});
     }
 
     std::map<std::string, Caller, std::less<>> frames;

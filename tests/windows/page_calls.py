@@ -26,6 +26,8 @@ LOOKALIKES = [
 OWN_FRAME = "0123456789abcdef" * 2
 GAME_FRAME = "fedcba9876543210" * 2
 NEVER_ANSWERED = "a" * 32  # frame token of the messages that cannot be answered
+BIG_FRAME = "b" * 32
+BIG = "x" * (6 << 20)
 
 ALL_FEATURES = {"dialog": True, "notification": True, "shell": True}
 NO_FEATURES = {"dialog": False, "notification": False, "shell": False}
@@ -73,6 +75,21 @@ CASES = [
 ] + [
     (source, GAME_FRAME, 10 + i, "invoke", call(10 + i, "app:version"), not_allowed("app:version"))
     for i, source in enumerate(LOOKALIKES)
+] + [
+    # A listener whose page never says it has had what it was sent: 6 MiB events fill its
+    # document's bound (32 MiB) after five; the sixth is dropped. Once the page has had five, the
+    # seventh comes, saying one was dropped.
+    (OWN, BIG_FRAME, 1, "invoke", call(1, "event:listen",
+                                       {"event": "big", "handler": 5, "frame": BIG_FRAME}),
+     {"ok": 2}),
+] + [
+    (OWN, BIG_FRAME, sequence, "invoke", call(sequence, "event:emit",
+                                              {"event": "big", "payload": BIG}), {"ok": None})
+    for sequence in range(2, 8)
+] + [
+    (OWN, BIG_FRAME, 0, "delivered", "5", None),
+    (OWN, BIG_FRAME, 8, "invoke", call(8, "event:emit", {"event": "big", "payload": BIG}),
+     {"ok": None}),
 ]
 
 # Messages that name no document the program could answer.
@@ -86,6 +103,9 @@ UNANSWERABLE = [
 # What the listener registered by case 6 receives when case 7 sends the event.
 DELIVERY = {"frame": OWN_FRAME,
             "items": [{"handler": 3, "payload": {"event": "score", "id": 1, "payload": 7}}]}
+BIG_DELIVERY = {"frame": BIG_FRAME,
+                "items": [{"handler": 5, "payload": {"event": "big", "id": 2, "payload": BIG}}]}
+DELIVERIES = [DELIVERY] + [BIG_DELIVERY] * 5 + [dict(BIG_DELIVERY, dropped=1)]
 
 
 def write_messages(path):
@@ -180,7 +200,10 @@ def check(log_path, version):
 
     for source, frame, sequence, kind, body, expected in CASES:
         got = answers.pop((frame, sequence), [])
-        label = f"{kind} {body if kind == 'invoke' else ''} from {source}"
+        label = f"{kind} {body[:200] if kind == 'invoke' else body} from {source}"
+        if expected is None:
+            report(not got, f"{label}: never answered (got {got})")
+            continue
         if len(got) != 1 or not isinstance(got[0].get("body"), str):
             report(False, f"{label}: one answer expected, got {got}")
             continue
@@ -192,7 +215,12 @@ def check(log_path, version):
             want = expected_reply(kind, body, expected, version)
             report(reply == want, f"{label}: {want} (got {reply})")
     report(not answers, f"nothing else is answered (got {answers})")
-    report(deliveries == [DELIVERY], f"the event reaches its listener's document (got {deliveries})")
+    report(deliveries[:1] == [DELIVERY],
+           f"the event reaches its listener's document (got {deliveries[:1]})")
+    shapes = [(d.get("frame"), len(d.get("items", [])), d.get("dropped")) for d in deliveries[1:]]
+    report(deliveries[1:] == DELIVERIES[1:],
+           f"five 6 MiB events until the page has had them, then one saying one was dropped "
+           f"(got [frame, items, dropped] {shapes})")
     return report.failures
 
 

@@ -18,6 +18,7 @@
   const assign = Object.assign;
   const MapOriginal = Map;
   const setTimeoutOriginal = window.setTimeout;
+  const warn = console.warn.bind(console);
   const getRandomValues = crypto.getRandomValues.bind(crypto);
 
   const maxId = Number.MAX_SAFE_INTEGER;
@@ -83,17 +84,6 @@
     return transport.post("invoke", body).then((text) => outcome(text, id));
   }
 
-  // A blocking call, for the few page functions that must answer at once (confirm), where the
-  // transport can block. Returns {ok} or {error}; never throws.
-  function invokeSync(command, args) {
-    try {
-      const id = nextId();
-      return { ok: outcome(transport.postSync("invoke", message(id, command, args)), id) };
-    } catch (error) {
-      return { error: String(error) };
-    }
-  }
-
   // What the host lets this document use of the dialog, shell and notification services, asked
   // once: at once where the transport can block, else in the background (nothing until the
   // answer comes). Where the host cannot be reached, nothing: the web view then keeps its own
@@ -147,7 +137,7 @@
     callbacks.delete(id);
   }
 
-  function deliver(item) {
+  function deliverItem(item) {
     const fn = callbacks.get(item.handler);
     if (fn === undefined) return;
     try {
@@ -156,6 +146,16 @@
       setTimeoutOriginal(() => {
         throw error;
       });
+    }
+  }
+
+  // What the host sends for this document's callbacks. When the document let too much wait
+  // untaken, the host has dropped some, and says how many.
+  function deliver(answer) {
+    if (answer === null || typeof answer !== "object") return;
+    if (Array.isArray(answer.items)) answer.items.forEach(deliverItem);
+    if (typeof answer.dropped === "number" && answer.dropped > 0) {
+      warn("velmoriaHost: " + answer.dropped + " deliveries to this page's callbacks were dropped");
     }
   }
 
@@ -246,9 +246,6 @@
   return {
     host: host,
     invoke: invoke,
-    invokeSync: invokeSync,
-    // Whether a call can block the page until the host answers (invokeSync works).
-    canBlock: transport.blocking,
     features: features,
     callback: callback,
     dropCallback: dropCallback,

@@ -17,6 +17,13 @@
   return function connect(frameToken, deliver) {
     const waiting = new MapOriginal();
     let lastSequence = 0;
+    let delivered = 0;
+
+    // A message the host does not answer.
+    function tell(path, body) {
+      if (postMessage === undefined) return;
+      postMessage(stringify({ frame: frameToken, sequence: 0, path: path, body: body }));
+    }
 
     function receive(event) {
       if (typeof event.data !== "string") return;
@@ -28,7 +35,10 @@
       }
       if (answer === null || typeof answer !== "object" || answer.frame !== frameToken) return;
       if (Array.isArray(answer.items)) {
-        answer.items.forEach(deliver);
+        // The host counts what it sent against this document's bound until told it came.
+        delivered += answer.items.length;
+        deliver(answer);
+        tell("delivered", String(delivered));
         return;
       }
       const settle = waiting.get(answer.sequence);

@@ -42,8 +42,7 @@
       post("poll", stringify({ frame: frameToken })).then(
         (text) => {
           polling = false;
-          const reply = parse(text);
-          if (reply && Array.isArray(reply.items)) reply.items.forEach(deliver);
+          deliver(parse(text));
           poll();
         },
         () => {

@@ -34,35 +34,125 @@ constexpr bool is_forbidden_host_char(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f ||
            forbidden.find(c) != std::string_view::npos;
 }
+constexpr bool is_scheme(std::string_view text) {
+    if (text.empty() || !is_alpha(text[0])) {
+        return false;
+    }
+    for (char c : text) {
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace url_detail
+
+// The components of a URL or a relative reference (RFC 3986, section 3), read without judging
+// them: what each caller then requires of them (a scheme, a host, a port's digits) is its own.
+// This is the program's one reader of addresses; the parts view into the text.
+struct UrlSplit {
+    std::string_view scheme;  // as written; empty for a relative reference
+    // After "//", up to the path; none when the address has no "//".
+    std::optional<std::string_view> authority;
+    std::optional<std::string_view> userinfo;  // before the authority's last "@"
+    std::string_view host_and_port;            // the authority without its user-info
+    std::string_view host;                     // "[...]" kept for an IPv6 literal
+    std::optional<std::string_view> port;      // after the host's ":", as written
+    std::string_view after_authority;          // path, query and fragment
+    std::string_view before_query;             // the address up to its query or fragment
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+constexpr UrlSplit split_url(std::string_view text) {
+    UrlSplit parts;
+    const std::string_view whole = text;
+    const auto colon = text.find(':');
+    if (colon != std::string_view::npos && colon < text.find_first_of("/?#") &&
+        url_detail::is_scheme(text.substr(0, colon))) {
+        parts.scheme = text.substr(0, colon);
+        text.remove_prefix(colon + 1);
+    }
+    if (text.starts_with("//")) {
+        text.remove_prefix(2);
+        const auto end = text.find_first_of("/?#");
+        const auto authority = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end);
+        parts.authority = authority;
+        parts.host_and_port = authority;
+        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+            parts.userinfo = authority.substr(0, at);
+            parts.host_and_port = authority.substr(at + 1);
+        }
+        const auto host_and_port = parts.host_and_port;
+        const auto close = host_and_port.starts_with('[') ? host_and_port.find(']')
+                                                          : std::string_view::npos;
+        const auto port_colon = close != std::string_view::npos
+                                    ? (host_and_port.substr(close + 1).starts_with(':')
+                                           ? close + 1
+                                           : std::string_view::npos)
+                                    : host_and_port.rfind(':');
+        parts.host = host_and_port.substr(0, port_colon);
+        if (port_colon != std::string_view::npos) {
+            parts.port = host_and_port.substr(port_colon + 1);
+        }
+    }
+    parts.after_authority = text;
+    if (const auto hash = text.find('#'); hash != std::string_view::npos) {
+        parts.fragment = text.substr(hash + 1);
+        text = text.substr(0, hash);
+    }
+    if (const auto mark = text.find('?'); mark != std::string_view::npos) {
+        parts.query = text.substr(mark + 1);
+        text = text.substr(0, mark);
+    }
+    parts.path = text;
+    parts.before_query = whole.substr(0, whole.size() - parts.after_authority.size() + text.size());
+    return parts;
+}
+
+// Whether the address's scheme is `name` (given in lower case), in any case.
+constexpr bool scheme_is(const UrlSplit& address, std::string_view name) {
+    if (address.scheme.size() != name.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = address.scheme[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An http or https address with a host.
+constexpr bool is_web_address(const UrlSplit& address) {
+    return (scheme_is(address, "http") || scheme_is(address, "https")) && address.authority &&
+           !address.authority->empty();
+}
 
 // Returns the reason the text is not a valid absolute http(s) URL, or an empty view when it is.
 constexpr std::string_view url_parse_error(std::string_view text, UrlParts* out = nullptr) {
     using namespace url_detail;
-    UrlParts parts;
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !is_alpha(text[0])) {
+    const UrlSplit split = split_url(text);
+    if (split.scheme.empty()) {
         return "missing scheme";
     }
-    parts.scheme = text.substr(0, colon);
-    if (parts.scheme != "http" && parts.scheme != "https") {
+    if (split.scheme != "http" && split.scheme != "https") {
         return "scheme must be http or https";
     }
-    auto rest = text.substr(colon + 1);
-    if (!rest.starts_with("//")) {
+    if (!split.authority) {
         return "missing \"//\" after the scheme";
     }
-    rest.remove_prefix(2);
-    const auto authority_end = rest.find_first_of("/?#");
-    auto authority = rest.substr(0, authority_end);
-    rest =
-        authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
-    if (authority.find('@') != std::string_view::npos) {
+    if (split.userinfo) {
         return "credentials are not allowed";
     }
-    if (const auto port_colon = authority.rfind(':'); port_colon != std::string_view::npos) {
-        const auto digits = authority.substr(port_colon + 1);
+    UrlParts parts;
+    parts.scheme = split.scheme;
+    if (split.port) {
+        const auto digits = *split.port;
         if (digits.empty() || digits.size() > 5) {
             return "invalid port";
         }
@@ -77,33 +167,24 @@ constexpr std::string_view url_parse_error(std::string_view text, UrlParts* out 
             return "invalid port";
         }
         parts.port = static_cast<std::uint16_t>(port);
-        authority = authority.substr(0, port_colon);
     }
-    if (authority.empty()) {
+    if (split.host.empty()) {
         return "empty host";
     }
-    for (char c : authority) {
+    for (char c : split.host) {
         if (is_forbidden_host_char(c)) {
             return "invalid character in host";
         }
     }
-    parts.host = authority;
-    const auto fragment_at = rest.find('#');
-    if (fragment_at != std::string_view::npos) {
-        parts.fragment = rest.substr(fragment_at + 1);
-        rest = rest.substr(0, fragment_at);
-    }
-    const auto query_at = rest.find('?');
-    if (query_at != std::string_view::npos) {
-        parts.query = rest.substr(query_at + 1);
-        rest = rest.substr(0, query_at);
-    }
-    for (char c : rest) {
+    parts.host = split.host;
+    parts.query = split.query;
+    parts.fragment = split.fragment;
+    for (char c : split.path) {
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
             return "invalid character in path";
         }
     }
-    parts.path = rest.empty() ? std::string_view{"/"} : rest;
+    parts.path = split.path.empty() ? std::string_view{"/"} : split.path;
     if (out != nullptr) {
         *out = parts;
     }

@@ -6,6 +6,7 @@
 #  - the largest texts allowed are shown (a box, the window title, a notification), and while
 #    each is up the window answers every window-manager ping (the round trips are printed)
 #  - the page's alert with megabytes of text shows a box with the text cut to the box's limit
+#  - what waits for a page's listeners is bounded per document, one copy per emitted payload
 set -u
 # shellcheck source=../harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -192,6 +193,60 @@ it_expect "nine or ten were shown before ($shown)" test "$shown" -ge 9 -a "$show
 escaped='&lt;a href=&quot;file:///etc/passwd&quot;&gt;x&lt;/a&gt; &lt;img src=&quot;/etc/a.png&quot;/&gt; &amp; y'
 it_expect "the server got each body escaped, as text" \
     it_poll 10 '[[ $(grep -cF "\"body\":\"$escaped\"" "$T/notifications.log") == "$shown" ]]'
+
+IT_CASE="events"
+# A page that listens under 15 tokens of its own and never asks for what comes: two emits of
+# 8 MiB to its 64 listeners, then the largest emit a page can send to 1024. The host keeps one
+# text per emit and its document's bound (32 MiB); the rest is dropped, and each token's answer
+# says how many.
+TOKENS='Array.from({length: 15}, (_, i) => (i + 1).toString(16).padStart(32, "0"))'
+rss() { awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$IT_PROG_PID/status"; }
+# listen FROM TO: listeners FROM..TO-1 of "big", spread over the tokens
+listen() {
+    host_value "const tokens = $TOKENS;
+        for (let i = $1; i < $2; i++)
+            await velmoriaHost.invoke('event:listen', {event: 'big', handler: i + 1, frame: tokens[i % 15]});
+        return $2;" 120
+}
+# emit BYTES TIMES: emits "big" with a payload of BYTES bytes, while the window is pinged
+emit() {
+    start_body "const big = 'x'.repeat($1);
+        for (let i = 0; i < $2; i++) await velmoriaHost.invoke('event:emit', {event: 'big', payload: big});
+        return 'emitted';"
+    slowest=$(pings "$CMD_WIN")
+    it_expect "the window answered every ping meanwhile (slowest: $slowest ms)" test -n "$slowest"
+    it_poll 60 'host_reply $PENDING >/dev/null'
+    cmd_same "the emits were answered" "$(host_reply "$PENDING" | it_json - 'json.dumps(d.get("ok"))')" '"emitted"'
+}
+# take_all BYTES: [items, dropped, whether each item is the whole payload] over the tokens
+take_all() {
+    host_value "const tokens = $TOKENS;
+        let items = 0, dropped = 0, whole = true;
+        for (const frame of tokens) {
+            const reply = await fetch('velmoria://app/__velmoria/poll', {method: 'POST',
+                headers: {'Velmoria-Call': '1'}, body: JSON.stringify({frame})}).then(r => r.json());
+            items += reply.items.length;
+            dropped += reply.dropped || 0;
+            whole = whole && reply.items.every(item => item.payload.payload.length == $1);
+        }
+        return [items, dropped, whole];" 60
+}
+cmd_same "64 listeners under 15 tokens" "$(listen 0 64)" 64
+before=$(rss)
+emit $((8 << 20)) 2
+after=$(rss)
+# Before the payload was shared and the bound counted per document: about 1 GiB more.
+it_expect "the host's memory grew by less than 200 MiB ($before MiB, then $after MiB)" \
+    test $((after - before)) -lt 200
+cmd_same "the document kept three items and was told of the 125 dropped" \
+    "$(take_all $((8 << 20)))" '[3, 125, true]'
+
+cmd_same "1024 listeners" "$(listen 64 1024)" 1024
+emit $(((16 << 20) - 1024)) 1
+after=$(rss)
+it_expect "after the largest emit to 1024 listeners too ($after MiB)" test $((after - before)) -lt 200
+cmd_same "the document kept two items and was told of the 1022 dropped" \
+    "$(take_all $(((16 << 20) - 1024)))" '[2, 1022, true]'
 
 IT_CASE="alert"
 start_body 'alert("y".repeat(8 << 20)); return "after the alert";'

@@ -36,4 +36,9 @@ struct CallingDocument {
 std::optional<Caller> classify_caller(std::string_view app_origin, std::string_view window,
                                       const CallingDocument& document);
 
+// The caller a window's top-level document at `address` is, where the engine vouches that the
+// call (or box) comes from that document itself.
+std::optional<Caller> top_level_caller(std::string_view app_origin, std::string_view window,
+                                       std::string_view address);
+
 }  // namespace platform::core

@@ -25,6 +25,8 @@
 
 #include "platform/command_router.hpp"
 #include "platform/context.hpp"
+#include "platform/core/delivery_queue.hpp"
+#include "platform/core/document_frames.hpp"
 #include "platform/core/geometry.hpp"
 #include "platform/core/images.hpp"
 #include "platform/core/menus.hpp"
@@ -155,7 +157,7 @@ class Deliveries {
     // top-level document, whatever tokens it names.
     virtual std::optional<std::uint64_t> document_of(std::string_view frame) = 0;
     // Queues an item for the document's handler; nothing when the document is not known.
-    virtual void push(const std::string& frame, std::int64_t handler, nlohmann::json payload) = 0;
+    virtual void push(const std::string& frame, std::int64_t handler, DeliveryPayload payload) = 0;
 
   protected:
     ~Deliveries() = default;
@@ -169,6 +171,34 @@ inline constexpr ArgSpec frame_arg{"frame", "string", required,
 inline constexpr ArgSpec handler_arg{
     "handler", "number", required,
     "the page's callback id; the helpers of `velmoriaHost` fill it in", "1"};
+
+// Deliveries held in the one bounded queue until they reach the page, with the documents'
+// tokens. The backend says how what waits reaches the page.
+class QueuedDeliveries : public Deliveries {
+  public:
+    QueuedDeliveries() = default;
+    QueuedDeliveries(const QueuedDeliveries&) = delete;
+    QueuedDeliveries& operator=(const QueuedDeliveries&) = delete;
+
+    bool claim(std::string_view frame, const Caller& caller) override;
+    bool knows(std::string_view frame) override;
+    std::optional<std::uint64_t> document_of(std::string_view frame) override;
+    void push(const std::string& frame, std::int64_t handler, DeliveryPayload payload) override;
+
+  protected:
+    ~QueuedDeliveries() = default;
+
+    // Something waits for the token, held by `page`.
+    virtual void arrived(const std::string& frame, const Caller& page) = 0;
+    // The window has committed another top-level document: the tokens of the ones before go,
+    // with what waits for them, and are returned.
+    std::vector<std::string> document_committed(std::string_view window);
+    DeliveryQueue& queue() { return queue_; }
+
+  private:
+    DocumentFrames documents_;
+    DeliveryQueue queue_;
+};
 
 // Reads the "frame" of the calling page's document (a resource's holder, a callback's target),
 // and binds the document to that page.
