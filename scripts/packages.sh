@@ -10,7 +10,7 @@
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
                 nlohmann-json3-dev libpng-dev libdbusmenu-glib-dev libbrotli-dev
-                libnotify-dev nettle-dev)
+                nettle-dev)
 # The client's texts are Chinese: without a CJK font they show as empty boxes. python3 serves
 # the demo's stand-in game service.
 RUN_PACKAGES=(python3 fonts-wqy-microhei)
