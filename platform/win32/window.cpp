@@ -31,6 +31,18 @@ void use_dark_title_bar(HWND window) {
     DwmSetWindowAttribute(window, immersive_dark_mode, &dark, sizeof dark);
 }
 
+bool moved_or_sized(const WINDOWPOS& position) {
+    constexpr UINT neither = SWP_NOMOVE | SWP_NOSIZE;
+    return (position.flags & neither) != neither;
+}
+
+RECT monitor_area(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcMonitor;
+}
+
 void refresh_frame(HWND window) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER |
@@ -232,9 +244,7 @@ Result<void> WindowImpl::set_fullscreen(bool fullscreen) {
 // gives way only to a window that is restored before it is sized to the monitor, or that is
 // marked for it: this one is both. The placement kept says whether it comes back maximized.
 void WindowImpl::enter_fullscreen() {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT area = monitor_area(window_);
     placement_before_fullscreen_.length = sizeof placement_before_fullscreen_;
     GetWindowPlacement(window_, &placement_before_fullscreen_);
     if (maximize_when_shown_) {
@@ -249,11 +259,24 @@ void WindowImpl::enter_fullscreen() {
     style_before_fullscreen_ = GetWindowLongPtrW(window_, GWL_STYLE) & ~LONG_PTR{WS_MAXIMIZE};
     SetWindowLongPtrW(window_, GWL_STYLE, style_before_fullscreen_ & ~frame_bits);
     fullscreen_ = true;
-    const RECT& area = monitor.rcMonitor;
     SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
                  area.bottom - area.top,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER | (visible ? 0 : SWP_NOACTIVATE));
     mark_fullscreen_for_taskbar(window_, true);
+}
+
+// The window manager may carry out the restore above only after the window was sized to the
+// monitor (openbox under Wine does when busy), which Wine passes on as a move back to the
+// restored place and size: whatever order its answers come in, the window ends on the monitor.
+void WindowImpl::keep_fullscreen_area() {
+    RECT now{};
+    if (!fullscreen_ || IsIconic(window_) || !GetWindowRect(window_, &now)) {
+        return;
+    }
+    if (const RECT area = monitor_area(window_); !EqualRect(&now, &area)) {
+        SetWindowPos(window_, nullptr, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // Back to the frame, place and state the window had. Setting the placement of a hidden window
@@ -309,6 +332,16 @@ LRESULT WindowImpl::handle_message(HWND window, UINT message, WPARAM wparam, LPA
             break;
         case popup_menu_message:
             show_popup();
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            // Put right once the move is done with: it may come from inside Wine's handling of
+            // the window manager's answer.
+            if (fullscreen_ && moved_or_sized(*reinterpret_cast<const WINDOWPOS*>(lparam))) {
+                PostMessageW(window, fullscreen_area_message, 0, 0);
+            }
+            break;
+        case fullscreen_area_message:
+            keep_fullscreen_area();
             return 0;
         case WM_SIZE:
             if (wparam != SIZE_MINIMIZED) {

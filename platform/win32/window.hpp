@@ -84,6 +84,7 @@ class WindowImpl final : public Window {
     void apply_frame_style();
     void enter_fullscreen();
     void leave_fullscreen();
+    void keep_fullscreen_area();
     void show_popup();
 
     AppImpl& app_;
@@ -103,6 +104,8 @@ class WindowImpl final : public Window {
 
 // Posted to a window to pop up its waiting page menu.
 constexpr UINT popup_menu_message = WM_APP + 4;
+// Posted to a window in full screen that was moved or sized off its monitor's area.
+constexpr UINT fullscreen_area_message = WM_APP + 5;
 
 // Dispatches a window event to the program's handler.
 void deliver_window_event(WindowImpl& window, WindowEvent& event);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2016,SC2317 # bash -c scripts take their values as arguments; checks call functions
 # The Windows installer under Wine, in a fresh prefix: a silent per-user install puts the program,
-# its shortcuts and its uninstall key in place; the installed program reports the missing
-# WebView2 runtime; a silent uninstall leaves nothing behind. Then the installer's pages, whose
-# last one offers to start the game only where the runtime is there.
+# its shortcuts (with the AppUserModelID, as far as Wine shows) and its uninstall key in place;
+# the installed program reports the missing WebView2 runtime; a silent uninstall leaves nothing
+# behind. Then the installer's pages, whose last one offers to start the game only where the
+# runtime is there.
 #
 #   tests/packaging/windows.sh [BUILD_DIR]     (default build/windows; builds its installer)
 set -uo pipefail
@@ -24,7 +25,8 @@ desktop_start
 bash tests/windows/wine.sh prefix "$WINEPREFIX" || { log "no Wine prefix"; exit 1; }
 
 profile=$WINEPREFIX/drive_c/users/$(id -un)
-windows_dir="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Velmoria"
+windows_profile="C:\\users\\$(id -un)"
+windows_dir="$windows_profile\\AppData\\Local\\Programs\\Velmoria"
 install_dir="$profile/AppData/Local/Programs/Velmoria"
 start_menu="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmoria.lnk"
 desktop_link="$profile/Desktop/Velmoria.lnk"
@@ -48,7 +50,8 @@ sys.exit(0 if b"velmoria.exe" in data.lower() or "velmoria.exe".encode("utf-16-l
 }
 
 snapshot >"$WORK/before"
-timeout 300 "$WINE" "$setup" /S
+# Wine's trace of its shell shows what the installer does with the shortcuts it makes.
+WINEDEBUG=-all,+shell timeout 300 "$WINE" "$setup" /S 2>"$WORK/install.trace"
 check "the installer ends with status 0" test $? -eq 0
 "$WINESERVER" -w
 
@@ -59,6 +62,10 @@ check "the installed program is the stripped build, with the same icon and versi
 check "the uninstaller is installed beside it" test -f "$install_dir/uninstall.exe"
 check "a Start-menu shortcut starts the program" points_at_program "$start_menu"
 check "a desktop shortcut starts the program" points_at_program "$desktop_link"
+check "both shortcuts are given an AppUserModelID through their property store, and saved" \
+    /usr/bin/python3 tests/packaging/shortcut_app_id.py "$WORK/install.trace" \
+    "$windows_profile\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Velmoria.lnk" \
+    "$windows_profile\\Desktop\\Velmoria.lnk"
 check "the uninstall key names Velmoria $version" \
     test "$(value DisplayName) $(value DisplayVersion)" = "Velmoria $version"
 check "the uninstall key has the publisher and the program's icon" \

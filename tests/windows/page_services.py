@@ -3,6 +3,8 @@ to the program in each of its two runs, and what must come back.
 
   page_services.py messages RUN FILE        writes the messages file for FAKE_WEBVIEW2_MESSAGES
   page_services.py count RUN                how many answers the run's calls get
+  page_services.py before RUN GATE          how many calls the run makes before it waits for
+                                            the file GATE (an Until)
   page_services.py title                    the title the login run gives the window
   page_services.py check RUN LOG FACTS      checks the program's answers in the engine's log
                                             ("engine: " lines) against FACTS, a JSON object of
@@ -10,7 +12,8 @@ to the program in each of its two runs, and what must come back.
                                             line per case
 
 RUN is "login" (the window as the program first shows it: 600 x 430, centred, neither
-resizable nor maximizable), "game" (after the game page: maximized and resizable) or "tray" (a
+resizable nor maximizable; the page waits at each Until while the test gives the focus to the
+window, then to another), "game" (after the game page: maximized and resizable) or "tray" (a
 page's tray icon made, hidden, shown and removed; the page waits at each Until for the test to
 look at the notification area).
 
@@ -148,7 +151,12 @@ LOGIN = [
      invalid("window:monitor_at_point", "y", "expected a number, got string")),
     ("is_closable", None, True),
     ("is_decorated", None, True),
-    ("is_focused", None, Check("whether X has the window active", lambda v, f, s: v == f["active"])),
+    # The window manager hands the focus to Wine's notification area once it shows, so the test
+    # puts it where it wants it, and waits for Wine to agree, before each question.
+    Until("window-in-front.gate"),
+    ("is_focused", None, True),
+    Until("other-in-front.gate"),
+    ("is_focused", None, False),
     ("is_fullscreen", None, False),
     ("is_maximizable", None, False),
     ("is_maximized", None, False),
@@ -457,7 +465,7 @@ LIMIT_CASES = [
 
 
 def commands(service, cases):
-    return [case if isinstance(case, Wait) else (f"{service}:{case[0]}", *case[1:])
+    return [case if isinstance(case, (Wait, Until)) else (f"{service}:{case[0]}", *case[1:])
             for case in cases]
 
 
@@ -473,6 +481,16 @@ def calls(run):
     """The run's calls with their sequence numbers."""
     return enumerate((case for case in RUNS[run] if not isinstance(case, (Wait, Until))),
                      start=1)
+
+
+def calls_before(run, gate):
+    """How many calls the run makes before it waits for GATE."""
+    count = 0
+    for case in RUNS[run]:
+        if isinstance(case, Until) and case.name == gate:
+            return count
+        count += not isinstance(case, (Wait, Until))
+    raise KeyError(gate)
 
 
 # --- Messages and answers --------------------------------------------------------------------
@@ -557,6 +575,8 @@ if __name__ == "__main__":
             write_messages(run, path)
         case ["count", run]:
             print(sum(1 for _ in calls(run)))
+        case ["before", run, gate]:
+            print(calls_before(run, gate))
         case ["title"]:
             print(NEW_TITLE)
         case ["check", run, log_path, facts]:

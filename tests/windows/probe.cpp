@@ -7,6 +7,9 @@
 //   probe.exe texts TITLE    the texts of the visible top-level window titled TITLE (a box
 //                            first) and of its child windows (labels, buttons), one a line;
 //                            status 1 without it
+//   probe.exe foreground TITLE
+//                            whether the window Wine has in front (GetForegroundWindow) is
+//                            titled TITLE: status 0 when it is, 1 when not
 //   probe.exe security PATH  the current user's SID ("user S-1-..."), then the access list of
 //                            the file or folder as the system reads it back ("dacl D:...");
 //                            status 1 when it cannot be read
@@ -56,6 +59,12 @@ int texts(const wchar_t* title) {
     print_text(window);
     EnumChildWindows(window, print_child, 0);
     return 0;
+}
+
+int foreground(const wchar_t* title) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(GetForegroundWindow(), text, static_cast<int>(std::size(text)));
+    return std::wcscmp(text, title) == 0 ? 0 : 1;
 }
 
 std::wstring user_sid() {
@@ -118,6 +127,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"texts") {
         return texts(argv[2]);
+    }
+    if (command == L"foreground") {
+        return foreground(argv[2]);
     }
     if (command == L"security") {
         return security(argv[2]);

@@ -25,6 +25,12 @@ taskbar_class='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090
 reg add "$taskbar_class" /ve /t REG_SZ /d 'C:\taskbar_list.dll' /f
 reg add "$taskbar_class" /v ThreadingModel /t REG_SZ /d Apartment /f
 taskbar_marks() { tr -d '\r' <"$WORK/stderr" | sed -n 's/^taskbar: //p' | tr '\n' '|'; }
+# marked MARKS: the taskbar has had these marks. The program marks the window after changing it,
+# so they are waited for as X's state is.
+marked() {
+    local want=$1
+    poll 10 '[[ $(taskbar_marks) == "$want" ]]' || { log "the taskbar's marks: $(taskbar_marks)"; return 1; }
+}
 
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "$2"; }
@@ -135,12 +141,12 @@ check "F11 switches to full screen on the whole monitor, without a frame" \
 check "...the web view filling the monitor" \
     poll 10 '[[ $(last_bounds) == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]]'
 check "...marked full screen for the taskbar, and restored first, so that the taskbar gives way" \
-    test "$(taskbar_marks)" = "full screen on $game_title, restored|"
+    marked "full screen on $game_title, restored|"
 xdotool key F11
 check "F11 again leaves full screen, back to maximized" \
     poll 10 "! fullscreen $game && has_state $game _NET_WM_STATE_MAXIMIZED_VERT"
 check "...the taskbar's mark taken away" \
-    test "$(taskbar_marks)" = "full screen on $game_title, restored|full screen off $game_title, maximized|"
+    marked "full screen on $game_title, restored|full screen off $game_title, maximized|"
 xdotool key F11
 poll 10 "fullscreen $game"
 xdotool key Escape

@@ -7,12 +7,13 @@
 # icon of the page's own beside the program's, looked at in the notification area (taskbar.exe)
 # while the page waits.
 #
-#   test_page_services.sh VELMORIA_EXE FAKE_RUNTIME_DLL IDENTIFIER TASKBAR_EXE
+#   test_page_services.sh VELMORIA_EXE FAKE_RUNTIME_DLL IDENTIFIER TASKBAR_EXE PROBE_EXE
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/wine.sh"
 source "$here/program.sh"
-exe=$1 fake_runtime=$2 identifier=$3 taskbar=$4
+source "$here/tray.sh"
+exe=$1 fake_runtime=$2 identifier=$3 taskbar=$4 probe=$5
 python=/usr/bin/python3
 cases() { "$python" "$here/page_services.py" "$@"; }
 pointer_x=123 pointer_y=45
@@ -26,18 +27,31 @@ maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED; }
 
 # facts WINDOW: what X and the prefix say, for page_services.py.
 facts() {
-    local x y w h left right top bottom active=false shown=false
+    local x y w h left right top bottom shown=false
     read -r x y w h < <(client_geometry "$1")
     read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' |
         awk '{print $3, $4, $5, $6}')
-    [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && active=true
     mapped "$1" && shown=true
     printf '{"client": [%d, %d, %d, %d], "extents": [%d, %d, %d, %d], "screen": [%d, %d],' \
         "$x" "$y" "$w" "$h" "$left" "$right" "$top" "$bottom" "$SCREEN_WIDTH" "$SCREEN_HEIGHT"
-    printf ' "pointer": [%d, %d], "active": %s, "mapped": %s,' "$pointer_x" "$pointer_y" \
-        "$active" "$shown"
+    printf ' "pointer": [%d, %d], "mapped": %s,' "$pointer_x" "$pointer_y" "$shown"
     printf ' "cwd": "%s", "user": "%s", "prefix": "%s", "identifier": "%s"}' \
         "$PWD" "$(id -un)" "$WINEPREFIX" "$identifier"
+}
+
+# in_front WINDOW TITLE: X has the window active, and Wine has it in front (Wine hears of a focus
+# the window manager gave from its own events, a moment later, in the process that owns the window).
+in_front() {
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && "$WINE" "$probe" foreground "$2" 2>/dev/null
+}
+
+# put_in_front WINDOW TITLE GATE: once the page's calls before GATE are answered, gives the
+# window the focus and lets the page go on once Wine agrees.
+put_in_front() {
+    poll 60 "call_answered $(cases before login "$3")" &&
+        xdotool windowactivate --sync "$1" 2>/dev/null &&
+        poll 30 "in_front $1 '$2'" &&
+        touch "$WORK/$3"
 }
 
 # run_cases RUN WINDOW: checks the run's answers.
@@ -50,6 +64,12 @@ run_cases() {
 log "the window as the program first shows it"
 cases messages login "$WORK/login.messages"
 start_program FAKE_WEBVIEW2_MESSAGES="$WORK/login.messages"
+# Openbox gives the focus to Wine's notification area when it shows, after the program's window.
+poll 60 '[[ -n $(window Velmoria) ]] && [[ -n $(tray_window) ]] && mapped $(tray_window)'
+check "(the program's window has the focus)" \
+    put_in_front "$(window Velmoria)" Velmoria window-in-front.gate
+check "(Wine's notification area has it)" \
+    put_in_front "$(tray_window)" "Wine System Tray" other-in-front.gate
 check "the page's calls are answered" poll 60 "answered $(cases count login)"
 title=$(cases title)
 check "set_title gives the window the title X shows" poll 10 '[[ -n $(window "$title") ]]'
