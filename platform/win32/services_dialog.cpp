@@ -1,4 +1,5 @@
-// The dialog service's boxes as task dialogs and its file dialogs as the common item dialogs.
+// The boxes (the program's and the pages') as task dialogs and the file dialogs as the common item
+// dialogs.
 // Each runs modally on the UI thread, owned by the calling window while it is on screen, and the
 // call is answered when the player does. The
 // message loop goes on inside the box, so the page's later calls are still handled: a second box
@@ -177,13 +178,25 @@ core::OpenBoxes& WinServiceHost::open_boxes() {
     return app_.open_boxes();
 }
 
+// The program's own box (no label) has no owner, so that it blocks none of the program's windows,
+// and its accept button is the default; a close request that comes while it is open is its to
+// answer. Escape and a box's close button count as its decline.
 void WinServiceHost::show_box(std::string_view window_label, const MessageBoxRequest& box,
                               BoxDone done) {
-    const HWND owner = owner_of(app_.win_window(window_label));
-    const std::size_t preset = core::accept_is_default(box.buttons) ? 0 : box.labels.size() - 1;
-    done(show_task_box({owner, box.title, box.message, box.kind, box.labels, preset,
-                        std::string(window_label)},
-                       app_.open_boxes()) == 0);
+    const bool program = window_label.empty();
+    const HWND owner = program ? nullptr : owner_of(app_.win_window(window_label));
+    const std::size_t preset =
+        program || core::accept_is_default(box.buttons) ? 0 : box.labels.size() - 1;
+    if (program) {
+        app_.ask_begins();
+    }
+    const auto chosen = show_task_box(
+        {owner, box.title, box.message, box.kind, box.labels, preset, std::string(window_label)},
+        app_.open_boxes());
+    if (program) {
+        app_.ask_ends();
+    }
+    done(chosen == 0);
 }
 
 void WinServiceHost::show_file_dialog(std::string_view window_label,
