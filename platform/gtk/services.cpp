@@ -34,7 +34,7 @@ void GtkServices::wait_until(const std::function<bool()>& answered) {
 }
 
 Result<void> GtkServices::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
-    if (auto grabbed = app_.global_keys().add(shortcuts, std::move(events)); !grabbed) {
+    if (auto grabbed = app_.global_keys().add(shortcuts, events); !grabbed) {
         return grabbed;
     }
     app_.plugins().include(PluginKind::global_shortcut);

@@ -31,7 +31,7 @@ void WinServiceHost::wait_until(const std::function<bool()>& answered) {
 }
 
 Result<void> WinServiceHost::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
-    auto added = app_.hotkeys().add(shortcuts, std::move(events));
+    auto added = app_.hotkeys().add(shortcuts, events);
     app_.plugins().include(PluginKind::global_shortcut);
     return added;
 }
