@@ -334,7 +334,8 @@ void tray_create(ServiceState& state, const Call& call) {
         return;
     }
     icon.rid = *rid;
-    auto native = state.host.add_tray_icon(icon.id, deliver_to(state, *handler, icon));
+    auto native =
+        state.host.add_tray_icon(TrayIconOwner::page, icon.id, deliver_to(state, *handler, icon));
     if (native) {
         icon.native = std::move(*native);
     }

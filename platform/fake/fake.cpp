@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/program_app.hpp"
+#include "platform/fake/fake_services.hpp"
+
 namespace platform::fake {
 
 Result<void> Journal::record(std::string entry) {
@@ -53,7 +56,7 @@ FakeWindow::FakeWindow(FakeApp& app, const WindowConfig& config)
       resizable_(config.resizable) {}
 
 App& FakeWindow::app() {
-    return app_;
+    return app_.program();
 }
 
 Journal& FakeWindow::journal() const {
@@ -120,7 +123,20 @@ Result<void> FakeWindow::set_fullscreen(bool fullscreen) {
     return then(record("set_fullscreen"), [this, fullscreen] { fullscreen_ = fullscreen; });
 }
 
-FakeApp::FakeApp(Context context) : context_(std::move(context)) {}
+FakeApp::FakeApp(Context context)
+    : context_(std::move(context)),
+      deliveries_(std::make_unique<FakeDeliveries>()),
+      host_(std::make_unique<FakeServiceHost>(*this, *deliveries_)),
+      program_(std::make_unique<core::ProgramApp>(*host_)) {
+    // Services come as the platform initialises them (add_plugin).
+    host_->plugins.clear();
+}
+
+FakeApp::~FakeApp() = default;
+
+App& FakeApp::program() {
+    return *program_;
+}
 
 FakeWindow* FakeApp::fake_window(std::string_view label) {
     for (auto& window : windows_) {
@@ -131,99 +147,8 @@ FakeWindow* FakeApp::fake_window(std::string_view label) {
     return nullptr;
 }
 
-Window* FakeApp::window(std::string_view label) {
-    return fake_window(label);
-}
-
-Positioner* FakeApp::positioner() {
-    return positioner_ ? &*positioner_ : nullptr;
-}
-
-Dialogs* FakeApp::dialogs() {
-    return dialogs_ ? &*dialogs_ : nullptr;
-}
-
-const std::vector<MessageBox>& FakeApp::shown_boxes() const {
-    static const std::vector<MessageBox> none;
-    return dialogs_ ? dialogs_->shown : none;
-}
-
-bool FakeApp::FakeDialogs::ask(const MessageBox& box) {
-    static_cast<void>(app_.journal().record("ask"));
-    shown.push_back(box);
-    if (app_.box_answers_.empty()) {
-        return true;
-    }
-    const bool answer = app_.box_answers_.front();
-    app_.box_answers_.erase(app_.box_answers_.begin());
-    return answer;
-}
-
-App& FakeTrayIcon::app() {
-    return app_;
-}
-
-Result<MenuEntry> FakeApp::create_menu_entry(std::string_view id, std::string_view label,
-                                             bool enabled) {
-    return then(journal_.record("create_menu_entry " + std::string(id)), [&] {
-        return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
-    });
-}
-
-Result<MenuEntry> FakeApp::create_check_entry(std::string_view id, std::string_view label,
-                                              bool enabled, bool checked) {
-    return then(journal_.record("create_check_entry " + std::string(id)), [&] {
-        return MenuEntry{std::string(id), std::string(label), enabled, checked};
-    });
-}
-
-Result<Menu> FakeApp::create_menu(std::vector<MenuEntry> entries) {
-    return then(journal_.record("create_menu"), [&] { return Menu{std::move(entries)}; });
-}
-
-Result<void> FakeApp::add_tray_icon(TrayIconOptions options) {
-    return then(journal_.record("add_tray_icon " + options.id), [&] {
-        tray_icons_.push_back(std::make_unique<FakeTrayIcon>(*this, std::move(options)));
-    });
-}
-
-FakeTrayIcon* FakeApp::fake_tray_icon(std::string_view id) {
-    for (auto& icon : tray_icons_) {
-        if (icon->id() == id) {
-            return icon.get();
-        }
-    }
-    return nullptr;
-}
-
-TrayIcon* FakeApp::tray_icon(std::string_view id) {
-    return fake_tray_icon(id);
-}
-
-Result<void> FakeApp::open_address(std::string_view address) {
-    return then(journal_.record("open_address"), [&] { opened_addresses_.emplace_back(address); });
-}
-
-void FakeApp::exit(int code) {
-    static_cast<void>(
-        then(journal_.record("exit " + std::to_string(code)), [this, code] { exit_code_ = code; }));
-}
-
-Result<void> FakeApp::add_shortcut_service(ShortcutService service) {
-    return then(journal_.record("add_shortcut_service"),
-                [this, &service] { shortcut_services_.push_back(std::move(service)); });
-}
-
-void FakeApp::wait(std::chrono::milliseconds duration) {
-    static_cast<void>(journal_.record("wait " + std::to_string(duration.count()) + "ms"));
-}
-
 void FakeApp::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
-    for (const auto& service : shortcut_services_) {
-        if (std::ranges::find(service.shortcuts, shortcut) != service.shortcuts.end()) {
-            service.handler(*this, shortcut, ShortcutEvent{shortcut.id(), state});
-        }
-    }
+    host_->press(shortcut, state == ShortcutState::pressed);
 }
 
 FakeWindow& FakeApp::add_window(const WindowConfig& config) {
@@ -233,19 +158,10 @@ FakeWindow& FakeApp::add_window(const WindowConfig& config) {
 
 Result<void> FakeApp::add_plugin(Plugin plugin) {
     auto recorded = journal_.record("init " + std::string(plugin_name(plugin.kind)));
-    if (recorded && plugin.kind == PluginKind::window_positioning) {
-        positioner_.emplace(*this);
-    }
-    if (recorded && plugin.kind == PluginKind::dialog) {
-        dialogs_.emplace(*this);
+    if (recorded) {
+        host_->plugins.insert(plugin.kind);
     }
     return recorded;
-}
-
-Result<void> FakeApp::FakePositioner::move_window(Window& window, Position position) {
-    auto* fake = app_.fake_window(window.label());
-    return then(app_.journal().record(std::string(window.label()) + ".move_window"),
-                [fake, position] { fake->place(position); });
 }
 
 Context test_context(std::vector<WindowConfig> windows) {
@@ -278,7 +194,7 @@ Result<int> build_and_loop(FakeApp& app, const Assembly& assembly) {
     }
     if (assembly.setup != nullptr) {
         static_cast<void>(app.journal().record("setup"));
-        if (auto done = assembly.setup(app); !done) {
+        if (auto done = assembly.setup(app.program()); !done) {
             return std::unexpected(done.error());
         }
     }

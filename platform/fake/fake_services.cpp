@@ -1,7 +1,11 @@
 #include "platform/fake/fake_services.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "platform/core/document_frames.hpp"
 
 namespace platform::fake {
 
@@ -24,16 +28,83 @@ FakeServiceHost::FakeServiceHost(FakeApp& app, core::Deliveries& deliveries)
       notes(display, deliveries),
       app_(app) {}
 
-Result<void> FakeServiceHost::outcome() const {
+bool FakeDeliveries::claim(std::string_view frame, const Caller& caller) {
+    if (!valid_frame(frame)) {
+        return false;
+    }
+    const auto [found, added] = frames.try_emplace(std::string(frame), caller);
+    return added || core::same_page(found->second, caller);
+}
+
+std::optional<std::uint64_t> FakeDeliveries::document_of(std::string_view frame) {
+    if (!knows(frame)) {
+        return std::nullopt;
+    }
+    const auto found = documents.find(frame);
+    return found == documents.end() ? 1 : found->second;
+}
+
+void FakeDeliveries::push(const std::string& frame, std::int64_t handler,
+                          core::DeliveryPayload payload) {
+    std::string text;
+    payload.append_to(text);
+    pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", nlohmann::json::parse(text)}});
+}
+
+FakeTrayArea::Shown* FakeTrayArea::find(core::TrayIconOwner owner, std::string_view id) {
+    for (auto& [key, icon] : icons) {
+        if (icon.owner == owner && icon.id == id) {
+            return &icon;
+        }
+    }
+    return nullptr;
+}
+
+Result<void> FakeServiceHost::outcome(std::string operation) const {
+    if (auto recorded = app_.journal().record(std::move(operation)); !recorded) {
+        return recorded;
+    }
     if (refusal) {
         return fail(*refusal);
     }
     return {};
 }
 
+void FakeServiceHost::exit(int code) {
+    if (app_.journal().record("exit " + std::to_string(code))) {
+        app_.exited(code);
+    }
+}
+
+void FakeServiceHost::wait(std::chrono::milliseconds duration) {
+    static_cast<void>(app_.journal().record("wait " + std::to_string(duration.count()) + "ms"));
+}
+
+void FakeServiceHost::wait_until(const std::function<bool()>& answered) {
+    while (!answered() && open_boxes_now.dismiss_newest()) {
+    }
+}
+
+Result<void> FakeServiceHost::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
+    if (auto recorded = app_.journal().record("grab_keys"); !recorded) {
+        return recorded;
+    }
+    grabbed.push_back({{shortcuts.begin(), shortcuts.end()}, std::move(events)});
+    plugins.insert(PluginKind::global_shortcut);
+    return {};
+}
+
+void FakeServiceHost::press(const Shortcut& shortcut, bool pressed) {
+    for (const auto& held : grabbed) {
+        if (std::ranges::find(held.shortcuts, shortcut) != held.shortcuts.end()) {
+            held.events(shortcut, pressed);
+        }
+    }
+}
+
 Result<void> FakeServiceHost::open_address(std::string_view address) {
     opened.emplace_back(address);
-    return outcome();
+    return outcome("open_address");
 }
 
 Result<core::WindowGeometry> FakeServiceHost::geometry(Window& window) {
@@ -62,7 +133,7 @@ Result<void> FakeServiceHost::unmaximize(Window& window) {
 }
 
 Result<void> FakeServiceHost::move_to(Window& window, Position position) {
-    if (auto refused = outcome(); !refused) {
+    if (auto refused = outcome(std::string(window.label()) + ".move_to"); !refused) {
         return refused;
     }
     fake(window).place(position);
@@ -98,6 +169,7 @@ void FakeServiceHost::keep_open(std::string_view window_label, std::function<voi
 
 void FakeServiceHost::show_box(std::string_view window_label, const core::MessageBoxRequest& box,
                                BoxDone done) {
+    static_cast<void>(app_.journal().record("show_box"));
     boxes.emplace_back(window_label, box);
     if (boxes_stay_open) {
         keep_open(window_label, [done = std::move(done)] { done(false); });
@@ -142,23 +214,31 @@ class FakePageTrayIcon final : public core::NativeTrayIcon {
         auto& shown = area_.icons.at(key_);
         shown.look = look;
         shown.chosen = std::move(chosen);
+        shown_ = true;
         return {};
     }
+    bool shown() const override { return shown_; }
 
   private:
     FakeTrayArea& area_;
     int key_;
+    bool shown_ = false;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
-    std::string_view id, core::TrayIconEvents events) {
+    core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) {
+    if (owner == core::TrayIconOwner::program) {
+        if (auto recorded = app_.journal().record("add_tray_icon " + std::string(id)); !recorded) {
+            return std::unexpected(recorded.error());
+        }
+    }
     if (tray.refusal) {
         return fail(*tray.refusal);
     }
     const int key = ++tray.last;
-    tray.icons.emplace(key, FakeTrayArea::Shown{std::string(id), {}, std::move(events), {}});
+    tray.icons.emplace(key, FakeTrayArea::Shown{owner, std::string(id), {}, std::move(events), {}});
     return std::make_unique<FakePageTrayIcon>(tray, key);
 }
 

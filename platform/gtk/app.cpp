@@ -7,6 +7,8 @@
 #include "backend.hpp"
 #include "bridge.hpp"
 #include "platform/core/startup_trace.hpp"
+#include "services.hpp"
+#include "services_deliveries.hpp"
 #include "tray.hpp"
 
 namespace platform::gtk {
@@ -43,12 +45,19 @@ void set_default_icon(const Icon& icon) {
 AppImpl::AppImpl(Assembly assembly, Context context)
     : assembly_(std::move(assembly)),
       context_(std::move(context)),
-      loop_(g_main_loop_new(nullptr, FALSE)) {}
+      loop_(g_main_loop_new(nullptr, FALSE)),
+      deliveries_(std::make_unique<PolledDeliveries>()),
+      host_(std::make_unique<GtkServices>(*this, *deliveries_)),
+      program_(std::make_unique<core::ProgramApp>(*host_)) {}
 
 AppImpl::~AppImpl() {
     bridge_.reset();
     windows_.clear();
     g_main_loop_unref(loop_);
+}
+
+App& AppImpl::program() {
+    return *program_;
 }
 
 WebKitWebContext* AppImpl::make_web_context() const {
@@ -66,22 +75,9 @@ WebKitWebContext* AppImpl::make_web_context() const {
     return web_context;
 }
 
-Result<void> AppImpl::add_plugin(Plugin plugin) {
-    if (auto added = registered_.add(plugin.kind); !added) {
-        return added;
-    }
-    if (plugin.kind == PluginKind::window_positioning) {
-        positioner_.emplace(*this);
-    }
-    if (plugin.kind == PluginKind::dialog) {
-        dialogs_.emplace(open_boxes_);
-    }
-    return {};
-}
-
 Result<void> AppImpl::build() {
     for (const Plugin& plugin : assembly_.plugins) {
-        if (auto added = add_plugin(plugin); !added) {
+        if (auto added = registered_.add(plugin.kind); !added) {
             return added;
         }
     }
@@ -98,7 +94,7 @@ Result<void> AppImpl::build() {
     // sees the window while the engine's context and web views are made; the window's map
     // request goes to the X server at once rather than at the event loop's first turn.
     if (assembly_.setup != nullptr) {
-        if (auto set_up = assembly_.setup(*this); !set_up) {
+        if (auto set_up = assembly_.setup(*program_); !set_up) {
             return set_up;
         }
         core::trace_startup("set-up step done");
@@ -144,30 +140,8 @@ void AppImpl::exit(int code) {
     g_main_loop_quit(loop_);
 }
 
-Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    if (auto added = global_keys_.add(service); !added) {
-        return added;
-    }
-    registered_.include(PluginKind::global_shortcut);
-    return {};
-}
-
 void AppImpl::wait(std::chrono::milliseconds duration) {
     g_usleep(static_cast<gulong>(std::chrono::microseconds(duration).count()));
-}
-
-Result<MenuEntry> AppImpl::create_menu_entry(std::string_view id, std::string_view label,
-                                             bool enabled) {
-    return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
-}
-
-Result<MenuEntry> AppImpl::create_check_entry(std::string_view id, std::string_view label,
-                                              bool enabled, bool checked) {
-    return MenuEntry{std::string(id), std::string(label), enabled, checked};
-}
-
-Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
-    return Menu{std::move(entries)};
 }
 
 Tray& AppImpl::tray() {
@@ -175,14 +149,6 @@ Tray& AppImpl::tray() {
         tray_ = std::make_unique<Tray>(*this);
     }
     return *tray_;
-}
-
-Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
-    return tray().add(std::move(options));
-}
-
-TrayIcon* AppImpl::tray_icon(std::string_view id) {
-    return tray_ ? tray_->registered(id) : nullptr;
 }
 
 Result<void> AppImpl::open_address(std::string_view address) {

@@ -16,13 +16,16 @@
 #include "platform/app.hpp"
 #include "platform/core/open_boxes.hpp"
 #include "platform/core/plugin_registry.hpp"
+#include "platform/core/program_app.hpp"
 #include "x11_keys.hpp"
 
 namespace platform::gtk {
 
 class AppImpl;
 class Bridge;
+class GtkServices;
 class PageRecovery;
+class PolledDeliveries;
 class Tray;
 class WindowImpl;
 
@@ -133,58 +136,34 @@ class WindowImpl final : public Window {
 // monitor, in physical pixels.
 Result<void> move_to(WindowImpl& window, Position position);
 
-class PositionerImpl final : public Positioner {
-  public:
-    explicit PositionerImpl(AppImpl& app) : app_(app) {}
-    Result<void> move_window(Window& window, Position position) override;
-
-  private:
-    AppImpl& app_;
-};
-
-// GTK's message type for a box of the kind.
-GtkMessageType message_type(MessageKind kind);
-
-class DialogsImpl final : public Dialogs {
-  public:
-    explicit DialogsImpl(core::OpenBoxes& boxes) : boxes_(boxes) {}
-    bool ask(const MessageBox& box) override;
-    // Whether a box is waiting for the player's answer.
-    bool asking() const { return asking_ > 0; }
-
-  private:
-    core::OpenBoxes& boxes_;
-    int asking_ = 0;
-};
-
-class AppImpl final : public App {
+// The application: its windows, its event loop and the host of the program's API and the page
+// services (GtkServices), which the program reaches through the core's App.
+class AppImpl final {
   public:
     AppImpl(Assembly assembly, Context context);
     ~AppImpl();
     AppImpl(const AppImpl&) = delete;
     AppImpl& operator=(const AppImpl&) = delete;
 
-    const Context& context() const override { return context_; }
-    Window* window(std::string_view label) override { return gtk_window(label); }
-    Positioner* positioner() override { return positioner_ ? &*positioner_ : nullptr; }
-    Dialogs* dialogs() override { return dialogs_ ? &*dialogs_ : nullptr; }
-    void exit(int code) override;
-    Result<void> add_shortcut_service(ShortcutService service) override;
-    void wait(std::chrono::milliseconds duration) override;
-    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
-                                        bool enabled) override;
-    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
-                                         bool checked) override;
-    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
-    Result<void> add_tray_icon(TrayIconOptions options) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    Result<void> open_address(std::string_view address) override;
+    const Context& context() const { return context_; }
+    // The program's API, as its handlers get it.
+    App& program();
+    GtkServices& host() { return *host_; }
+    PolledDeliveries& deliveries() { return *deliveries_; }
+    void exit(int code);
+    // Blocks the UI thread.
+    void wait(std::chrono::milliseconds duration);
+    Result<void> open_address(std::string_view address);
     // The notification area's icons, the program's and the pages'.
     Tray& tray();
+    GlobalKeys& global_keys() { return global_keys_; }
+    core::PluginRegistry& plugins() { return registered_; }
 
     Result<void> build();
-    // Whether a message box of the dialog service is waiting for an answer.
-    bool asking() const { return dialogs_ && dialogs_->asking(); }
+    // Whether one of the program's own boxes is waiting for an answer.
+    bool asking() const { return asking_ > 0; }
+    void ask_begins() { ++asking_; }
+    void ask_ends() { --asking_; }
     // Every box of the program's own that is open now, the page's included.
     core::OpenBoxes& open_boxes() { return open_boxes_; }
     int run_loop();
@@ -198,23 +177,24 @@ class AppImpl final : public App {
     void window_destroyed(WindowImpl& window);
 
   private:
-    Result<void> add_plugin(Plugin plugin);
     WebKitWebContext* make_web_context() const;
     void start_web_views();
 
     Assembly assembly_;
     Context context_;
     GMainLoop* loop_;
-    std::optional<PositionerImpl> positioner_;
     core::OpenBoxes open_boxes_;
-    std::optional<DialogsImpl> dialogs_;
+    int asking_ = 0;
     core::PluginRegistry registered_;
     // Every window made, closed ones included, until the application ends: a window reached
     // earlier fails its operations once closed instead of dangling.
     std::vector<std::unique_ptr<WindowImpl>> windows_;
-    GlobalKeys global_keys_{*this, open_boxes_};
+    GlobalKeys global_keys_;
     int exit_code_ = 0;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<PolledDeliveries> deliveries_;
+    std::unique_ptr<GtkServices> host_;
+    std::unique_ptr<core::ProgramApp> program_;
     // Page calls and the built-in content; gone before the windows are (see ~AppImpl).
     std::unique_ptr<Bridge> bridge_;
 };

@@ -188,9 +188,9 @@ struct Bridge::BodyRead {
 
 Bridge::Bridge(AppImpl& app, WebKitWebContext* web_context)
     : app_(app),
-      deliveries_(std::make_unique<PolledDeliveries>()),
-      host_(std::make_unique<GtkServices>(app, *deliveries_)),
-      services_(std::make_unique<core::Services>(*host_, *deliveries_)),
+      deliveries_(app.deliveries()),
+      host_(app.host()),
+      services_(std::make_unique<core::Services>(host_, deliveries_)),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
               [services = services_.get()](const std::shared_ptr<RoutedCommand>& call) {
                   services->dispatch(call);
@@ -241,8 +241,8 @@ void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer
     TopDocument& document = bridge.documents_[std::string(window->label())];
     document.address = uri != nullptr ? uri : "";
     ++document.generation;
-    bridge.deliveries_->forget_window(window->label());
-    bridge.host_->hotkeys().drop_gone_documents();
+    bridge.deliveries_.forget_window(window->label());
+    bridge.host_.hotkeys().drop_gone_documents();
     bridge.services_->documents_gone(window->label());
 }
 
@@ -453,7 +453,7 @@ void Bridge::handle(BodyRead& read) {
     } else if (read.endpoint == "features") {
         reply.send(services_->features(router_.authority(), read.caller.value_or(Caller{})).dump());
     } else if (read.caller && services_->may_poll(router_.authority(), *read.caller)) {
-        deliveries_->poll(*read.caller, read.text, std::move(reply));
+        deliveries_.poll(*read.caller, read.text, std::move(reply));
     } else {
         // Only a page that may listen for something has anything to wait for.
         reply.send(R"({"items":[],"error":"nothing to wait for"})");

@@ -94,9 +94,9 @@ class Bridge {
                std::unique_ptr<Held> held);
 
     AppImpl& app_;
-    // The shared services over the GTK host; each holds on to the ones before it.
-    std::unique_ptr<PolledDeliveries> deliveries_;
-    std::unique_ptr<GtkServices> host_;
+    // The shared services over the application's host.
+    PolledDeliveries& deliveries_;
+    GtkServices& host_;
     std::unique_ptr<core::Services> services_;
     CommandRouter router_;
     std::string script_;

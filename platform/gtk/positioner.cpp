@@ -36,6 +36,9 @@ void announce_fixed_size(::GtkWindow* widget, GdkWindow* gdk_window, int width, 
 
 Result<void> move_to(WindowImpl& window, Position position) {
     ::GtkWindow* widget = window.widget();
+    if (widget == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(widget));
     if (gdk_window == nullptr) {
         return fail("the window has no surface yet");
@@ -62,14 +65,6 @@ Result<void> move_to(WindowImpl& window, Position position) {
         return fail("the window manager did not move the window");
     }
     return {};
-}
-
-Result<void> PositionerImpl::move_window(Window& window, Position position) {
-    WindowImpl* target = app_.gtk_window(window.label());
-    if (target == nullptr || target->widget() == nullptr) {
-        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
-    }
-    return move_to(*target, position);
 }
 
 }  // namespace platform::gtk

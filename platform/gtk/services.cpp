@@ -1,6 +1,5 @@
-// The GTK host of the services: the application's configuration and plug-ins, the web engine's
-// version, the default handler, the pages' tray icons, and the shortcut and notification
-// services.
+// The GTK host: the application's life and plug-ins, the web engine's version, the default
+// handler, the tray icons, the program's keys, and the shortcut and notification services.
 #include "services.hpp"
 
 #include "services_hotkeys.hpp"
@@ -16,8 +15,30 @@ GtkServices::GtkServices(AppImpl& app, core::Deliveries& deliveries)
 
 GtkServices::~GtkServices() = default;
 
-const Config& GtkServices::config() const {
-    return app_.context().config;
+const Context& GtkServices::context() const {
+    return app_.context();
+}
+
+void GtkServices::exit(int code) {
+    app_.exit(code);
+}
+
+void GtkServices::wait(std::chrono::milliseconds duration) {
+    app_.wait(duration);
+}
+
+void GtkServices::wait_until(const std::function<bool()>& answered) {
+    while (!answered()) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+Result<void> GtkServices::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
+    if (auto grabbed = app_.global_keys().add(shortcuts, events); !grabbed) {
+        return grabbed;
+    }
+    app_.plugins().include(PluginKind::global_shortcut);
+    return {};
 }
 
 bool GtkServices::has_plugin(PluginKind kind) const {
@@ -35,8 +56,8 @@ Result<void> GtkServices::open_address(std::string_view address) {
 }
 
 Result<std::unique_ptr<core::NativeTrayIcon>> GtkServices::add_tray_icon(
-    std::string_view id, core::TrayIconEvents events) {
-    return app_.tray().add_page_icon(id, std::move(events));
+    core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) {
+    return app_.tray().add(owner, id, std::move(events));
 }
 
 core::PageHotkeys& GtkServices::hotkeys() {

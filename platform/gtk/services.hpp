@@ -1,7 +1,8 @@
 #pragma once
 
-// The GTK backend's primitives for the page commands (platform/core/services.hpp), each kind in
-// its own file (services_<service>.cpp). Every call is answered on the UI thread, now or later.
+// The GTK backend's host (platform/core/services.hpp) of the program's API and the page commands,
+// each kind in its own file (services_<service>.cpp). Every call is answered on the UI thread,
+// now or later.
 
 #include <memory>
 #include <string>
@@ -22,7 +23,11 @@ class GtkServices final : public core::ServiceHost {
     GtkServices(const GtkServices&) = delete;
     GtkServices& operator=(const GtkServices&) = delete;
 
-    const Config& config() const override;
+    const Context& context() const override;
+    void exit(int code) override;
+    void wait(std::chrono::milliseconds duration) override;
+    // A main loop of its own, on the UI thread.
+    void wait_until(const std::function<bool()>& answered) override;
     bool has_plugin(PluginKind kind) const override;
     // WebKitGTK's version, major.minor.micro.
     std::string engine_version() const override;
@@ -49,6 +54,8 @@ class GtkServices final : public core::ServiceHost {
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
                           FilesDone done) override;
 
+    // On GDK's connection to the X server, so that the server refuses pages the program's keys.
+    Result<void> grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) override;
     core::PageHotkeys& hotkeys() override;
     core::NotificationService& notifications() override;
 
@@ -57,7 +64,7 @@ class GtkServices final : public core::ServiceHost {
                       ImageDone done) override;
 
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, core::TrayIconEvents events) override;
+        core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) override;
 
     // services_menu.cpp
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,

@@ -1,6 +1,7 @@
-// The dialog service's boxes and file dialogs. A box does not block the UI thread: the call is
-// answered when the player does, while the page (waiting in a blocking alert or confirm, or on
-// its promise) and the window go on.
+// The boxes and file dialogs, the program's and the pages'. A box does not block the UI thread:
+// its caller hears the answer when the player gives it, while the page (waiting in a blocking
+// alert or confirm, or on its promise) and the window go on; the program's blocking box waits in
+// a loop of its own (GtkServices::wait_until).
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,13 +93,45 @@ void on_box_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show(AppImpl& app, std::string_view label, const MessageBoxRequest& box, BoxDone done) {
-    WindowImpl* window = app.gtk_window(label);
-    GtkWindow* owner = owner_of(window);
+GtkMessageType message_type(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::information:
+            return GTK_MESSAGE_INFO;
+        case MessageKind::warning:
+            return GTK_MESSAGE_WARNING;
+        case MessageKind::error:
+            return GTK_MESSAGE_ERROR;
+    }
+    return GTK_MESSAGE_INFO;
+}
+
+const char* icon_name(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::information:
+            return "dialog-information";
+        case MessageKind::warning:
+            return "dialog-warning";
+        case MessageKind::error:
+            return "dialog-error";
+    }
+    return "dialog-information";
+}
+
+// The box's owner, modality and default button: the program's own box (no label) has no owner
+// and is not modal, so that the game window stays usable while it waits; its accept button is the
+// default. A page's box is modal over the page's window and defaults as core::accept_is_default
+// says.
+GtkWidget* make_box(GtkWindow* owner, const MessageBoxRequest& box, bool program) {
     GtkWidget* dialog =
         gtk_message_dialog_new(owner, owner != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
                                message_type(box.kind), GTK_BUTTONS_NONE, "%s", box.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+    // GTK 3 no longer draws the kind's icon by itself.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(
+        GTK_MESSAGE_DIALOG(dialog),
+        gtk_image_new_from_icon_name(icon_name(box.kind), GTK_ICON_SIZE_DIALOG));
+    G_GNUC_END_IGNORE_DEPRECATIONS
     if (owner == nullptr) {
         gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     }
@@ -107,9 +140,24 @@ void show(AppImpl& app, std::string_view label, const MessageBoxRequest& box, Bo
         gtk_dialog_add_button(GTK_DIALOG(dialog), box.labels.back().c_str(), GTK_RESPONSE_REJECT);
     }
     const gint preset =
-        core::accept_is_default(box.buttons) ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+        program || core::accept_is_default(box.buttons) ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), preset);
     gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preset));
+    return dialog;
+}
+
+void show(AppImpl& app, std::string_view label, const MessageBoxRequest& box, BoxDone done) {
+    const bool program = label.empty();
+    WindowImpl* window = program ? nullptr : app.gtk_window(label);
+    GtkWidget* dialog = make_box(owner_of(window), box, program);
+    if (program) {
+        // A close request that comes while the close box is open is that box's to answer.
+        app.ask_begins();
+        done = [&app, done = std::move(done)](bool accepted) {
+            app.ask_ends();
+            done(accepted);
+        };
+    }
     answer_on_response(dialog, G_CALLBACK(on_box_response), std::move(done),
                        list(app.open_boxes(), dialog, GTK_RESPONSE_DELETE_EVENT, label));
     present_when_focused(dialog, window);

@@ -14,15 +14,6 @@
 
 namespace platform::gtk {
 
-namespace {
-
-bool grab_refused = false;
-int note_refusal(Display*, XErrorEvent*) {
-    grab_refused = true;
-    return 0;
-}
-
-}  // namespace
 
 PageHotkeys::~PageHotkeys() {
     if (watch_ != 0) {
@@ -57,33 +48,13 @@ Result<void> PageHotkeys::start() {
     return {};
 }
 
-bool PageHotkeys::grab_key(int keycode, unsigned int modifiers) {
-    XSync(display_, False);
-    grab_refused = false;
-    auto* previous = XSetErrorHandler(note_refusal);
-    for (unsigned int lock : lock_variants) {
-        XGrabKey(display_, keycode, modifiers | lock, DefaultRootWindow(display_), False,
-                 GrabModeAsync, GrabModeAsync);
-    }
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    if (grab_refused) {
-        for (unsigned int lock : lock_variants) {
-            XUngrabKey(display_, keycode, modifiers | lock, DefaultRootWindow(display_));
-        }
-        XSync(display_, False);
-        return false;
-    }
-    return true;
-}
-
 Result<void> PageHotkeys::grab(const core::HotkeyRequest& request) {
     const KeyCode keycode = XKeysymToKeycode(display_, keysym(request.shortcut.key));
     if (keycode == 0) {
         return fail("the keyboard has no key for the shortcut " + request.text);
     }
     const unsigned int modifiers = x_modifiers(request.shortcut.modifiers);
-    if (!grab_key(keycode, modifiers)) {
+    if (!grab_key(display_, keycode, modifiers)) {
         return fail("the shortcut " + request.text + " is held by another program");
     }
     keys_.push_back({request.shortcut, keycode, modifiers});
@@ -95,9 +66,7 @@ void PageHotkeys::release(const Shortcut& shortcut) {
         if (!(key.shortcut == shortcut)) {
             return false;
         }
-        for (unsigned int lock : lock_variants) {
-            XUngrabKey(display_, key.keycode, key.modifiers | lock, DefaultRootWindow(display_));
-        }
+        ungrab_key(display_, key.keycode, key.modifiers);
         XFlush(display_);
         return true;
     });

@@ -32,9 +32,6 @@ class PageHotkeys final : public core::PageHotkeys {
     // Fails when the keyboard has no key for the shortcut or another program holds it.
     Result<void> grab(const core::HotkeyRequest& request) override;
     void release(const Shortcut& shortcut) override;
-    // Grabs the key with every lock combination; false (and nothing held) when the server
-    // refuses.
-    bool grab_key(int keycode, unsigned int modifiers);
     void read_events();
 
     Display* display_ = nullptr;

@@ -112,20 +112,14 @@ DoubleClick double_click_settings() {
     return settings;
 }
 
-void set_toggle(DbusmenuMenuitem* item, bool checked) {
-    dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                       checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                               : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
-}
-
 }  // namespace
 
-StatusItem::StatusItem(Tray& tray, std::string id, std::string item_id, ItemLook look,
+StatusItem::StatusItem(Tray& tray, core::TrayIconOwner owner, std::string id, std::string item_id,
                        ItemClicks clicks)
     : tray_(tray),
+      owner_(owner),
       id_(std::move(id)),
       item_id_(std::move(item_id)),
-      look_(std::move(look)),
       clicks_(std::move(clicks)),
       service_(tray.next_service()),
       menu_path_(no_menu),
@@ -136,12 +130,7 @@ StatusItem::StatusItem(Tray& tray, std::string id, std::string item_id, ItemLook
 StatusItem::~StatusItem() {
     g_cancellable_cancel(cancellable_.get());
     withdraw();
-    menu_items_.clear();
     tray_.forget(*this);
-}
-
-App& StatusItem::app() {
-    return tray_.app();
 }
 
 Result<void> StatusItem::publish() {
@@ -183,33 +172,6 @@ void StatusItem::withdraw() {
 
 void StatusItem::set_menu_path(std::string path) {
     menu_path_ = std::move(path);
-}
-
-void StatusItem::serve_menu(Menu menu, TrayMenuFn on_menu_event) {
-    menu_ = std::move(menu);
-    on_menu_event_ = on_menu_event;
-    menu_path_ = tray_.next_menu_path();
-    menu_server_ = GRef<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path_.c_str()));
-    menu_root_ = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
-    const auto& entries = menu_->entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const MenuEntry& entry = entries[i];
-        DbusmenuMenuitem* item = dbusmenu_menuitem_new();
-        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL,
-                                       dbusmenu_label(entry.label).c_str());
-        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
-                                            entry.enabled ? TRUE : FALSE);
-        if (entry.checked) {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
-                                           DBUSMENU_MENUITEM_TOGGLE_CHECK);
-            set_toggle(item, *entry.checked);
-        }
-        dbusmenu_menuitem_child_append(menu_root_.get(), item);
-        menu_items_.push_back({GRef<DbusmenuMenuitem>::adopt(item), i,
-                               connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                       on_item_activated, this)});
-    }
-    dbusmenu_server_set_root(menu_server_.get(), menu_root_.get());
 }
 
 namespace {
@@ -463,31 +425,6 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
     }
 }
 
-void StatusItem::on_item_activated(DbusmenuMenuitem* activated, guint, gpointer self) {
-    auto& item = *static_cast<StatusItem*>(self);
-    if (!item.menu_) {
-        return;
-    }
-    for (const MenuItem& known : item.menu_items_) {
-        if (known.item.get() != activated) {
-            continue;
-        }
-        MenuEntry& entry = item.menu_->entries[known.entry];
-        if (!entry.enabled) {
-            return;
-        }
-        // The mark flips before the program hears of the choice, so it reads the new state.
-        if (entry.checked) {
-            entry.checked = !*entry.checked;
-            set_toggle(activated, *entry.checked);
-        }
-        if (item.on_menu_event_ != nullptr) {
-            item.on_menu_event_(item.tray_.app(), MenuEvent{entry.id});
-        }
-        return;
-    }
-}
-
 namespace {
 
 OwnedIcon owned_icon(const core::ImagePixels& pixels) {
@@ -495,8 +432,7 @@ OwnedIcon owned_icon(const core::ImagePixels& pixels) {
             static_cast<std::uint32_t>(pixels.height)};
 }
 
-// A page's icon without a title shows none: it is not the program's icon, so it never goes by the
-// program's name.
+// An icon without a title shows none: a page's icon never goes by the program's name.
 ItemLook item_look(const core::TrayIconLook& look) {
     return {.title = look.title,
             .tooltip = look.tooltip,
@@ -504,13 +440,18 @@ ItemLook item_look(const core::TrayIconLook& look) {
             .item_is_menu = look.menu && look.menu_on_left_click};
 }
 
-// A page's icon: an item of the tray that leaves the notification area while hidden.
-class PageStatusItem final : public core::NativeTrayIcon {
+// The item's Id: stable, so that a panel remembers where it put the item.
+std::string item_id(const Config& config, core::TrayIconOwner owner, std::string_view id) {
+    return owner == core::TrayIconOwner::program ? config.identifier
+                                                 : config.identifier + "-page-" + std::string(id);
+}
+
+// An icon: an item of the tray that leaves the notification area while hidden.
+class Icon final : public core::NativeTrayIcon {
   public:
-    PageStatusItem(Tray& tray, std::string_view id, core::TrayIconEvents events)
+    Icon(Tray& tray, core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events)
         : tray_(tray),
-          item_(tray, std::string(id),
-                tray.app().context().config.identifier + "-page-" + std::string(id), {},
+          item_(tray, owner, std::string(id), item_id(tray.app().context().config, owner, id),
                 std::move(events)) {}
 
     Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override {
@@ -525,15 +466,23 @@ class PageStatusItem final : public core::NativeTrayIcon {
         return {};
     }
 
+    bool shown() const override { return item_.registered(); }
+
   private:
-    // Takes the bus name and registers; without a notification area now, with the next one.
+    // Takes the bus name and registers; without a notification area now, with the next one. The
+    // program hears whether one took its icon now: without it, nothing could bring a hidden
+    // window back.
     Result<void> appear() {
         if (auto published = item_.publish(); !published) {
             return published;
         }
-        static_cast<void>(item_.register_now());
+        auto registered = item_.register_now();
         item_.follow_watcher();
-        return {};
+        if (item_.owner() != core::TrayIconOwner::program) {
+            return {};
+        }
+        core::trace_startup("tray icon made");
+        return registered;
     }
 
     void serve_menu(const std::optional<core::MenuLayout>& layout, core::MenuChosen chosen) {
@@ -557,7 +506,6 @@ class PageStatusItem final : public core::NativeTrayIcon {
 }  // namespace
 
 Tray::~Tray() {
-    item_.reset();
     if (object_id_ != 0) {
         g_dbus_connection_unregister_object(bus_.get(), object_id_);
     }
@@ -613,7 +561,12 @@ void Tray::on_method_call(GDBusConnection*, const char*, const char*, const char
     const auto found = std::ranges::find_if(
         tray.items_, [&](const StatusItem* item) { return item->service() == addressed; });
     // A call to the connection's unique name is the program's item's.
-    StatusItem* item = found != tray.items_.end() ? *found : tray.item_.get();
+    const auto program = std::ranges::find_if(tray.items_, [](const StatusItem* item) {
+        return item->owner() == core::TrayIconOwner::program;
+    });
+    StatusItem* item = found != tray.items_.end()     ? *found
+                       : program != tray.items_.end() ? *program
+                                                      : nullptr;
     if (item == nullptr) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
                                               "no tray icon under %s", destination);
@@ -622,56 +575,19 @@ void Tray::on_method_call(GDBusConnection*, const char*, const char*, const char
     item->handle(interface, method, parameters, invocation);
 }
 
-Result<void> Tray::add(TrayIconOptions config) {
-    if (item_) {
-        return fail("the tray icon \"" + std::string(item_->id()) +
-                    "\" is already there; a program shows one");
-    }
-    if (auto connected = connect(); !connected) {
-        return connected;
-    }
-    const Config& settings = app_.context().config;
-    ItemLook look{.title = settings.product_name,
-                  .tooltip = config.tooltip,
-                  .icon = std::move(config.icon),
-                  .item_is_menu = config.menu && config.menu_on_left_click};
-    ItemClicks clicks;
-    if (config.on_icon_event != nullptr) {
-        clicks = [this, handler = config.on_icon_event](const TrayIconEvent& event) {
-            handler(*item_, event);
-        };
-    }
-    auto item = std::make_unique<StatusItem>(*this, config.id, settings.identifier,
-                                             std::move(look), std::move(clicks));
-    if (config.menu) {
-        item->serve_menu(std::move(*config.menu), config.on_menu_event);
-    }
-    if (auto published = item->publish(); !published) {
-        return published;
-    }
-    auto registered = item->register_now();
-    item->follow_watcher();
-    item_ = std::move(item);
-    core::trace_startup("tray icon made");
-    return registered;
-}
-
-Result<std::unique_ptr<core::NativeTrayIcon>> Tray::add_page_icon(std::string_view id,
-                                                                  core::TrayIconEvents events) {
+Result<std::unique_ptr<core::NativeTrayIcon>> Tray::add(core::TrayIconOwner owner,
+                                                        std::string_view id,
+                                                        core::TrayIconEvents events) {
     if (auto connected = connect(); !connected) {
         return std::unexpected(connected.error());
     }
-    return std::make_unique<PageStatusItem>(*this, id, std::move(events));
+    return std::make_unique<Icon>(*this, owner, id, std::move(events));
 }
 
 void Tray::flush() {
     if (bus_) {
         g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
     }
-}
-
-TrayIcon* Tray::registered(std::string_view id) {
-    return item_ && item_->registered() && item_->id() == id ? item_.get() : nullptr;
 }
 
 }  // namespace platform::gtk

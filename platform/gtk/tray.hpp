@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "gobject.hpp"
-#include "platform/app.hpp"
 #include "platform/core/tray_icons.hpp"
+#include "platform/tray.hpp"
 
 namespace platform::gtk {
 
@@ -39,22 +39,20 @@ struct ItemLook {
 
 using ItemClicks = std::function<void(const TrayIconEvent& event)>;
 
-class StatusItem final : public TrayIcon {
+// One item in the notification area, the program's or a page's.
+class StatusItem final {
   public:
-    StatusItem(Tray& tray, std::string id, std::string item_id, ItemLook look, ItemClicks clicks);
+    StatusItem(Tray& tray, core::TrayIconOwner owner, std::string id, std::string item_id,
+               ItemClicks clicks);
     ~StatusItem();
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
-    std::string_view id() const override { return id_; }
-    App& app() override;
+    core::TrayIconOwner owner() const { return owner_; }
     const std::string& service() const { return service_; }
 
     // Where the host finds the item's menu ("/": none).
     void set_menu_path(std::string path);
-    // Serves the program's menu at a menu path of its own; a chosen entry goes to
-    // `on_menu_event`.
-    void serve_menu(Menu menu, TrayMenuFn on_menu_event);
     // Takes the item's bus name. Does not register it.
     Result<void> publish();
     // Gives the bus name back: watchers drop the item.
@@ -74,25 +72,19 @@ class StatusItem final : public TrayIcon {
                 GDBusMethodInvocation* invocation);
 
   private:
-    struct MenuItem {
-        GRef<DbusmenuMenuitem> item;
-        std::size_t entry;
-        SignalConnection activated;
-    };
-
     GVariant* property(std::string_view key) const;
     void property_call(const char* method, GVariant* parameters,
                        GDBusMethodInvocation* invocation) const;
     void clicked(MouseButton button, int x, int y);
     void emit(const char* signal) const;
 
-    static void on_item_activated(DbusmenuMenuitem* activated, guint timestamp, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const char* name, const char* owner,
                                     gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const char* name, gpointer self);
     static void on_registered(GObject* bus, GAsyncResult* result, gpointer data);
 
     Tray& tray_;
+    core::TrayIconOwner owner_;
     std::string id_;
     // The item's Id property: stable, so that a panel can remember where it put the item.
     std::string item_id_;
@@ -109,11 +101,6 @@ class StatusItem final : public TrayIcon {
     std::int64_t last_click_us_ = 0;
     int last_click_x_ = 0;
     int last_click_y_ = 0;
-    std::optional<Menu> menu_;
-    TrayMenuFn on_menu_event_ = nullptr;
-    GRef<DbusmenuServer> menu_server_;
-    GRef<DbusmenuMenuitem> menu_root_;
-    std::vector<MenuItem> menu_items_;
 };
 
 class Tray {
@@ -123,15 +110,12 @@ class Tray {
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
-    // The program's icon. Succeeds once a watcher has accepted it. An icon that no watcher took
-    // yet is kept, and registers as soon as one appears.
-    Result<void> add(TrayIconOptions config);
-    // A page's icon, in the notification area (once shown) while it is visible and a watcher is
-    // there.
-    Result<std::unique_ptr<core::NativeTrayIcon>> add_page_icon(std::string_view id,
-                                                                core::TrayIconEvents events);
-    // The program's icon with this id while a watcher holds it, or null.
-    TrayIcon* registered(std::string_view id);
+    // An icon, in the notification area (once shown) while it is visible and a watcher is there.
+    // The program's first showing succeeds once a watcher has accepted it; an icon that no
+    // watcher took yet is kept, and registers as soon as one appears.
+    Result<std::unique_ptr<core::NativeTrayIcon>> add(core::TrayIconOwner owner,
+                                                      std::string_view id,
+                                                      core::TrayIconEvents events);
     // Writes out what is queued on the bus: the answer to a menu event that ended the loop.
     void flush();
 
@@ -155,9 +139,8 @@ class Tray {
     guint object_id_ = 0;
     int serial_ = 0;
     int menus_ = 0;
-    // Every item, for the calls; the program's own is owned here, the pages' by their pages.
+    // Every item, for the calls; each is owned by its icon.
     std::vector<StatusItem*> items_;
-    std::unique_ptr<StatusItem> item_;
 };
 
 }  // namespace platform::gtk

@@ -182,7 +182,7 @@ void WindowImpl::close_down() {
 }
 
 App& WindowImpl::app() {
-    return app_;
+    return app_.program();
 }
 
 void WindowImpl::set_menu_bar(GtkWidget* bar, GRef<GtkAccelGroup> accelerators) {

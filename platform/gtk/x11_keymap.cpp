@@ -60,4 +60,39 @@ unsigned int x_modifiers(std::uint8_t modifiers) {
     return mask;
 }
 
+namespace {
+
+bool grab_refused = false;
+int note_refusal(Display*, XErrorEvent*) {
+    grab_refused = true;
+    return 0;
+}
+
+}  // namespace
+
+// The server answers a refused grab with an error, which comes by the next round trip.
+bool grab_key(Display* display, int keycode, unsigned int modifiers) {
+    XSync(display, False);
+    grab_refused = false;
+    auto* previous = XSetErrorHandler(note_refusal);
+    for (unsigned int lock : lock_variants) {
+        XGrabKey(display, keycode, modifiers | lock, DefaultRootWindow(display), False,
+                 GrabModeAsync, GrabModeAsync);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (grab_refused) {
+        ungrab_key(display, keycode, modifiers);
+        XSync(display, False);
+        return false;
+    }
+    return true;
+}
+
+void ungrab_key(Display* display, int keycode, unsigned int modifiers) {
+    for (unsigned int lock : lock_variants) {
+        XUngrabKey(display, keycode, modifiers | lock, DefaultRootWindow(display));
+    }
+}
+
 }  // namespace platform::gtk

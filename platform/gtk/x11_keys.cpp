@@ -29,13 +29,10 @@ GlobalKeys::~GlobalKeys() {
 }
 
 void GlobalKeys::ungrab(const Grab& grab) {
-    Display* display = x_display();
-    for (unsigned int lock : lock_variants) {
-        XUngrabKey(display, grab.keycode, grab.modifiers | lock, DefaultRootWindow(display));
-    }
+    ungrab_key(x_display(), grab.keycode, grab.modifiers);
 }
 
-Result<void> GlobalKeys::add(const ShortcutService& service) {
+Result<void> GlobalKeys::add(std::span<const Shortcut> shortcuts, const Events& events) {
     GdkDisplay* gdk_display = gdk_display_get_default();
     if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
         return fail("system-wide keys need an X11 display");
@@ -44,7 +41,7 @@ Result<void> GlobalKeys::add(const ShortcutService& service) {
     // Without this, a held key arrives as a stream of release-press pairs.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     std::vector<Grab> added;
-    for (const Shortcut& shortcut : service.shortcuts) {
+    for (const Shortcut& shortcut : shortcuts) {
         const KeyCode keycode = XKeysymToKeycode(display, keysym(shortcut.key));
         if (keycode == 0) {
             for (const Grab& grab : added) {
@@ -52,15 +49,8 @@ Result<void> GlobalKeys::add(const ShortcutService& service) {
             }
             return fail("the keyboard has no key for shortcut " + std::to_string(shortcut.id()));
         }
-        Grab grab{shortcut, keycode, x_modifiers(shortcut.modifiers), service.handler};
-        gdk_x11_display_error_trap_push(gdk_display);
-        for (unsigned int lock : lock_variants) {
-            XGrabKey(display, keycode, grab.modifiers | lock, DefaultRootWindow(display), False,
-                     GrabModeAsync, GrabModeAsync);
-        }
-        const bool refused = gdk_x11_display_error_trap_pop(gdk_display) != 0;
-        added.push_back(grab);
-        if (refused) {
+        Grab grab{shortcut, keycode, x_modifiers(shortcut.modifiers), events};
+        if (!grab_key(display, keycode, grab.modifiers)) {
             for (const Grab& undo : added) {
                 ungrab(undo);
             }
@@ -68,6 +58,7 @@ Result<void> GlobalKeys::add(const ShortcutService& service) {
             return fail("the key \"" + std::string(XKeysymToString(keysym(shortcut.key))) +
                         "\" is already held by another program");
         }
+        added.push_back(grab);
     }
     grabs_.insert(grabs_.end(), added.begin(), added.end());
     if (!filtering_) {
@@ -95,19 +86,10 @@ GdkFilterReturn GlobalKeys::on_key(int keycode, unsigned int state, bool pressed
             return GDK_FILTER_REMOVE;  // auto-repeat of a held key
         }
         grab.held = pressed;
-        if (pressed) {
-            const core::KeyRoute route = core::route_key_press(grab.shortcut, boxes_.any());
-            grab.swallowed = route != core::KeyRoute::handler;
-            if (route == core::KeyRoute::box) {
-                boxes_.dismiss_newest();
-            }
-        }
-        if (grab.swallowed) {
-            return GDK_FILTER_REMOVE;
-        }
-        const ShortcutEvent event{grab.shortcut.id(),
-                                  pressed ? ShortcutState::pressed : ShortcutState::released};
-        grab.handler(app_, grab.shortcut, event);
+        // Copies: the handler may grab more keys, which moves the grabs.
+        const Shortcut shortcut = grab.shortcut;
+        const Events events = grab.events;
+        events(shortcut, pressed);
         return GDK_FILTER_REMOVE;
     }
     return GDK_FILTER_CONTINUE;

@@ -88,10 +88,12 @@ AppImpl::~AppImpl() {
             delete reinterpret_cast<std::function<void()>*>(message.lParam);
         }
     }
+    program_.reset();
     tray_.reset();
     hotkeys_.reset();
     windows_.clear();
-    bridge_.reset();  // lets go of the pages' keys while their window is still there
+    bridge_.reset();
+    host_.reset();  // lets go of the pages' keys while their window is still there
     if (message_window_ != nullptr) {
         DestroyWindow(message_window_);
     }
@@ -123,17 +125,8 @@ Result<void> AppImpl::register_classes() {
     return {};
 }
 
-Result<void> AppImpl::add_plugin(Plugin plugin) {
-    if (auto added = registered_.add(plugin.kind); !added) {
-        return added;
-    }
-    if (plugin.kind == PluginKind::window_positioning) {
-        positioner_.emplace(*this);
-    }
-    if (plugin.kind == PluginKind::dialog) {
-        dialogs_.emplace(open_boxes_);
-    }
-    return {};
+App& AppImpl::program() {
+    return *program_;
 }
 
 Result<void> AppImpl::build() {
@@ -159,10 +152,12 @@ Result<void> AppImpl::start_services() {
         return fail("cannot create the message window: " +
                     hresult_code(HRESULT_FROM_WIN32(GetLastError())));
     }
-    hotkeys_ = std::make_unique<Hotkeys>(*this, message_window_, open_boxes_);
-    tray_ = std::make_unique<Tray>(*this, message_window_);
+    hotkeys_ = std::make_unique<Hotkeys>(message_window_);
+    tray_ = std::make_unique<Tray>(message_window_);
+    host_ = std::make_unique<WinServiceHost>(*this, deliveries_, message_window_);
+    program_ = std::make_unique<core::ProgramApp>(*host_);
     for (const Plugin& plugin : assembly_.plugins) {
-        if (auto added = add_plugin(plugin); !added) {
+        if (auto added = registered_.add(plugin.kind); !added) {
             return added;
         }
     }
@@ -213,7 +208,7 @@ Result<void> AppImpl::start_web_views() {
 }
 
 Result<void> AppImpl::run_setup() {
-    return assembly_.setup != nullptr ? assembly_.setup(*this) : Result<void>{};
+    return assembly_.setup != nullptr ? assembly_.setup(*program_) : Result<void>{};
 }
 
 int AppImpl::run_loop() {
@@ -238,38 +233,8 @@ void AppImpl::exit(int code) {
     PostQuitMessage(code);
 }
 
-// The keys that could be registered work even when another could not; a later call registers
-// the ones missing.
-Result<void> AppImpl::add_shortcut_service(ShortcutService service) {
-    auto added = hotkeys_->add(service);
-    registered_.include(PluginKind::global_shortcut);
-    return added;
-}
-
 void AppImpl::wait(std::chrono::milliseconds duration) {
     Sleep(static_cast<DWORD>(duration.count()));
-}
-
-Result<MenuEntry> AppImpl::create_menu_entry(std::string_view id, std::string_view label,
-                                             bool enabled) {
-    return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
-}
-
-Result<MenuEntry> AppImpl::create_check_entry(std::string_view id, std::string_view label,
-                                              bool enabled, bool checked) {
-    return MenuEntry{std::string(id), std::string(label), enabled, checked};
-}
-
-Result<Menu> AppImpl::create_menu(std::vector<MenuEntry> entries) {
-    return Menu{std::move(entries)};
-}
-
-Result<void> AppImpl::add_tray_icon(TrayIconOptions options) {
-    return tray_->add(std::move(options));
-}
-
-TrayIcon* AppImpl::tray_icon(std::string_view id) {
-    return tray_->find(id);
 }
 
 Result<void> AppImpl::open_address(std::string_view address) {
@@ -322,9 +287,7 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (message == WM_HOTKEY) {
         if (wparam >= static_cast<WPARAM>(page_hotkey_ids)) {
-            if (bridge_) {
-                bridge_->host().on_page_hotkey(wparam);
-            }
+            host_->on_page_hotkey(wparam);
         } else {
             hotkeys_->on_hotkey(wparam);
         }
@@ -334,9 +297,7 @@ LRESULT AppImpl::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     const bool balloon_event = LOWORD(lparam) >= NIN_BALLOONSHOW &&
                                LOWORD(lparam) <= NIN_BALLOONUSERCLICK;
     if (message == notification_message || (message == tray_message && balloon_event)) {
-        if (bridge_) {
-            bridge_->host().on_notification_event(lparam);
-        }
+        host_->on_notification_event(lparam);
         return 0;
     }
     if (message == tray_message) {

@@ -8,53 +8,42 @@
 #include <vector>
 
 #include "bridge.hpp"
-#include "dialogs.hpp"
 #include "hotkeys.hpp"
 #include "icon.hpp"
 #include "platform/app.hpp"
 #include "platform/core/plugin_registry.hpp"
+#include "platform/core/program_app.hpp"
 #include "tray.hpp"
 #include "win.hpp"
 #include "window.hpp"
 
 namespace platform::win32 {
 
-class AppImpl;
-
-class PositionerImpl final : public Positioner {
-  public:
-    explicit PositionerImpl(AppImpl& app) : app_(app) {}
-    Result<void> move_window(Window& window, Position position) override;
-
-  private:
-    AppImpl& app_;
-};
-
 // Moves the window's outer frame to a named place on its monitor.
 Result<void> move_to(WindowImpl& window, Position position);
 
-class AppImpl final : public App {
+class WinServiceHost;
+
+// The application: its windows, its message loop and the host of the program's API and the page
+// services (WinServiceHost), which the program reaches through the core's App.
+class AppImpl final {
   public:
     AppImpl(Assembly assembly, Context context);
     ~AppImpl();
     AppImpl(const AppImpl&) = delete;
     AppImpl& operator=(const AppImpl&) = delete;
 
-    const Context& context() const override { return context_; }
-    Window* window(std::string_view label) override { return win_window(label); }
-    Positioner* positioner() override { return positioner_ ? &*positioner_ : nullptr; }
-    Dialogs* dialogs() override { return dialogs_ ? &*dialogs_ : nullptr; }
-    void exit(int code) override;
-    Result<void> add_shortcut_service(ShortcutService service) override;
-    void wait(std::chrono::milliseconds duration) override;
-    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
-                                        bool enabled) override;
-    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
-                                         bool checked) override;
-    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
-    Result<void> add_tray_icon(TrayIconOptions options) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    Result<void> open_address(std::string_view address) override;
+    const Context& context() const { return context_; }
+    // The program's API, as its handlers get it; there from the services' start.
+    App& program();
+    WinServiceHost& host() { return *host_; }
+    PostedDeliveries& deliveries() { return deliveries_; }
+    void exit(int code);
+    // Blocks the UI thread.
+    void wait(std::chrono::milliseconds duration);
+    Result<void> open_address(std::string_view address);
+    Hotkeys& hotkeys() { return *hotkeys_; }
+    core::PluginRegistry& plugins() { return registered_; }
 
     // Builds the application: the services in registration order, the configured windows with
     // their web views loading their pages, then the set-up step.
@@ -68,8 +57,10 @@ class AppImpl final : public App {
     Bridge* bridge() { return bridge_.get(); }
     // Runs `task` on the UI thread from the message loop; from any thread.
     void post(std::function<void()> task);
-    // Whether a message box of the dialog service is waiting for an answer.
-    bool asking() const { return dialogs_ && dialogs_->asking(); }
+    // Whether one of the program's own boxes is waiting for an answer.
+    bool asking() const { return asking_ > 0; }
+    void ask_begins() { ++asking_; }
+    void ask_ends() { --asking_; }
     // Every box of the program's own that is open now, the pages' included.
     core::OpenBoxes& open_boxes() { return open_boxes_; }
     bool on_ui_thread() const { return GetCurrentThreadId() == ui_thread_; }
@@ -87,7 +78,6 @@ class AppImpl final : public App {
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     Result<void> start_services();
     Result<void> register_classes();
-    Result<void> add_plugin(Plugin plugin);
     Result<void> create_windows();
     Result<void> start_web_views();
     Result<void> run_setup();
@@ -100,13 +90,15 @@ class AppImpl final : public App {
     // window, since message-only windows get no broadcasts.
     HWND message_window_ = nullptr;
     UINT taskbar_created_;
-    std::optional<PositionerImpl> positioner_;
     core::OpenBoxes open_boxes_;
-    std::optional<DialogsImpl> dialogs_;
+    int asking_ = 0;
     core::PluginRegistry registered_;
     std::vector<std::unique_ptr<WindowImpl>> windows_;
     std::unique_ptr<Hotkeys> hotkeys_;
     std::unique_ptr<Tray> tray_;
+    PostedDeliveries deliveries_{*this};
+    std::unique_ptr<WinServiceHost> host_;
+    std::unique_ptr<core::ProgramApp> program_;
     std::unique_ptr<Bridge> bridge_;
     int exit_code_ = 0;
 };

@@ -139,9 +139,9 @@ void PostedDeliveries::forget_window(std::string_view window) {
 
 Bridge::Bridge(AppImpl& app)
     : app_(app),
-      deliveries_(app),
-      host_(std::make_unique<WinServiceHost>(app, deliveries_, app.message_window())),
-      services_(*host_, deliveries_),
+      deliveries_(app.deliveries()),
+      host_(app.host()),
+      services_(host_, deliveries_),
       router_(app.assembly().page_command, CommandAuthority(app.context().permissions),
               [this](const std::shared_ptr<RoutedCommand>& call) { services_.dispatch(call); }),
       script_(widen(page_script_for(app))) {}
@@ -153,7 +153,7 @@ HRESULT Bridge::attach(WebViewImpl& view, wv2::ICoreWebView2* core,
                        std::function<void(HRESULT)> script_added) {
     LPWSTR version = nullptr;
     if (SUCCEEDED(environment->get_BrowserVersionString(&version))) {
-        host_->set_engine_version(narrow(take_co_string(version)));
+        host_.set_engine_version(narrow(take_co_string(version)));
     }
     auto received = make_handler<wv2::ICoreWebView2WebMessageReceivedEventHandler>(
         [this, &view](wv2::ICoreWebView2*, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -250,7 +250,7 @@ void Bridge::navigation_started(WebViewImpl& view, const std::string& address) {
 void Bridge::document_started(WebViewImpl& view) {
     tokens_.document_started(view.window().label());
     deliveries_.forget_window(view.window().label());
-    host_->documents_gone();
+    host_.documents_gone();
     services_.documents_gone(view.window().label());
 }
 

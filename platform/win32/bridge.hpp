@@ -86,7 +86,6 @@ class Bridge {
     void navigation_started(WebViewImpl& view, const std::string& address);
     // The new top-level document has come (the navigation committed): the old one has gone.
     void document_started(WebViewImpl& view);
-    WinServiceHost& host() { return *host_; }
 
   private:
     void receive(WebViewImpl& view, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -104,8 +103,8 @@ class Bridge {
                wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
 
     AppImpl& app_;
-    PostedDeliveries deliveries_;
-    std::unique_ptr<WinServiceHost> host_;
+    PostedDeliveries& deliveries_;
+    WinServiceHost& host_;
     core::Services services_;
     CommandRouter router_;
     std::wstring script_;

@@ -91,14 +91,4 @@ std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& bo
     return static_cast<std::size_t>(pressed - first_button);
 }
 
-// Without an owner the box does not block the program's windows. Escape and the box's close
-// button cancel it, which counts as the decline button.
-bool DialogsImpl::ask(const MessageBox& box) {
-    ++asking_;
-    const auto chosen = show_task_box(
-        {nullptr, box.caption, box.text, box.kind, {box.accept_label, box.decline_label}}, boxes_);
-    --asking_;
-    return chosen == 0;
-}
-
 }  // namespace platform::win32

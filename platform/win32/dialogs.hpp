@@ -31,16 +31,5 @@ struct TaskBox {
 // cancelled (Escape or its close button) or could not be shown.
 std::optional<std::size_t> show_task_box(const TaskBox& box, core::OpenBoxes& boxes);
 
-class DialogsImpl final : public Dialogs {
-  public:
-    explicit DialogsImpl(core::OpenBoxes& boxes) : boxes_(boxes) {}
-    bool ask(const MessageBox& box) override;
-    // Whether a box is waiting for the player's answer.
-    bool asking() const { return asking_ > 0; }
-
-  private:
-    core::OpenBoxes& boxes_;
-    int asking_ = 0;
-};
 
 }  // namespace platform::win32

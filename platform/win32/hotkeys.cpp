@@ -110,9 +110,9 @@ Hotkeys::~Hotkeys() {
     // Each watcher is stopped and joined as its key goes.
 }
 
-Result<void> Hotkeys::add(const ShortcutService& service) {
+Result<void> Hotkeys::add(std::span<const Shortcut> shortcuts, const Events& events) {
     std::string failures;
-    for (const Shortcut& shortcut : service.shortcuts) {
+    for (const Shortcut& shortcut : shortcuts) {
         if (holds(shortcut)) {
             continue;
         }
@@ -123,7 +123,7 @@ Result<void> Hotkeys::add(const ShortcutService& service) {
             continue;
         }
         const std::lock_guard lock(keys_mutex_);
-        keys_.push_back(std::make_unique<Key>(Key{shortcut, service.handler, *vk}));
+        keys_.push_back(std::make_unique<Key>(Key{shortcut, events, *vk}));
     }
     return failures.empty() ? Result<void>{} : fail(failures);
 }
@@ -143,13 +143,7 @@ void Hotkeys::on_hotkey(WPARAM id) {
             return;
         }
         key->held = true;
-        const core::KeyRoute route = core::route_key_press(key->shortcut, boxes_.any());
-        key->swallowed = route != core::KeyRoute::handler;
-        if (route == core::KeyRoute::box) {
-            boxes_.dismiss_newest();
-        } else if (route == core::KeyRoute::handler) {
-            key->handler(app_, key->shortcut, {key->shortcut.id(), ShortcutState::pressed});
-        }
+        key->events(key->shortcut, true);
         // The previous watcher has reported its release and is ending, so this join is short.
         key->release_watcher = watch_release(key->virtual_key, [this, &k = *key] { released(k); });
         return;
@@ -159,9 +153,7 @@ void Hotkeys::on_hotkey(WPARAM id) {
 void Hotkeys::released(Key& key) {
     const std::lock_guard lock(keys_mutex_);
     key.held = false;
-    if (!key.swallowed) {
-        key.handler(app_, key.shortcut, {key.shortcut.id(), ShortcutState::released});
-    }
+    key.events(key.shortcut, false);
 }
 
 }  // namespace platform::win32

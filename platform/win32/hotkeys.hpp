@@ -9,12 +9,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "platform/app.hpp"
-#include "platform/core/open_boxes.hpp"
+#include "platform/error.hpp"
+#include "platform/shortcuts.hpp"
 #include "win.hpp"
 
 namespace platform::win32 {
@@ -37,36 +38,34 @@ std::jthread watch_release(UINT virtual_key, std::function<void()> released);
 
 class Hotkeys {
   public:
-    // Presses are posted to `window`, whose procedure hands them to on_hotkey. While one of
-    // `boxes` is open the keys obey core::route_key_press: Escape would never reach the box.
-    Hotkeys(App& app, HWND window, core::OpenBoxes& boxes)
-        : app_(app), window_(window), boxes_(boxes) {}
+    using Events = std::function<void(const Shortcut& shortcut, bool pressed)>;
+
+    // Presses are posted to `window`, whose procedure hands them to on_hotkey.
+    explicit Hotkeys(HWND window) : window_(window) {}
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
 
-    // Registers each key of the service on its own, so that a key another program holds leaves
-    // the others working; a key that this program holds already (from an earlier call) stays
-    // as it is. Fails, naming each, when a key could not be registered.
-    Result<void> add(const ShortcutService& service);
+    // Registers each key on its own, so that a key another program holds leaves the others
+    // working; a key that this program holds already (from an earlier call) stays as it is.
+    // Fails, naming each, when a key could not be registered. `events` hears presses on the UI
+    // thread and releases on the thread that watched for them.
+    Result<void> add(std::span<const Shortcut> shortcuts, const Events& events);
     void on_hotkey(WPARAM id);
 
   private:
     struct Key {
         Shortcut shortcut;
-        ShortcutFn handler;
+        Events events;
         UINT virtual_key;
         bool held = false;
-        bool swallowed = false;  // the press went to a box or nowhere, and so does its release
         std::jthread release_watcher;
     };
 
     void released(Key& key);
     bool holds(const Shortcut& shortcut);
 
-    App& app_;
     HWND window_;
-    core::OpenBoxes& boxes_;
     std::mutex keys_mutex_;
     std::vector<std::unique_ptr<Key>> keys_;
 };

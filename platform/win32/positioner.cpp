@@ -7,6 +7,9 @@ namespace platform::win32 {
 // monitor that holds the window, in physical pixels.
 Result<void> move_to(WindowImpl& window, Position position) {
     const HWND handle = window.handle();
+    if (handle == nullptr) {
+        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
+    }
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -21,14 +24,6 @@ Result<void> move_to(WindowImpl& window, Position position) {
     SetWindowPos(handle, nullptr, origin.x, origin.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return {};
-}
-
-Result<void> PositionerImpl::move_window(Window& window, Position position) {
-    WindowImpl* target = app_.win_window(window.label());
-    if (target == nullptr) {
-        return fail("no open window labelled \"" + std::string(window.label()) + "\"");
-    }
-    return move_to(*target, position);
 }
 
 }  // namespace platform::win32

@@ -1,13 +1,39 @@
-// The Win32 host of the services: the application's configuration, plug-ins and default
-// handler, and the pages' tray icons.
+// The Win32 host: the application's life, plug-ins and default handler, the program's keys and
+// the tray icons.
 #include "services.hpp"
 
 #include "app.hpp"
 
 namespace platform::win32 {
 
-const Config& WinServiceHost::config() const {
-    return app_.context().config;
+const Context& WinServiceHost::context() const {
+    return app_.context();
+}
+
+void WinServiceHost::exit(int code) {
+    app_.exit(code);
+}
+
+void WinServiceHost::wait(std::chrono::milliseconds duration) {
+    app_.wait(duration);
+}
+
+void WinServiceHost::wait_until(const std::function<bool()>& answered) {
+    MSG message;
+    while (!answered()) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+Result<void> WinServiceHost::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
+    auto added = app_.hotkeys().add(shortcuts, events);
+    app_.plugins().include(PluginKind::global_shortcut);
+    return added;
 }
 
 bool WinServiceHost::has_plugin(PluginKind kind) const {
@@ -19,8 +45,8 @@ Result<void> WinServiceHost::open_address(std::string_view address) {
 }
 
 Result<std::unique_ptr<core::NativeTrayIcon>> WinServiceHost::add_tray_icon(
-    std::string_view, core::TrayIconEvents events) {
-    return app_.tray().add_page_icon(std::move(events));
+    core::TrayIconOwner owner, std::string_view, core::TrayIconEvents events) {
+    return app_.tray().add(owner, std::move(events));
 }
 
 }  // namespace platform::win32

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Win32 backend's primitives for the page commands (platform/core/services.hpp), each kind
-// in its own file (services_<service>.cpp).
+// The Win32 backend's host (platform/core/services.hpp) of the program's API and the page
+// commands, each kind in its own file (services_<service>.cpp).
 
 #include <chrono>
 #include <optional>
@@ -25,7 +25,11 @@ class WinServiceHost final : public core::ServiceHost {
           page_hotkeys_(app, window, deliveries),
           page_notifications_(app, window, deliveries) {}
 
-    const Config& config() const override;
+    const Context& context() const override;
+    void exit(int code) override;
+    void wait(std::chrono::milliseconds duration) override;
+    // Dispatches messages until answered, or until the loop is told to end.
+    void wait_until(const std::function<bool()>& answered) override;
     bool has_plugin(PluginKind kind) const override;
     std::string engine_version() const override { return engine_version_; }
     Result<void> open_address(std::string_view address) override;
@@ -51,6 +55,10 @@ class WinServiceHost final : public core::ServiceHost {
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
                           FilesDone done) override;
 
+    // Hotkeys of the message window. Each key is registered on its own, so that a key another
+    // program holds leaves the others working; a later call registers the ones missing. A
+    // release is reported from a thread of its own.
+    Result<void> grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) override;
     core::PageHotkeys& hotkeys() override { return page_hotkeys_; }
     core::NotificationService& notifications() override { return page_notifications_.service(); }
 
@@ -58,9 +66,9 @@ class WinServiceHost final : public core::ServiceHost {
     void decode_image(core::ImageFormat format, std::vector<std::uint8_t> bytes,
                       ImageDone done) override;
 
-    // The page's id is the page's own; the notification area knows its icons by number.
+    // The owner's id is its own; the notification area knows its icons by number.
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, core::TrayIconEvents events) override;
+        core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) override;
 
     // services_menu.cpp
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,

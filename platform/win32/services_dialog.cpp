@@ -1,4 +1,5 @@
-// The dialog service's boxes as task dialogs and its file dialogs as the common item dialogs.
+// The boxes (the program's and the pages') as task dialogs and the file dialogs as the common item
+// dialogs; a page's come up only while the player is in the program.
 // Each runs modally on the UI thread, owned by the calling window while it is on screen, and the
 // call is answered when the player does. The
 // message loop goes on inside the box, so the page's later calls are still handled: a second box
@@ -171,25 +172,90 @@ Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialog
     return request.multiple ? chosen_paths(dialog.Get()) : chosen_path(dialog.Get());
 }
 
+// Whether the player is in this program: the foreground window is one of its own.
+bool in_foreground() {
+    DWORD process = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    return process == GetCurrentProcessId();
+}
+
+void flash(HWND window, DWORD flags) {
+    FLASHWINFO info{};
+    info.cbSize = sizeof info;
+    info.hwnd = window;
+    info.dwFlags = flags;
+    FlashWindowEx(&info);
+}
+
+// A page's box or dialog comes up only while the player is in the program: one that came up
+// while the player types in another program would take the keys meant for it. Until then the
+// window asks for the player's attention, and messages are handled as the box's own loop would.
+// The wait is listed under the page's window, so that it ends (false) when the page goes.
+bool wait_for_focus(HWND window, core::OpenBoxes& boxes, std::string_view page_window) {
+    if (window == nullptr || in_foreground()) {
+        return true;
+    }
+    flash(window, FLASHW_ALL | FLASHW_TIMERNOFG);
+    bool gone = false;
+    const core::OpenBox waiting(boxes, [&gone] { gone = true; }, std::string(page_window));
+    // Another program's window taking the foreground sends us nothing: look again now and then.
+    constexpr DWORD look_again_ms = 100;
+    MSG message;
+    while (!gone && !in_foreground()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, look_again_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                gone = true;
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    flash(window, FLASHW_STOP);
+    return !gone;
+}
+
 }  // namespace
 
 core::OpenBoxes& WinServiceHost::open_boxes() {
     return app_.open_boxes();
 }
 
+// The program's own box (no label) has no owner, so that it blocks none of the program's windows,
+// and its accept button is the default; a close request that comes while it is open is its to
+// answer. Escape and a box's close button count as its decline.
 void WinServiceHost::show_box(std::string_view window_label, const MessageBoxRequest& box,
                               BoxDone done) {
-    const HWND owner = owner_of(app_.win_window(window_label));
-    const std::size_t preset = core::accept_is_default(box.buttons) ? 0 : box.labels.size() - 1;
-    done(show_task_box({owner, box.title, box.message, box.kind, box.labels, preset,
-                        std::string(window_label)},
-                       app_.open_boxes()) == 0);
+    const bool program = window_label.empty();
+    const HWND owner = program ? nullptr : owner_of(app_.win_window(window_label));
+    if (!wait_for_focus(owner, app_.open_boxes(), window_label)) {
+        done(false);
+        return;
+    }
+    const std::size_t preset =
+        program || core::accept_is_default(box.buttons) ? 0 : box.labels.size() - 1;
+    if (program) {
+        app_.ask_begins();
+    }
+    const auto chosen = show_task_box(
+        {owner, box.title, box.message, box.kind, box.labels, preset, std::string(window_label)},
+        app_.open_boxes());
+    if (program) {
+        app_.ask_ends();
+    }
+    done(chosen == 0);
 }
 
 void WinServiceHost::show_file_dialog(std::string_view window_label,
                                       const FileDialogRequest& request, FilesDone done) {
-    done(run_file_dialog(request, owner_of(app_.win_window(window_label)), app_.open_boxes(),
-                         window_label));
+    const HWND owner = owner_of(app_.win_window(window_label));
+    if (!wait_for_focus(owner, app_.open_boxes(), window_label)) {
+        done(std::nullopt);
+        return;
+    }
+    done(run_file_dialog(request, owner, app_.open_boxes(), window_label));
 }
 
 }  // namespace platform::win32

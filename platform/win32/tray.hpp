@@ -13,8 +13,8 @@
 
 #include "icon.hpp"
 #include "menus.hpp"
-#include "platform/app.hpp"
 #include "platform/core/tray_icons.hpp"
+#include "platform/tray.hpp"
 #include "win.hpp"
 
 namespace platform::win32 {
@@ -24,51 +24,26 @@ constexpr UINT tray_message = WM_APP + 1;
 // window; WM_APP + 2 carries tasks posted to the UI thread.
 constexpr UINT notification_message = WM_APP + 3;
 
-class TrayIconImpl final : public TrayIcon {
+class NotifyIcon;
+// The icons that are there now. Shared with the icons, which their owners own and which may
+// outlive the tray when the application ends.
+using NotifyIcons = std::shared_ptr<std::vector<NotifyIcon*>>;
+
+// An icon, the program's or a page's: in the notification area while visible. Besides clicks
+// and double clicks it reports the pointer coming over it, moving and leaving; the area tells
+// only of moves, so while the pointer is over the icon a timer (with the icon's id, on the
+// window) watches for it to leave.
+class NotifyIcon final : public core::NativeTrayIcon {
   public:
-    TrayIconImpl(App& app, TrayIconOptions options, UINT uid, UniqueIcon icon);
-    ~TrayIconImpl();
-    TrayIconImpl(const TrayIconImpl&) = delete;
-    TrayIconImpl& operator=(const TrayIconImpl&) = delete;
-
-    std::string_view id() const override { return options_.id; }
-    App& app() override { return app_; }
-
-    UINT uid() const { return uid_; }
-    // Puts the icon into the notification area (again, after Explorer restarted).
-    bool show(HWND owner) const;
-    void remove(HWND owner) const;
-    void on_mouse(HWND owner, UINT mouse_message);
-
-  private:
-    void report_click(MouseButton button, ButtonState state, POINT at);
-    void open_menu(HWND owner, POINT at);
-    void choose(MenuEntry& entry, UINT command);
-
-    App& app_;
-    TrayIconOptions options_;
-    UINT uid_;
-    UniqueIcon icon_;
-    HMENU menu_ = nullptr;
-};
-
-class PageNotifyIcon;
-// The pages' icons that are there now. Shared with the icons, which their pages own and which
-// may outlive the tray when the application ends.
-using PageIcons = std::shared_ptr<std::vector<PageNotifyIcon*>>;
-
-// A page's icon: in the notification area while visible. Besides clicks and double clicks it
-// reports the pointer coming over it, moving and leaving; the area tells only of moves, so
-// while the pointer is over the icon a timer (with the icon's id, on the owner) watches for it
-// to leave.
-class PageNotifyIcon final : public core::NativeTrayIcon {
-  public:
-    PageNotifyIcon(PageIcons icons, HWND owner, UINT uid, core::TrayIconEvents events);
-    ~PageNotifyIcon() override;
-    PageNotifyIcon(const PageNotifyIcon&) = delete;
-    PageNotifyIcon& operator=(const PageNotifyIcon&) = delete;
+    NotifyIcon(NotifyIcons icons, core::TrayIconOwner owner, HWND window, UINT uid,
+               core::TrayIconEvents events);
+    ~NotifyIcon() override;
+    NotifyIcon(const NotifyIcon&) = delete;
+    NotifyIcon& operator=(const NotifyIcon&) = delete;
 
     Result<void> update(const core::TrayIconLook& look, core::MenuChosen chosen) override;
+    bool shown() const override { return shown_; }
+    core::TrayIconOwner owner() const { return owner_; }
     UINT uid() const { return uid_; }
     void on_mouse(UINT mouse_message);
     void on_timer();
@@ -78,11 +53,13 @@ class PageNotifyIcon final : public core::NativeTrayIcon {
   private:
     void report(TrayIconEventKind kind, POINT at, MouseButton button = MouseButton::left,
                 ButtonState state = ButtonState::up);
+    void left_released(POINT at);
     bool pointer_over(POINT at) const;
     void open_menu(POINT at);
 
-    PageIcons icons_;
-    HWND owner_;
+    NotifyIcons icons_;
+    core::TrayIconOwner owner_;
+    HWND window_;
     UINT uid_;
     core::TrayIconEvents events_;
     std::string tooltip_;
@@ -96,32 +73,28 @@ class PageNotifyIcon final : public core::NativeTrayIcon {
 
 class Tray {
   public:
-    explicit Tray(App& app, HWND owner) : app_(app), owner_(owner) {}
-    ~Tray();
+    explicit Tray(HWND window) : window_(window) {}
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
-    Result<void> add(TrayIconOptions options);
-    TrayIcon* find(std::string_view id);
-    // The id of the program's own icon in the notification area, when it has one.
+    // The id of the program's own icon in the notification area, while it is there.
     std::optional<UINT> program_icon() const;
-    // A page's icon, shown by its first update.
-    std::unique_ptr<core::NativeTrayIcon> add_page_icon(core::TrayIconEvents events);
+    // An icon, shown by its first update.
+    std::unique_ptr<core::NativeTrayIcon> add(core::TrayIconOwner owner,
+                                              core::TrayIconEvents events);
     // An icon's callback message, as version 4 lays it out: the event in the low word of
     // lParam, the icon's id in its high word.
     void on_tray_message(LPARAM event);
-    // A WM_TIMER of the owner; false when it is not a tray icon's.
+    // A WM_TIMER of the window; false when it is not a tray icon's.
     bool on_timer(UINT_PTR id);
     void on_taskbar_created();
 
   private:
-    PageNotifyIcon* page_icon(UINT_PTR uid) const;
+    NotifyIcon* icon(UINT_PTR uid) const;
 
-    App& app_;
-    HWND owner_;
-    std::vector<std::unique_ptr<TrayIconImpl>> icons_;
-    PageIcons page_icons_ = std::make_shared<std::vector<PageNotifyIcon*>>();
-    // Page icons count from here, apart from the program's (from 1) and the notification
+    HWND window_;
+    NotifyIcons icons_ = std::make_shared<std::vector<NotifyIcon*>>();
+    // The program's icon is 1; page icons count from here, apart from the notification
     // service's; an id is never given twice.
     UINT last_page_uid_ = 0x100;
 };

@@ -92,7 +92,7 @@ WindowImpl::~WindowImpl() {
 }
 
 App& WindowImpl::app() {
-    return app_;
+    return app_.program();
 }
 
 Result<void> WindowImpl::alive() const {

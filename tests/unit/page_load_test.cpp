@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "velmoria/config.hpp"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(PageLoad, AGamePageReadiesTheWindowTitlesItAndAddsTheKeysOnce) {
     GameWindow game;
     game.load(game_page);
     std::vector<std::string> expected = window_steps;
-    expected.insert(expected.end(), {"main.title", "main.set_title", "add_shortcut_service"});
+    expected.insert(expected.end(), {"main.title", "main.set_title", "grab_keys"});
     expected.insert(expected.end(), window_steps.begin(), window_steps.end());
     EXPECT_THAT(game.journal(), ElementsAreArray(expected));
 
@@ -86,11 +86,14 @@ TEST(PageLoad, AGamePageReadiesTheWindowTitlesItAndAddsTheKeysOnce) {
     EXPECT_TRUE(game.window.resizable());
     EXPECT_EQ(game.window.current_title(), s8_title);
     EXPECT_TRUE(game.state.shortcuts_installed);
-    ASSERT_EQ(game.app.shortcut_services().size(), 1u);
-    EXPECT_THAT(game.app.shortcut_services()[0].shortcuts,
-                ElementsAre(platform::Shortcut{platform::modifier::none, platform::Key::f11},
-                            platform::Shortcut{platform::modifier::none, platform::Key::escape}));
-    EXPECT_EQ(game.app.shortcut_services()[0].handler, &page_load::on_shortcut);
+    ASSERT_EQ(game.app.host().grabbed.size(), 1u);
+    const platform::Shortcut f11{platform::modifier::none, platform::Key::f11};
+    EXPECT_THAT(
+        game.app.host().grabbed[0].shortcuts,
+        ElementsAre(f11, platform::Shortcut{platform::modifier::none, platform::Key::escape}));
+    // The keys reach the full-screen handler.
+    game.app.shortcut_event(f11, platform::ShortcutState::pressed);
+    EXPECT_TRUE(game.window.fullscreen());
 }
 
 TEST(PageLoad, LaterPagesOnlyRepeatTheWindowStepsOnGamePages) {
@@ -103,7 +106,7 @@ TEST(PageLoad, LaterPagesOnlyRepeatTheWindowStepsOnGamePages) {
                 ElementsAre("main.evaluate_script", "main.evaluate_script", "wait 1000ms",
                             "main.set_maximizable", "main.maximize", "main.set_resizable"));
     EXPECT_EQ(game.window.current_title(), s8_title);
-    EXPECT_EQ(game.app.shortcut_services().size(), 1u);
+    EXPECT_EQ(game.app.host().grabbed.size(), 1u);
 }
 
 TEST(PageLoad, TheServerNameIsTheFirstDecodedDomainWithoutLowerCaseS) {
@@ -155,9 +158,9 @@ TEST(PageLoad, AFailedStepStopsTheLaterOnes) {
         {"main.set_title",
          {"wait 1000ms", "main.set_maximizable", "main.maximize", "main.set_resizable",
           "main.title", "main.set_title"}},
-        {"add_shortcut_service",
+        {"grab_keys",
          {"wait 1000ms", "main.set_maximizable", "main.maximize", "main.set_resizable",
-          "main.title", "main.set_title", "add_shortcut_service"}},
+          "main.title", "main.set_title", "grab_keys"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -171,12 +174,12 @@ TEST(PageLoad, AFailedStepStopsTheLaterOnes) {
 
 TEST(PageLoad, KeysThatCouldNotBeAddedAreTriedAgainWithoutRewritingTheTitle) {
     GameWindow game;
-    game.app.journal().fail("add_shortcut_service");
+    game.app.journal().fail("grab_keys");
     game.notify(game_page);
     EXPECT_FALSE(game.state.shortcuts_installed);
     game.notify(game_page, platform::PageLoadKind::finished);
     EXPECT_EQ(game.window.current_title(), s8_title);
-    EXPECT_THAT(game.journal(), testing::Contains("add_shortcut_service").Times(2));
+    EXPECT_THAT(game.journal(), testing::Contains("grab_keys").Times(2));
     EXPECT_THAT(game.journal(), testing::Contains("main.set_title").Times(1));
 }
 
@@ -218,7 +221,8 @@ TEST(Shortcut, TogglesFullScreenOnlyOnTheGamePage) {
             game.app.journal().fail(c.failing);
         }
         const platform::Shortcut shortcut{c.modifiers, c.key};
-        page_load::on_shortcut(game.app, shortcut, {shortcut.id(), ShortcutState::pressed});
+        page_load::on_shortcut(game.app.program(), shortcut,
+                               {shortcut.id(), ShortcutState::pressed});
 
         std::vector<std::string> expected = {"main.is_maximizable", "main.is_fullscreen"};
         if (c.set_to) {
@@ -236,11 +240,11 @@ TEST(Shortcut, ReleasesAndAMissingWindowDoNothing) {
     ASSERT_TRUE(game.window.set_maximizable(true));
     game.app.journal().clear();
     const platform::Shortcut f11{0, platform::Key::f11};
-    page_load::on_shortcut(game.app, f11, {f11.id(), platform::ShortcutState::released});
+    page_load::on_shortcut(game.app.program(), f11, {f11.id(), platform::ShortcutState::released});
     EXPECT_THAT(game.journal(), ElementsAre());
 
     FakeApp empty(platform::fake::test_context({}));
-    page_load::on_shortcut(empty, f11, {f11.id(), platform::ShortcutState::pressed});
+    page_load::on_shortcut(empty.program(), f11, {f11.id(), platform::ShortcutState::pressed});
     EXPECT_THAT(empty.journal().entries(), ElementsAre());
 }
 

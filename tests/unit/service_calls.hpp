@@ -17,6 +17,7 @@
 
 #include "platform/core/document_frames.hpp"
 #include "platform/core/services.hpp"
+#include "platform/fake/fake_services.hpp"
 
 namespace service_calls {
 
@@ -30,40 +31,8 @@ inline const Caller second_window{"second", "second", PageOrigin::local, ""};
 inline const std::string frame_a = "0123456789abcdef0123456789abcdef";
 inline const std::string frame_b = "fedcba9876543210fedcba9876543210";
 
-// Documents as a backend would keep them: a token belongs to the first page that uses it, and a
-// document can be marked gone.
-class TestDeliveries final : public platform::core::Deliveries {
-  public:
-    bool claim(std::string_view frame, const Caller& caller) override {
-        if (!valid_frame(frame)) {
-            return false;
-        }
-        const auto [found, added] = frames.try_emplace(std::string(frame), caller);
-        return added || platform::core::same_page(found->second, caller);
-    }
-    bool knows(std::string_view frame) override {
-        return frames.contains(frame) && !gone.contains(frame);
-    }
-    // Every token is of one document unless a test puts it in another.
-    std::optional<std::uint64_t> document_of(std::string_view frame) override {
-        if (!knows(frame)) {
-            return std::nullopt;
-        }
-        const auto found = documents.find(frame);
-        return found == documents.end() ? 1 : found->second;
-    }
-    void push(const std::string& frame, std::int64_t handler,
-              platform::core::DeliveryPayload payload) override {
-        std::string text;
-        payload.append_to(text);
-        pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", json::parse(text)}});
-    }
-
-    std::map<std::string, Caller, std::less<>> frames;
-    std::set<std::string, std::less<>> gone;
-    std::map<std::string, std::uint64_t, std::less<>> documents;
-    std::vector<json> pushed;
-};
+// Documents as a backend would keep them.
+using TestDeliveries = platform::fake::FakeDeliveries;
 
 inline json ok(json value) {
     return {{"id", 1}, {"ok", std::move(value)}};

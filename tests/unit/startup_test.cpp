@@ -46,13 +46,10 @@ TEST(Startup, BuildsServicesThenTheWindowThenCentresAndShowsItBeforeTheLoop) {
     const auto outcome = start(config::app_config());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.error_output, "");
-    EXPECT_THAT(
-        outcome.journal,
-        ElementsAre("init notification", "init window-positioning", "init dialog", "init shell",
-                    "create window main", "setup", "main.move_window", "main.show",
-                    "create_menu_entry full_screen", "create_check_entry mute",
-                    "create_menu_entry refresh", "create_menu_entry official_website",
-                    "create_menu_entry quit", "create_menu", "add_tray_icon tray", "event loop"));
+    EXPECT_THAT(outcome.journal,
+                ElementsAre("init notification", "init window-positioning", "init dialog",
+                            "init shell", "create window main", "setup", "main.move_to",
+                            "main.show", "add_tray_icon tray", "event loop"));
     ASSERT_TRUE(platform::fake::last_run().context.has_value());
     EXPECT_EQ(platform::fake::last_run().context->version, (platform::Version{1, 2, 5}));
 }
@@ -60,7 +57,7 @@ TEST(Startup, BuildsServicesThenTheWindowThenCentresAndShowsItBeforeTheLoop) {
 TEST(Startup, ReturnsTheExitCodeTheEventLoopEndedWith) {
     const auto outcome =
         start(config::app_config(), {.failing = {}, .event_loop = [](FakeApp& app) {
-                                         app.exit(7);
+                                         app.program().exit(7);
                                          return platform::Result<int>(*app.exit_code());
                                      }});
     EXPECT_EQ(outcome.status, 7);
@@ -120,24 +117,24 @@ TEST(Setup, CentresThenShowsTheMainWindow) {
     auto& window = app.add_window(config::app_config().windows[0]);
     app.journal().clear();
 
-    ASSERT_TRUE(setup::setup(app));
+    ASSERT_TRUE(setup::setup(app.program()));
     EXPECT_THAT(std::vector(app.journal().entries().begin(), app.journal().entries().begin() + 2),
-                ElementsAre("main.move_window", "main.show"));
+                ElementsAre("main.move_to", "main.show"));
     EXPECT_EQ(window.position(), platform::Position::center);
     EXPECT_TRUE(window.visible());
 }
 
 TEST(Setup, CosmeticFailuresAreIgnored) {
-    for (const char* failing : {"main.move_window", "main.show"}) {
+    for (const char* failing : {"main.move_to", "main.show"}) {
         SCOPED_TRACE(failing);
         FakeApp app(platform::fake::test_context({}));
         ASSERT_TRUE(app.add_plugin(platform::plugins::window_positioning()));
         auto& window = app.add_window(config::app_config().windows[0]);
         app.journal().fail(failing);
 
-        EXPECT_TRUE(setup::setup(app));
+        EXPECT_TRUE(setup::setup(app.program()));
         EXPECT_THAT(app.journal().entries(),
-                    testing::IsSupersetOf({"main.move_window", "main.show", "add_tray_icon tray"}));
+                    testing::IsSupersetOf({"main.move_to", "main.show", "add_tray_icon tray"}));
         EXPECT_EQ(window.visible(), std::string(failing) != "main.show");
     }
 }
@@ -145,30 +142,20 @@ TEST(Setup, CosmeticFailuresAreIgnored) {
 TEST(Setup, WithoutThePositioningServiceTheWindowIsStillShown) {
     FakeApp app(platform::fake::test_context({}));
     auto& window = app.add_window(config::app_config().windows[0]);
-    EXPECT_TRUE(setup::setup(app));
+    EXPECT_TRUE(setup::setup(app.program()));
     EXPECT_FALSE(window.position().has_value());
     EXPECT_TRUE(window.visible());
 }
 
-// A menu that cannot be built stops start-up; an icon that cannot be registered does not.
-TEST(Setup, TheTrayIsBuiltLastAndOnlyItsMenuIsRequired) {
-    const std::pair<const char*, bool> cases[] = {
-        {"create_menu_entry full_screen", false},
-        {"create_check_entry mute", false},
-        {"create_menu_entry refresh", false},
-        {"create_menu_entry official_website", false},
-        {"create_menu_entry quit", false},
-        {"create_menu", false},
-        {"add_tray_icon tray", true},
-    };
-    for (const auto& [failing, starts] : cases) {
-        SCOPED_TRACE(failing);
-        const auto outcome = start(config::app_config(), {.failing = {failing}, .event_loop = {}});
-        EXPECT_EQ(outcome.status, starts ? 0 : EXIT_FAILURE);
-        EXPECT_EQ(outcome.error_output.empty(), starts);
-        EXPECT_THAT(outcome.journal, testing::Contains("main.show"));
-        EXPECT_EQ(outcome.journal.back(), starts ? "event loop" : failing);
-    }
+// The tray comes last, and an icon that cannot be registered does not stop start-up.
+TEST(Setup, TheTrayIsBuiltLastAndItsIconIsNotRequired) {
+    const auto outcome =
+        start(config::app_config(), {.failing = {"add_tray_icon tray"}, .event_loop = {}});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.error_output, "");
+    ASSERT_GE(outcome.journal.size(), 3u);
+    EXPECT_THAT(std::vector(outcome.journal.end() - 3, outcome.journal.end()),
+                ElementsAre("main.show", "add_tray_icon tray", "event loop"));
 }
 
 TEST(Setup, AMissingMainWindowIsFatal) {

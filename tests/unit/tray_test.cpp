@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "velmoria/config.hpp"
 
 namespace {
@@ -16,69 +16,63 @@ using platform::fake::FakeApp;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-std::vector<std::string> entry_ids(const platform::Menu& menu) {
-    std::vector<std::string> ids;
-    for (const auto& entry : menu.entries) {
-        ids.push_back(entry.id);
-    }
-    return ids;
-}
 
-TEST(CreateTray, BuildsTheEntriesThenTheMenuInItsOwnOrderThenTheIcon) {
+using platform::core::MenuKind;
+using platform::core::TrayIconOwner;
+
+TEST(CreateTray, ShowsTheMenuInItsOwnOrderUnderTheProgramsIcon) {
     FakeApp app(
         platform::make_context(config::app_config(), config::default_window_icon()).value());
-    ASSERT_TRUE(tray::create_tray(app));
-    EXPECT_THAT(app.journal().entries(),
-                ElementsAre("create_menu_entry full_screen", "create_check_entry mute",
-                            "create_menu_entry refresh", "create_menu_entry official_website",
-                            "create_menu_entry quit", "create_menu", "add_tray_icon tray"));
+    ASSERT_TRUE(tray::create_tray(app.program()));
+    EXPECT_THAT(app.journal().entries(), ElementsAre("add_tray_icon tray"));
 
-    const auto* icon = app.fake_tray_icon("tray");
+    const auto* icon = app.host().tray.find(TrayIconOwner::program, "tray");
     ASSERT_NE(icon, nullptr);
-    const auto& options = icon->options();
-    EXPECT_EQ(options.tooltip, "Velmoria");
-    EXPECT_FALSE(options.menu_on_left_click);
-    EXPECT_EQ(options.on_menu_event, &tray::on_tray_menu_event);
-    EXPECT_EQ(options.on_icon_event, &tray::on_tray_icon_event);
-    ASSERT_TRUE(options.icon.has_value());
+    const auto& look = icon->look;
+    EXPECT_EQ(look.tooltip, "Velmoria");
+    EXPECT_EQ(look.title, "Velmoria");
+    EXPECT_FALSE(look.menu_on_left_click);
+    ASSERT_TRUE(look.icon.has_value());
     const auto& window_icon = config::default_window_icon();
-    EXPECT_TRUE(std::ranges::equal(options.icon->rgba, window_icon.rgba));
-    EXPECT_NE(options.icon->rgba.data(), window_icon.rgba.data());  // the tray keeps its own copy
+    EXPECT_EQ(look.icon->width, static_cast<int>(window_icon.width));
+    EXPECT_TRUE(std::ranges::equal(look.icon->rgba, window_icon.rgba));
 
-    ASSERT_TRUE(options.menu.has_value());
-    EXPECT_THAT(entry_ids(*options.menu),
-                ElementsAre("official_website", "full_screen", "mute", "refresh", "quit"));
-    const std::pair<const char*, std::optional<bool>> labels[] = {
-        {"游戏官网", std::nullopt}, {"全屏模式", std::nullopt}, {"静音模式", false},
-        {"刷新", std::nullopt},     {"退出", std::nullopt},
+    ASSERT_TRUE(look.menu.has_value());
+    struct Entry {
+        const char* text;
+        MenuKind kind;
     };
-    for (std::size_t i = 0; i < options.menu->entries.size(); ++i) {
-        EXPECT_EQ(options.menu->entries[i].label, labels[i].first);
-        EXPECT_EQ(options.menu->entries[i].checked, labels[i].second);
-        EXPECT_TRUE(options.menu->entries[i].enabled);
+    const Entry entries[] = {
+        {"游戏官网", MenuKind::entry}, {"全屏模式", MenuKind::entry}, {"静音模式", MenuKind::check},
+        {"刷新", MenuKind::entry},     {"退出", MenuKind::entry},
+    };
+    ASSERT_EQ(look.menu->entries.size(), std::size(entries));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        EXPECT_EQ(look.menu->entries[i].text, entries[i].text);
+        EXPECT_EQ(look.menu->entries[i].kind, entries[i].kind);
+        EXPECT_FALSE(look.menu->entries[i].checked);
+        EXPECT_TRUE(look.menu->entries[i].enabled);
     }
+    // The menu's choices and the icon's clicks reach the program's handlers.
+    auto& window = app.add_window(config::app_config().windows[0]);
+    icon->chosen(look.menu->entries[4].rid);
+    EXPECT_EQ(app.exit_code(), 0);
+    icon->events({});
+    EXPECT_TRUE(window.visible() && window.focused());
 }
 
-TEST(CreateTray, StopsAtTheFirstFailedEntryOrMenuButNotAtTheIcon) {
-    const std::pair<const char*, bool> cases[] = {
-        {"create_menu_entry full_screen", false},
-        {"create_check_entry mute", false},
-        {"create_menu_entry refresh", false},
-        {"create_menu_entry official_website", false},
-        {"create_menu_entry quit", false},
-        {"create_menu", false},
-        {"add_tray_icon tray", true},
-    };
-    for (const auto& [failing, succeeds] : cases) {
-        SCOPED_TRACE(failing);
+// An icon that no notification area takes leaves the program without one, not without a start.
+TEST(CreateTray, AnIconThatCannotBeShownDoesNotFail) {
+    for (const bool journal_fails : {true, false}) {
+        SCOPED_TRACE(journal_fails);
         FakeApp app(platform::fake::test_context({}));
-        app.journal().fail(failing);
-        const auto result = tray::create_tray(app);
-        EXPECT_EQ(result.has_value(), succeeds);
-        if (!succeeds) {
-            EXPECT_EQ(result.error().message, std::string(failing) + " failed");
+        if (journal_fails) {
+            app.journal().fail("add_tray_icon tray");
+        } else {
+            app.host().tray.refusal = "no notification area";
         }
-        EXPECT_EQ(app.journal().entries().back(), failing);
+        EXPECT_TRUE(tray::create_tray(app.program()));
+        EXPECT_EQ(app.program().tray_icon("tray"), nullptr);
     }
 }
 
@@ -94,7 +88,7 @@ struct TrayGame {
         }
         app.journal().clear();
     }
-    void choose(const std::string& id) { tray::on_tray_menu_event(app, {id}); }
+    void choose(const std::string& id) { tray::on_tray_menu_event(app.program(), {id}); }
 };
 
 TEST(TrayMenu, EachEntryDoesItsOneThing) {
@@ -133,7 +127,7 @@ TEST(TrayMenu, EntryEffects) {
                 ElementsAre("window.location.reload();"));
 
     game.choose("official_website");
-    EXPECT_THAT(game.app.opened_addresses(),
+    EXPECT_THAT(game.app.host().opened,
                 ElementsAre(tray::official_website(config::app_config().windows[0].url)));
     game.choose("quit");
     EXPECT_EQ(game.app.exit_code(), 0);
@@ -200,10 +194,10 @@ TEST(TrayIcon, OnlyALeftButtonReleaseBringsTheWindowBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TrayGame game;
-        ASSERT_TRUE(game.app.add_tray_icon({.id = "tray"}));
+        ASSERT_TRUE(game.app.program().add_tray_icon({.id = "tray"}));
         game.app.journal().clear();
         tray::on_tray_icon_event(
-            *game.app.tray_icon("tray"),
+            *game.app.program().tray_icon("tray"),
             {.kind = c.kind, .id = "tray", .button = c.button, .state = c.state});
         EXPECT_THAT(game.app.journal().entries(),
                     ElementsAreArray(c.acts ? std::vector<std::string>{"main.unminimize",
@@ -215,10 +209,10 @@ TEST(TrayIcon, OnlyALeftButtonReleaseBringsTheWindowBack) {
 
 TEST(TrayIcon, ALeftClickRestoresAMinimizedWindowBeforeShowingAndFocusingIt) {
     TrayGame game;
-    ASSERT_TRUE(game.app.add_tray_icon({.id = "tray"}));
+    ASSERT_TRUE(game.app.program().add_tray_icon({.id = "tray"}));
     ASSERT_TRUE(game.window->minimize());
     ASSERT_TRUE(game.window->hide());
-    tray::on_tray_icon_event(*game.app.tray_icon("tray"), {});
+    tray::on_tray_icon_event(*game.app.program().tray_icon("tray"), {});
     EXPECT_FALSE(game.window->minimized());
     EXPECT_TRUE(game.window->visible());
     EXPECT_TRUE(game.window->focused());
@@ -226,18 +220,18 @@ TEST(TrayIcon, ALeftClickRestoresAMinimizedWindowBeforeShowingAndFocusingIt) {
 
 TEST(TrayIcon, AFailedShowStillFocusesAndNoWindowDoesNothing) {
     TrayGame game;
-    ASSERT_TRUE(game.app.add_tray_icon({.id = "tray"}));
+    ASSERT_TRUE(game.app.program().add_tray_icon({.id = "tray"}));
     game.app.journal().clear();
     game.app.journal().fail("main.unminimize");
     game.app.journal().fail("main.show");
-    tray::on_tray_icon_event(*game.app.tray_icon("tray"), {});
+    tray::on_tray_icon_event(*game.app.program().tray_icon("tray"), {});
     EXPECT_THAT(game.app.journal().entries(),
                 ElementsAre("main.unminimize", "main.show", "main.focus"));
 
     TrayGame empty(false);
-    ASSERT_TRUE(empty.app.add_tray_icon({.id = "tray"}));
+    ASSERT_TRUE(empty.app.program().add_tray_icon({.id = "tray"}));
     empty.app.journal().clear();
-    tray::on_tray_icon_event(*empty.app.tray_icon("tray"), {});
+    tray::on_tray_icon_event(*empty.app.program().tray_icon("tray"), {});
     EXPECT_THAT(empty.app.journal().entries(), ElementsAre());
 }
 

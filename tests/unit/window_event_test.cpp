@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "velmoria/config.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ struct ClosingGame {
                   app.add_window(config::app_config().windows[0]))) {
         static_cast<void>(window.show());
         if (with_tray) {
-            static_cast<void>(app.add_tray_icon({.id = "tray"}));
+            static_cast<void>(app.program().add_tray_icon({.id = "tray"}));
         }
         app.journal().clear();
     }
@@ -39,15 +39,15 @@ struct ClosingGame {
 
 TEST(CloseConfirmation, AsksWithTheGamesOwnTexts) {
     ClosingGame game(true);
-    game.app.answer_next_box(true);
+    game.app.host().box_answers.push_back(true);
     game.close();
-    ASSERT_EQ(game.app.shown_boxes().size(), 1u);
-    const auto& box = game.app.shown_boxes()[0];
-    EXPECT_EQ(box.caption, "请确认");
-    EXPECT_EQ(box.text, "确认要关闭该游戏吗?");
+    ASSERT_EQ(game.app.host().boxes.size(), 1u);
+    const auto& [owner, box] = game.app.host().boxes[0];
+    EXPECT_EQ(owner, "");  // the program's own box, over no window
+    EXPECT_EQ(box.title, "请确认");
+    EXPECT_EQ(box.message, "确认要关闭该游戏吗?");
     EXPECT_EQ(box.kind, platform::MessageKind::information);
-    EXPECT_EQ(box.accept_label, "关闭游戏");
-    EXPECT_EQ(box.decline_label, "最小化到系统托盘");
+    EXPECT_THAT(box.labels, ElementsAre("关闭游戏", "最小化到系统托盘"));
 }
 
 TEST(CloseConfirmation, AcceptLetsTheCloseThroughAndDeclineSendsTheWindowAway) {
@@ -59,15 +59,15 @@ TEST(CloseConfirmation, AcceptLetsTheCloseThroughAndDeclineSendsTheWindowAway) {
         std::vector<std::string> journal;
     };
     const std::vector<Case> cases = {
-        {"accept", true, true, false, {"ask"}},
-        {"decline or dismissal, with a tray icon", false, true, true, {"ask", "main.hide"}},
+        {"accept", true, true, false, {"show_box"}},
+        {"decline or dismissal, with a tray icon", false, true, true, {"show_box", "main.hide"}},
         // Nothing could bring a hidden window back without the tray.
-        {"decline without a tray icon", false, false, true, {"ask", "main.minimize"}},
+        {"decline without a tray icon", false, false, true, {"show_box", "main.minimize"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClosingGame game(c.with_tray);
-        game.app.answer_next_box(c.accept);
+        game.app.host().box_answers.push_back(c.accept);
         const auto event = game.close();
         EXPECT_EQ(event.close_prevented(), c.close_prevented);
         EXPECT_THAT(game.app.journal().entries(), testing::ElementsAreArray(c.journal));
@@ -77,19 +77,19 @@ TEST(CloseConfirmation, AcceptLetsTheCloseThroughAndDeclineSendsTheWindowAway) {
 TEST(CloseConfirmation, AFailedHideStillCancelsTheClose) {
     ClosingGame game(true);
     game.app.journal().fail("main.hide");
-    game.app.answer_next_box(false);
+    game.app.host().box_answers.push_back(false);
     EXPECT_TRUE(game.close().close_prevented());
     EXPECT_TRUE(game.window.visible());
 }
 
 TEST(CloseConfirmation, EveryCloseAsksAgain) {
     ClosingGame game(true);
-    game.app.answer_next_box(false);
-    game.app.answer_next_box(false);
+    game.app.host().box_answers.push_back(false);
+    game.app.host().box_answers.push_back(false);
     game.close();
     static_cast<void>(game.window.show());
     game.close();
-    EXPECT_EQ(game.app.shown_boxes().size(), 2u);
+    EXPECT_EQ(game.app.host().boxes.size(), 2u);
 }
 
 TEST(CloseConfirmation, OtherWindowEventsAreIgnored) {

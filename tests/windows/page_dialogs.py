@@ -127,6 +127,11 @@ STEPS = [
     (37, "notification:cancel", {"ids": "all"},
      invalid("ids", "notification:cancel", "expected a list of ids")),
     (38, "notification:add_listener", {"handler": 11, "frame": NEXT_FRAME}, {"ok": 1}),
+    # Another program has the focus when this box comes (the test script gives it the focus):
+    # the box waits for the player to come back, and the script answers it then.
+    "wait 5000",
+    (40, "dialog:message", {"title": "While away", "message": "Come back."}, {"ok": None}),
+    "wait 20000",
     # The test reloads the page while this box is open: its answer has no document to go to,
     # and none reaches the page that came next.
     (39, "dialog:message", {"title": "Left behind", "message": "Nobody reads this."}, None),

@@ -80,6 +80,8 @@ start_program FAKE_WEBVIEW2_MESSAGES="$WORK/messages" FAKE_WEBVIEW2_NEXT_PAGE="$
 # The game page names its server in the window's title.
 poll 60 '[[ -n $(window "$game_title") ]]'
 main=$(window "$game_title")
+# The player is in the program: a page's box comes up only then.
+xdotool windowactivate --sync "$main"
 
 log "message boxes"
 check "dialog:message shows a box with the page's title, text and button label" \
@@ -153,6 +155,24 @@ check "...and a second one" poll 30 "call_answered 28"
 sleep 1
 check "...on the program's own icon, with no second icon in the notification area" eval '! second_icon'
 check "...and the service's other commands answer" poll 30 "call_answered 38"
+
+log "a box while the player is in another program"
+xlogo -geometry 200x150+1000+800 &
+other=$!
+poll 10 '[[ -n $(xdotool search --onlyvisible --class xlogo 2>/dev/null) ]]' ||
+    log "the other program's window did not appear"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --class xlogo | head -1)"
+poll 20 "engine_has -F 'While away'" || log "the page did not ask for the box"
+# Wine's FlashWindowEx is a stub that leaves no mark the window manager shows, so the window's
+# asking for attention cannot be read here; the box's wait can.
+sleep 3
+check "the page asks for a box: none comes up over the other program" \
+    eval '[[ -z $(window "While away") ]]'
+xdotool windowactivate --sync "$main"
+check "once the window has the focus, the box comes up" poll 20 'shows "While away" "Come back."'
+answer "While away" Return
+check "...and answers" poll 10 "call_answered 40"
+stop_pid "$other"
 
 log "a document that has gone"
 reloads() { engine_count '^script window.location.reload();$'; }

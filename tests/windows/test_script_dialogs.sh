@@ -55,6 +55,8 @@ start_program FAKE_WEBVIEW2_DIALOGS="$WORK/dialogs"
 poll 60 '[[ -n $(window Velmoria) ]]'
 main=$(window Velmoria)
 check "the program's window is shown" test -n "$main"
+# The player is in the program: a page's box comes up only then.
+xdotool windowactivate --sync "$main"
 check "the game service's login page keeps the engine's own boxes" \
     poll 10 "engine_has -x 'default script dialogs 1'"
 check "the application's own page gets the host's boxes instead" \

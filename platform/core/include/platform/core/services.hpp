@@ -35,6 +35,7 @@
 #include "platform/core/tray_icons.hpp"
 #include "platform/error.hpp"
 #include "platform/plugins.hpp"
+#include "platform/shortcuts.hpp"
 
 namespace platform {
 class Window;
@@ -262,7 +263,16 @@ class NotificationService;
 // the answers is the services' own. Every operation runs on the UI thread.
 class ServiceHost {
   public:
-    virtual const Config& config() const = 0;
+    // The application's life: what it was started with, its end, and the UI thread's waits.
+    virtual const Context& context() const = 0;
+    const Config& config() const { return context().config; }
+    // Ends the event loop; the process then exits with `code`.
+    virtual void exit(int code) = 0;
+    // Blocks the UI thread for the duration, handling nothing meanwhile.
+    virtual void wait(std::chrono::milliseconds duration) = 0;
+    // Handles events on the UI thread until `answered` holds: how a blocking box waits for the
+    // player, since its caller is the event loop's own thread.
+    virtual void wait_until(const std::function<bool()>& answered) = 0;
     virtual bool has_plugin(PluginKind kind) const = 0;
     // The version of the platform the application runs on: the web engine's.
     virtual std::string engine_version() const = 0;
@@ -291,8 +301,11 @@ class ServiceHost {
     // The boxes open now. A page's box and file dialog are listed under its window's label, so
     // that they go when the page's document goes; the core shows a page one at a time.
     virtual OpenBoxes& open_boxes() = 0;
-    // Shows a box over the window of the label (when it is on screen); `done` hears, once,
-    // whether the accept button was chosen.
+    // Shows a box over the window of the label (when it is on screen), with the kind's icon, and
+    // lists it among the open boxes until it has its answer; `done` hears, once, whether the
+    // accept button was chosen. A page's box comes up only while its window has the focus (the
+    // window asks for attention until then). With no label it is the program's own box: no
+    // owner, shown at once, not listed under a page, its accept button the default.
     using BoxDone = std::function<void(bool accepted)>;
     virtual void show_box(std::string_view window_label, const MessageBoxRequest& box,
                           BoxDone done) = 0;
@@ -302,6 +315,12 @@ class ServiceHost {
     virtual void show_file_dialog(std::string_view window_label, const FileDialogRequest& request,
                                   FilesDone done) = 0;
 
+    // The program's system-wide keys, for the rest of the run: every one grabbed, or none when
+    // one cannot be had (another program holds it). `events` hears each held key once when
+    // pressed and once when released (a release may come off the UI thread); once they are
+    // grabbed the keyboard-shortcut service counts as registered.
+    using KeyEvents = std::function<void(const Shortcut& shortcut, bool pressed)>;
+    virtual Result<void> grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) = 0;
     // The shortcut and notification services over the backend's keys and notifications.
     virtual PageHotkeys& hotkeys() = 0;
     virtual NotificationService& notifications() = 0;
@@ -314,10 +333,12 @@ class ServiceHost {
     virtual void decode_image(ImageFormat format, std::vector<std::uint8_t> bytes,
                               ImageDone done) = 0;
 
-    // A page's icon (`id` is the page's name for it) for the notification area, shown by its
-    // first update; `events` hears the pointer on it until the icon is destroyed. An icon that
-    // no notification area takes yet is kept, and appears once one does.
-    virtual Result<std::unique_ptr<NativeTrayIcon>> add_tray_icon(std::string_view id,
+    // An icon (`id` is its owner's name for it) for the notification area, shown by its first
+    // update; `events` hears the pointer on it until the icon is destroyed. An icon that no
+    // notification area takes yet is kept, and appears once one does. The program's own icon
+    // goes by the program's identifier, and its first update fails while no area has taken it.
+    virtual Result<std::unique_ptr<NativeTrayIcon>> add_tray_icon(TrayIconOwner owner,
+                                                                  std::string_view id,
                                                                   TrayIconEvents events) = 0;
 
     // Menus (menus.hpp). The window's menu bar: shown (in place of the one it has) or removed;

@@ -40,13 +40,18 @@ struct TrayIconLook {
     friend bool operator==(const TrayIconLook&, const TrayIconLook&) = default;
 };
 
-// A page's icon as the backend keeps it; it leaves the notification area when destroyed.
+// Whose icon it is: the program's own (one a run) or a page's.
+enum class TrayIconOwner { program, page };
+
+// An icon as the backend keeps it; it leaves the notification area when destroyed.
 class NativeTrayIcon {
   public:
     virtual ~NativeTrayIcon() = default;
     // Shows the icon as the look says; a hidden icon leaves the notification area. `chosen`
     // hears each entry the player chooses in the look's menu.
     virtual Result<void> update(const TrayIconLook& look, MenuChosen chosen) = 0;
+    // Whether a notification area shows it now.
+    virtual bool shown() const = 0;
 };
 
 // What the backend reports of the pointer on a page's icon.

@@ -1,7 +1,8 @@
 #pragma once
 
 // An in-memory backend for unit tests. Every operation appends an entry such as "main.show" to
-// a journal, and any entry can be made to fail before it is attempted.
+// a journal, and any entry can be made to fail before it is attempted. The program's API is the
+// core's, over the fake host (fake_services.hpp).
 
 #include <memory>
 #include <optional>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "platform/app.hpp"
+
+namespace platform::core {
+class ProgramApp;
+}  // namespace platform::core
 
 namespace platform::fake {
 
@@ -115,37 +120,21 @@ class FakeWindow final : public Window {
     std::optional<Position> position_;
 };
 
-class FakeTrayIcon final : public TrayIcon {
-  public:
-    FakeTrayIcon(FakeApp& app, TrayIconOptions options) : app_(app), options_(std::move(options)) {}
-    std::string_view id() const override { return options_.id; }
-    App& app() override;
-    const TrayIconOptions& options() const { return options_; }
+class FakeDeliveries;
+class FakeServiceHost;
 
-  private:
-    FakeApp& app_;
-    TrayIconOptions options_;
-};
-
-class FakeApp final : public App {
+// The fake application: its windows, its journal, the fake host of the backend and the program's
+// API over that host, as the program's handlers get it.
+class FakeApp {
   public:
     explicit FakeApp(Context context);
+    ~FakeApp();
+    FakeApp(const FakeApp&) = delete;
+    FakeApp& operator=(const FakeApp&) = delete;
 
-    const Context& context() const override { return context_; }
-    Window* window(std::string_view label) override;
-    Positioner* positioner() override;
-    Dialogs* dialogs() override;
-    void exit(int code) override;
-    Result<void> add_shortcut_service(ShortcutService service) override;
-    void wait(std::chrono::milliseconds duration) override;
-    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
-                                        bool enabled) override;
-    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
-                                         bool checked) override;
-    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
-    Result<void> add_tray_icon(TrayIconOptions options) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    Result<void> open_address(std::string_view address) override;
+    const Context& context() const { return context_; }
+    App& program();
+    FakeServiceHost& host() { return *host_; }
 
     // Creates a window as the platform does from a window definition.
     FakeWindow& add_window(const WindowConfig& config);
@@ -155,46 +144,18 @@ class FakeApp final : public App {
 
     Journal& journal() { return journal_; }
     std::optional<int> exit_code() const { return exit_code_; }
-    const std::vector<ShortcutService>& shortcut_services() const { return shortcut_services_; }
-    // Delivers a key event of a registered shortcut as the service would.
+    void exited(int code) { exit_code_ = code; }
+    // Delivers a key event of a grabbed key as the system would.
     void shortcut_event(const Shortcut& shortcut, ShortcutState state);
-    FakeTrayIcon* fake_tray_icon(std::string_view id);
-    const std::vector<std::string>& opened_addresses() const { return opened_addresses_; }
-    // What the player answers to the next message boxes (accept when nothing is queued), and
-    // the boxes shown so far (none without the dialog plugin).
-    void answer_next_box(bool accept) { box_answers_.push_back(accept); }
-    const std::vector<MessageBox>& shown_boxes() const;
 
   private:
-    class FakePositioner final : public Positioner {
-      public:
-        explicit FakePositioner(FakeApp& app) : app_(app) {}
-        Result<void> move_window(Window& window, Position position) override;
-
-      private:
-        FakeApp& app_;
-    };
-
-    class FakeDialogs final : public Dialogs {
-      public:
-        explicit FakeDialogs(FakeApp& app) : app_(app) {}
-        bool ask(const MessageBox& box) override;
-        std::vector<MessageBox> shown;
-
-      private:
-        FakeApp& app_;
-    };
-
     Context context_;
     Journal journal_;
     std::vector<std::unique_ptr<FakeWindow>> windows_;
-    std::optional<FakePositioner> positioner_;
     std::optional<int> exit_code_;
-    std::vector<ShortcutService> shortcut_services_;
-    std::optional<FakeDialogs> dialogs_;
-    std::vector<bool> box_answers_;
-    std::vector<std::unique_ptr<FakeTrayIcon>> tray_icons_;
-    std::vector<std::string> opened_addresses_;
+    std::unique_ptr<FakeDeliveries> deliveries_;
+    std::unique_ptr<FakeServiceHost> host_;
+    std::unique_ptr<core::ProgramApp> program_;
 };
 
 // A context with one window definition, for tests that do not need the real configuration.

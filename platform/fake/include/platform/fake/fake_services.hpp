@@ -1,15 +1,20 @@
 #pragma once
 
-// The fake backend's primitives for the page commands: windows of a FakeApp, a fixed screen, and
-// dialogs, folders and a current directory that a test sets up and reads back.
+// The fake backend's host: windows of a FakeApp, a fixed screen, and boxes, dialogs, keys, tray
+// icons, folders and a current directory that a test sets up and reads back.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/notifications.hpp"
@@ -40,10 +45,31 @@ class FakeNotificationDisplay final : public core::NotificationDisplay {
     std::uint32_t last_ = 0;
 };
 
-// The notification area: the page icons made, by the order they came, with what each shows and
-// how its menu reports a choice; and a refusal a test can set for the next icons and changes.
+// Documents as a backend keeps them: a token belongs to the first page that uses it, and a
+// document can be marked gone.
+class FakeDeliveries final : public core::Deliveries {
+  public:
+    bool claim(std::string_view frame, const Caller& caller) override;
+    bool knows(std::string_view frame) override {
+        return frames.contains(frame) && !gone.contains(frame);
+    }
+    // Every token is of one document unless a test puts it in another.
+    std::optional<std::uint64_t> document_of(std::string_view frame) override;
+    void push(const std::string& frame, std::int64_t handler,
+              core::DeliveryPayload payload) override;
+
+    std::map<std::string, Caller, std::less<>> frames;
+    std::set<std::string, std::less<>> gone;
+    std::map<std::string, std::uint64_t, std::less<>> documents;
+    std::vector<nlohmann::json> pushed;
+};
+
+// The notification area: the icons made (the program's and the pages'), by the order they came,
+// with what each shows and how its menu reports a choice; and a refusal a test can set for the next
+// icons and changes.
 struct FakeTrayArea {
     struct Shown {
+        core::TrayIconOwner owner;
         std::string id;
         core::TrayIconLook look;
         core::TrayIconEvents events;
@@ -52,13 +78,22 @@ struct FakeTrayArea {
     std::map<int, Shown> icons;
     std::optional<std::string> refusal;
     int last = 0;
+
+    // The icon of that owner and id, or null.
+    Shown* find(core::TrayIconOwner owner, std::string_view id);
 };
 
 class FakeServiceHost final : public core::ServiceHost {
   public:
     FakeServiceHost(FakeApp& app, core::Deliveries& deliveries);
 
-    const Config& config() const override { return app_.context().config; }
+    const Context& context() const override { return app_.context(); }
+    // Journalled "exit N"; the code is the application's.
+    void exit(int code) override;
+    // Journalled "wait Nms".
+    void wait(std::chrono::milliseconds duration) override;
+    // Nothing runs meanwhile: the player declines the open boxes, newest first, until answered.
+    void wait_until(const std::function<bool()>& answered) override;
     bool has_plugin(PluginKind kind) const override { return plugins.contains(kind); }
     std::string engine_version() const override { return "2.44.3"; }
     Result<void> open_address(std::string_view address) override;
@@ -82,6 +117,10 @@ class FakeServiceHost final : public core::ServiceHost {
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
                           FilesDone done) override;
 
+    // Journalled "grab_keys"; the keys' events come from press.
+    Result<void> grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) override;
+    // A press or release of a grabbed key, as the system reports it.
+    void press(const Shortcut& shortcut, bool pressed);
     core::PageHotkeys& hotkeys() override { return *hotkey_service; }
     core::NotificationService& notifications() override { return *notification_service; }
 
@@ -91,8 +130,9 @@ class FakeServiceHost final : public core::ServiceHost {
                       ImageDone done) override;
     int images_decoded = 0;
 
+    // The program's icon is journalled "add_tray_icon ID".
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
-        std::string_view id, core::TrayIconEvents events) override;
+        core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) override;
     Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
                                core::MenuChosen chosen) override;
     void remove_menu_bar(Window& window) override;
@@ -145,6 +185,12 @@ class FakeServiceHost final : public core::ServiceHost {
     std::optional<std::chrono::milliseconds> page_input_age = std::chrono::milliseconds{100};
     std::optional<std::string> menu_refusal;
     int menu_bar_builds = 0;
+    // The program's keys, by the order they were grabbed, with how their events are reported.
+    struct GrabbedKeys {
+        std::vector<Shortcut> shortcuts;
+        KeyEvents events;
+    };
+    std::vector<GrabbedKeys> grabbed;
 
     FakeKeys keys;
     FakeNotificationDisplay display;
@@ -154,7 +200,8 @@ class FakeServiceHost final : public core::ServiceHost {
     core::NotificationService* notification_service = &notes;
 
   private:
-    Result<void> outcome() const;
+    // Journals the operation; fails when the journal or the refusal says so.
+    Result<void> outcome(std::string operation) const;
 
     FakeApp& app_;
 };
