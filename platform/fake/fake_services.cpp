@@ -48,7 +48,8 @@ void FakeDeliveries::push(const std::string& frame, std::int64_t handler,
                           core::DeliveryPayload payload) {
     std::string text;
     payload.append_to(text);
-    pushed.push_back({{"frame", frame}, {"handler", handler}, {"payload", nlohmann::json::parse(text)}});
+    pushed.push_back(
+        {{"frame", frame}, {"handler", handler}, {"payload", nlohmann::json::parse(text)}});
 }
 
 FakeTrayArea::Shown* FakeTrayArea::find(core::TrayIconOwner owner, std::string_view id) {
