@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/core/command_table.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
+
+// What a menu or tray command answers when the menu entry it names is not one that holds entries.
+inline constexpr std::string_view no_entries = "menu entry RID holds no entries";
 
 std::span<const CommandSpec> app_commands();
 std::span<const CommandSpec> event_commands();

@@ -127,12 +127,12 @@ constexpr CommandSpec rows[] = {
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered no",
      box_errors},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
+    {arg::confirm_key, "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
      "whether the player chose OK (Enter picks Cancel); the box comes up while the window has the "
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered Cancel",
      box_errors},
-    {"dialog:message", "Show a message", granted, dialog_message, message_args, "null",
+    {arg::message_key, "Show a message", granted, dialog_message, message_args, "null",
      "once the player closes the box; the box comes up while the window has the focus (until "
      "then the window asks for the player's attention), and goes with the page's document",
      box_errors},

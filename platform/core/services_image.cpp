@@ -217,10 +217,9 @@ constexpr const ArgSpec* image_args[] = {&rid_arg};
 constexpr std::string_view too_large =
     "the image is too large: at most 16384 pixels a side and 16777216 pixels in all";
 constexpr std::string_view cannot_decode = "the image cannot be decoded (and why)";
-constexpr std::string_view too_many = "this page holds 1000 resources already";
+constexpr std::string_view too_many = too_many_resources;
 // Images weigh 4 bytes a pixel.
-constexpr std::string_view too_heavy =
-    "this page's resources weigh 160 MiB at most; release some with resource:release first";
+constexpr std::string_view too_heavy = too_heavy_resources;
 constexpr std::string_view from_encoded_errors[] = {
     "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64",
     "the image is not a PNG, JPEG or ICO file",

@@ -80,7 +80,6 @@ constexpr ArgSpec icon_arg{"icon", "number | null", required,
 
 // What the commands answer when what a page names is not there or not of the kind.
 constexpr std::string_view unknown = "no menu or menu entry with id RID";
-constexpr std::string_view no_entries = "menu entry RID holds no entries";
 constexpr std::string_view no_text = "menu entry RID has no text";
 constexpr std::string_view not_enableable = "menu entry RID cannot be enabled or disabled";
 constexpr std::string_view not_check = "menu entry RID is not a check entry";
@@ -843,8 +842,7 @@ constexpr std::string_view adding =
     "menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; "
     "make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at "
     "most 16 deep (nothing is added when any entry fails)";
-constexpr std::string_view too_many =
-    "this page holds 1000 resources already; release some with resource:release first";
+constexpr std::string_view too_many = too_many_resources;
 
 constexpr std::string_view kind_refusal =
     R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"

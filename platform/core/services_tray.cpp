@@ -1,5 +1,6 @@
 // Tray icons of pages: made, found and removed by the page's own id, and changed through their
 // handle. Each is a resource of the document that made it (tray_icons.hpp).
+#include "platform/core/fixed_text.hpp"
 #include "platform/core/shown_text.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "service_handlers.hpp"
@@ -7,6 +8,9 @@
 namespace platform::core {
 
 namespace {
+
+constexpr auto too_many_tray_icons =
+    text("pages may show at most ") + number<max_page_tray_icons> + text(" tray icons");
 
 // tray:create's own arguments.
 constexpr ArgSpec holder_arg{"frame", "string", required,
@@ -186,7 +190,7 @@ std::optional<std::optional<std::int64_t>> read_menu(ServiceState& state, const 
         return std::nullopt;
     }
     if (!menu->holds_entries()) {
-        call->reject("menu entry " + std::to_string(*rid) + " holds no entries");
+        call->reject(filled(no_entries, "RID", std::to_string(*rid)));
         return std::nullopt;
     }
     return std::optional<std::int64_t>(*rid);
@@ -317,8 +321,7 @@ void tray_create(ServiceState& state, const Call& call) {
         return;
     }
     if (!room_for_icon(state)) {
-        call->reject("pages may show at most " + std::to_string(max_page_tray_icons) +
-                     " tray icons");
+        call->reject(std::string(too_many_tray_icons.view()));
         return;
     }
     auto made = std::make_unique<PageTrayIcon>(std::move(*id), call->caller());
@@ -481,14 +484,15 @@ constexpr std::string_view create_errors[] = {
     id_taken,
     no_image,
     no_menu,
+    no_entries,
     too_large,
-    "this page holds 1000 resources already; release some with resource:release first",
-    "pages may show at most 4 tray icons",
+    too_many_resources,
+    too_many_tray_icons,
     named_like_the_program,
     "why the desktop could not take the icon"};
 constexpr std::string_view set_errors[] = {unknown};
 constexpr std::string_view set_icon_errors[] = {unknown, no_image, too_large};
-constexpr std::string_view set_menu_errors[] = {unknown, no_menu};
+constexpr std::string_view set_menu_errors[] = {unknown, no_menu, no_entries};
 constexpr std::string_view set_title_errors[] = {unknown, named_like_the_program};
 constexpr std::string_view set_tooltip_errors[] = {
     unknown, "invalid args `tooltip` ...: a page's tray icon may not be named like the program"};
