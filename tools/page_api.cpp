@@ -79,7 +79,12 @@ std::vector<std::string> command_errors(const core::CommandSpec& command) {
                              std::to_string(*limit) + " bytes");
         }
     }
-    errors.insert(errors.end(), command.errors.begin(), command.errors.end());
+    for (const core::CommandError& error : command.errors) {
+        errors.push_back(error.argument == nullptr ? std::string(error.text)
+                                                   : "invalid args `" +
+                                                         std::string(error.argument->name) +
+                                                         "` ...: " + std::string(error.text));
+    }
     return errors;
 }
 

@@ -294,11 +294,11 @@ constexpr const ArgSpec* listener_args[] = {&handler_arg, &frame_arg};
 constexpr const ArgSpec* channel_args[] = {&channel_arg, &channel_name_arg};
 constexpr const ArgSpec* channel_id_args[] = {&channel_arg};
 
-constexpr std::string_view show_errors[] = {too_many_notifications,
+constexpr CommandError show_errors[] = {too_many_notifications,
                                             "why the desktop could not show it"};
-constexpr std::string_view batch_errors[] = {too_many_notifications,
+constexpr CommandError batch_errors[] = {too_many_notifications,
                                              "the first reason the desktop could not show one"};
-constexpr std::string_view channel_errors[] = {too_many_channels};
+constexpr CommandError channel_errors[] = {too_many_channels};
 
 constexpr std::string_view granted_state = R"("granted")";
 

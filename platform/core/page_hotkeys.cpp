@@ -286,20 +286,16 @@ constexpr const ArgSpec* is_registered_args[] = {&shortcut_arg};
 constexpr const ArgSpec* register_args[] = {&register_arg, &handler_arg, &frame_arg};
 constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
 
-constexpr std::string_view is_registered_errors[] = {
-    "invalid args `shortcut` ...: why the text names no shortcut"};
-// The shortcuts a page may not take.
-constexpr auto refused_shortcut = text("invalid args `shortcuts` ...: ");
-constexpr auto typed_shortcut = refused_shortcut + needs_chord;
-constexpr auto reserved_shortcut = refused_shortcut + desktop_chord;
-constexpr std::string_view register_errors[] = {
+constexpr CommandError is_registered_errors[] = {
+    {shortcut_arg, "why the text names no shortcut"}};
+constexpr CommandError register_errors[] = {
     already_registered,
     "the shortcut TEXT is held by another program",
-    typed_shortcut,
-    reserved_shortcut,
+    {register_arg, needs_chord},
+    {register_arg, desktop_chord},
     too_many_shortcuts,
     "system-wide shortcuts need an X11 display"};
-constexpr std::string_view unregister_errors[] = {another_documents};
+constexpr CommandError unregister_errors[] = {another_documents};
 
 constexpr CommandSpec rows[] = {
     {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,

@@ -118,8 +118,8 @@ constexpr const ArgSpec* open_args[] = {&arg::dialog_title, &arg::directory, &ar
                                         &arg::default_path, &arg::filters};
 constexpr const ArgSpec* save_args[] = {&arg::dialog_title, &arg::default_path, &arg::filters};
 
-constexpr std::string_view box_errors[] = {one_box};
-constexpr std::string_view file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
+constexpr CommandError box_errors[] = {one_box};
+constexpr CommandError file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
 
 constexpr CommandSpec rows[] = {
     {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_args, "boolean",
