@@ -47,7 +47,7 @@ void placement_move_to(ServiceState& state, const Call& call) {
         call->reject(std::string(window_gone));
         return;
     }
-    answer(call, state.host.move_to(*window, found->second));
+    answer(call, state.host.move_window(*window, found->second));
 }
 
 constexpr const ArgSpec* move_args[] = {&position_arg};

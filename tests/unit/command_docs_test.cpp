@@ -222,7 +222,7 @@ class ListedErrorsTest : public testing::Test {
     // The call's error, checked to be one its row lists.
     std::string refused(std::string_view key, json args) {
         const json reply = dispatched(services, std::string(key), std::move(args));
-        const std::string error = reply.value("error", "");
+        std::string error = reply.value("error", "");
         EXPECT_FALSE(error.empty()) << key << " answered " << reply;
         EXPECT_TRUE(listed(key, error)) << key << " answered an error its row does not list: "
                                         << error;
