@@ -80,6 +80,8 @@ constexpr ArgSpec icon_arg{"icon", "number | null", required,
 
 // What the commands answer when what a page names is not there or not of the kind.
 constexpr std::string_view unknown = "no menu or menu entry with id RID";
+// Stands for the shortcut parser's reason, which the call answers with.
+constexpr std::string_view not_a_key = "why the text names no key";
 constexpr std::string_view unknown_kind =
     R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")";
 constexpr std::string_view no_text = "menu entry RID has no text";
@@ -851,7 +853,7 @@ constexpr std::string_view kind_refusal =
 constexpr CommandError create_errors[] = {
     {kind_arg, unknown_kind},
     kind_refusal,
-    "invalid args `accelerator` ...: why the text names no key",
+    {new_accelerator_arg, not_a_key},
     {new_icon_arg, unknown_image},
     adding,
     too_many};
@@ -859,15 +861,15 @@ constexpr CommandError create_default_errors[] = {too_many};
 constexpr CommandError container_errors[] = {unknown, no_entries};
 constexpr CommandError add_errors[] = {unknown, no_entries, adding};
 constexpr CommandError insert_errors[] = {unknown, no_entries, adding,
-                                              "invalid args `position` ...: expected 0 to COUNT"};
+                                              {position_arg, "expected 0 to COUNT"}};
 constexpr CommandError remove_errors[] = {unknown, no_entries, not_in_menu};
 constexpr CommandError remove_at_errors[] = {
-    unknown, no_entries, "invalid args `position` ...: expected 0 to COUNT - 1", empty_menu};
+    unknown, no_entries, {position_arg, "expected 0 to COUNT - 1"}, empty_menu};
 constexpr CommandError label_errors[] = {unknown, no_text};
 constexpr CommandError enabled_errors[] = {unknown, not_enableable};
 constexpr CommandError checked_errors[] = {unknown, not_check};
 constexpr CommandError accelerator_errors[] = {
-    unknown, no_accelerator, "invalid args `accelerator` ...: why the text names no key"};
+    unknown, no_accelerator, {accelerator_arg, not_a_key}};
 constexpr CommandError icon_errors[] = {unknown, not_icon, {icon_arg, unknown_image}};
 constexpr CommandError popup_errors[] = {unknown,   no_entries,   empty_menu, off_screen,
                                              unfocused, pointer_away, no_input};

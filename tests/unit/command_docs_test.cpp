@@ -182,9 +182,10 @@ TEST(CommandDocs, EveryTextLimitIsKept) {
 }
 
 
-// `text` as a pattern: each word in capitals (RID, N, TEXT, ...) stands for any value.
+// `text` as a pattern: each word in capitals (RID, N, TEXT, ...) stands for any value, and "..."
+// for the rest of an argument error's start.
 std::string value_pattern(std::string_view text) {
-    static const std::regex placeholder(R"(\b[A-Z]+\b)");
+    static const std::regex placeholder(R"(\b[A-Z]+\b|\\\.\\\.\\\.)");
     static const std::regex special(R"([\\^$.|?*+()\[\]{}])");
     const std::string escaped = std::regex_replace(std::string(text), special, R"(\$&)");
     return std::regex_replace(escaped, placeholder, ".+");
@@ -245,6 +246,7 @@ class ListedErrorsTest : public testing::Test {
 TEST_F(ListedErrorsTest, EachRefusalIsAnErrorItsRowLists) {
     const json entry =
         made("menu:create", {{"kind", "entry"}, {"text", "Mute"}, {"frame", frame_a}});
+    const json menu = made("menu:create", {{"kind", "menu"}, {"frame", frame_a}});
     const struct {
         std::string_view key;
         json args;
@@ -260,6 +262,10 @@ TEST_F(ListedErrorsTest, EachRefusalIsAnErrorItsRowLists) {
         {"shell:open", {{"path", "file:///etc/passwd"}}},
         {"hotkey:register", {{"shortcuts", {"K"}}, {"handler", 1}, {"frame", frame_a}}},
         {"hotkey:register", {{"shortcuts", {"Ctrl+C"}}, {"handler", 1}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "gadget"}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "separator"}, {"text", "Go"}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "icon"}, {"text", "Go"}, {"icon", 99}, {"frame", frame_a}}},
+        {"menu:insert", {{"rid", menu}, {"entries", {entry}}, {"position", 5}}},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.args.dump());
