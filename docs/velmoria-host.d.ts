@@ -138,7 +138,7 @@ interface VelmoriaCommands {
    * @throws The image is not a PNG, JPEG or ICO file
    * @throws The image cannot be decoded (and why)
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
-   * @throws This page holds 1000 resources already
+   * @throws This page holds 1000 resources already; release some with resource:release first
    * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_encoded": {
@@ -158,7 +158,7 @@ interface VelmoriaCommands {
    * @throws Invalid args `path` ...: no file at PATH / PATH is not a regular file
    * @throws The file is larger than 16777216 bytes
    * @throws The image cannot be decoded (and why)
-   * @throws This page holds 1000 resources already
+   * @throws This page holds 1000 resources already; release some with resource:release first
    * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_file": {
@@ -177,7 +177,7 @@ interface VelmoriaCommands {
    * @throws An image needs a width and a height of at least 1
    * @throws The image is too large: at most 16384 pixels a side and 16777216 pixels in all
    * @throws Invalid args `rgba` ...: expected width x height x 4 = N bytes, got M
-   * @throws This page holds 1000 resources already
+   * @throws This page holds 1000 resources already; release some with resource:release first
    * @throws This page's resources weigh 160 MiB at most; release some with resource:release first
    */
   "image:from_pixels": {
@@ -864,6 +864,7 @@ interface VelmoriaCommands {
    * @throws A tray icon with id ID already exists
    * @throws No image with id N
    * @throws No menu with id N
+   * @throws Menu entry RID holds no entries
    * @throws Invalid args `icon` ...: a tray icon's image may be at most 256 x 256 pixels
    * @throws This page holds 1000 resources already; release some with resource:release first
    * @throws Pages may show at most 4 tray icons
@@ -954,6 +955,7 @@ interface VelmoriaCommands {
    * Answer: Once the icon has the menu; a choice is delivered as the menu's clicks are.
    * @throws No tray icon with id RID
    * @throws No menu with id N
+   * @throws Menu entry RID holds no entries
    */
   "tray:set_menu": {
     args: {

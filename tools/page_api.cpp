@@ -14,6 +14,9 @@
 
 #include "platform/core/command_docs.hpp"
 #include "platform/core/command_table.hpp"
+#include "platform/core/document_frames.hpp"
+#include "platform/core/page_hotkeys.hpp"
+#include "platform/core/resources.hpp"
 
 namespace {
 
@@ -76,7 +79,12 @@ std::vector<std::string> command_errors(const core::CommandSpec& command) {
                              std::to_string(*limit) + " bytes");
         }
     }
-    errors.insert(errors.end(), command.errors.begin(), command.errors.end());
+    for (const core::CommandError& error : command.errors) {
+        errors.push_back(error.argument == nullptr ? std::string(error.text)
+                                                   : "invalid args `" +
+                                                         std::string(error.argument->name) +
+                                                         "` ...: " + std::string(error.text));
+    }
     return errors;
 }
 
@@ -165,8 +173,13 @@ std::string markdown() {
            "argument (`velmoriaHost.frame`). Only the page that made a resource may use it; "
            "`resource:release` lets it go, and all of a document's resources go when the "
            "document does (a navigation or reload), and never before: a quiet page keeps what "
-           "it made. A top-level document holds at most 1000, counted over all the tokens it "
-           "names (at most 16), and at most 16 shortcuts.\n\n"
+           "it made. A top-level document holds at most "
+        << core::ResourceTable::per_document
+        << ", counted over all the tokens it names (at most "
+        << core::DocumentFrames::tokens_per_document << "), and at most "
+        << core::PageHotkeys::per_document << " shortcuts.\n\n"
+        << "## Callbacks\n\n"
+        << core::deliveries_doc() << "\n\n"
         << "## Helpers\n\n"
         << "Beside `invoke`, the page script gives these functions; each calls the command "
            "named.\n\n";

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/core/delivery_queue.hpp"
+#include "platform/core/fixed_text.hpp"
+
 namespace platform::core {
 
 namespace {
@@ -102,6 +105,21 @@ PageApiDocs all_docs() {
 }
 
 }  // namespace
+
+std::string_view deliveries_doc() {
+    using Queue = DeliveryQueue;
+    static constexpr auto doc =
+        text("Commands that take a `handler` (listeners, shortcuts, menus, tray icons, "
+             "notifications) hand their items to that callback in the document named by "
+             "`frame`. What waits for a top-level document, over all the tokens it names, is "
+             "bounded: at most ") +
+        number<Queue::max_items> + text(" items and ") + number<(Queue::max_bytes >> 20)> +
+        text(" MiB. At the bound the document's oldest waiting item goes, or the new one when "
+             "what the page was sent and has not yet taken fills the bound; the next answer to "
+             "the document's token then carries `\"dropped\": n`, how many of its items went, "
+             "and the page script warns on the console with that count.");
+    return doc;
+}
 
 PageApiDocs common_api_docs() {
     return {common_helpers(), common_types()};

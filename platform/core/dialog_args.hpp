@@ -3,9 +3,15 @@
 // The dialog commands' arguments: read into requests in service_requests.cpp, declared in the
 // dialog service's rows in services_dialog.cpp.
 
+#include <string_view>
+
 #include "platform/core/services.hpp"
 
 namespace platform::core::dialog_args {
+
+// The boxes' keys, which a page's own alert and confirm are answered through too.
+inline constexpr std::string_view message_key = "dialog:message";
+inline constexpr std::string_view confirm_key = "dialog:confirm";
 
 inline constexpr ArgSpec message{"message",     "string",  required, "the text of the box",
                                  R"("Saved.")", text_bytes};

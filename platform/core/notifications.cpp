@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/calling_document.hpp"
+#include "platform/core/fixed_text.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -11,6 +12,7 @@ namespace platform::core {
 namespace {
 
 constexpr std::size_t max_batch = 64;
+constexpr auto batch_meaning = text("at most ") + number<max_batch> + text(" notifications");
 
 constexpr ArgSpec title_arg{"title",      "string",  required, "the notification's title",
                             R"("Ready")", name_bytes};
@@ -19,7 +21,7 @@ constexpr ArgSpec body_arg{
 constexpr ArgSpec batch_arg{"notifications",
                             "{ title: string; body?: string }[]",
                             required,
-                            "at most 64 notifications",
+                            batch_meaning,
                             R"([{"title": "One"}, {"title": "Two", "body": "2"}])",
                             text_bytes};
 constexpr ArgSpec scheduled_arg{"ids", "number[]", may_omit, "scheduled notifications to cancel",
@@ -53,11 +55,14 @@ std::string rate_key(const Caller& caller) {
     return caller.window + " " + origin_of(caller.url);
 }
 
-std::string too_many() {
-    return "too many notifications: a page may show " +
-           std::to_string(NotificationService::per_page) + " in " +
-           std::to_string(NotificationService::rate_window.count()) + " seconds";
-}
+// What the commands answer past the service's bounds, which their rows list.
+constexpr auto too_many_notifications =
+    text("too many notifications: a page may show ") + number<NotificationService::per_page> +
+    text(" in ") + number<NotificationService::rate_window.count()> + text(" seconds");
+constexpr auto too_long_batch =
+    text("expected a list of at most ") + number<max_batch> + text(" {title, body}");
+constexpr auto too_many_channels =
+    text("at most ") + number<NotificationService::max_channels> + text(" channels are kept");
 
 }  // namespace
 
@@ -93,7 +98,7 @@ void NotificationService::show(const Call& call) {
         return;
     }
     if (!within_rate(call->caller(), 1)) {
-        call->reject(too_many());
+        call->reject(std::string(too_many_notifications.view()));
         return;
     }
     display_.show(*title, *body,
@@ -111,7 +116,7 @@ void NotificationService::show_batch(const Call& call) {
     const Args args(call);
     const nlohmann::json list = args.value(batch_arg);
     if (!list.is_array() || list.size() > max_batch) {
-        args.invalid(batch_arg, "expected a list of at most 64 {title, body}");
+        args.invalid(batch_arg, too_long_batch);
         return;
     }
     for (const auto& item : list) {
@@ -126,7 +131,7 @@ void NotificationService::show_batch(const Call& call) {
         return;
     }
     if (!within_rate(call->caller(), list.size())) {
-        call->reject(too_many());
+        call->reject(std::string(too_many_notifications.view()));
         return;
     }
     struct Batch {
@@ -232,7 +237,7 @@ void NotificationService::create_channel(const Call& call) {
         return;
     }
     if (channels_.size() >= max_channels && !channels_.contains(*id)) {
-        call->reject("at most " + std::to_string(max_channels) + " channels are kept");
+        call->reject(std::string(too_many_channels.view()));
         return;
     }
     channels_[*id] = {{"id", *id}, {"name", *name}};
@@ -289,14 +294,11 @@ constexpr const ArgSpec* listener_args[] = {&handler_arg, &frame_arg};
 constexpr const ArgSpec* channel_args[] = {&channel_arg, &channel_name_arg};
 constexpr const ArgSpec* channel_id_args[] = {&channel_arg};
 
-// Each page's origin (scheme, host and port) in its window, counted together.
-constexpr std::string_view too_many_notifications =
-    "too many notifications: a page may show 10 in 10 seconds";
-constexpr std::string_view show_errors[] = {too_many_notifications,
+constexpr CommandError show_errors[] = {too_many_notifications,
                                             "why the desktop could not show it"};
-constexpr std::string_view batch_errors[] = {too_many_notifications,
+constexpr CommandError batch_errors[] = {too_many_notifications,
                                              "the first reason the desktop could not show one"};
-constexpr std::string_view channel_errors[] = {"at most 64 channels are kept"};
+constexpr CommandError channel_errors[] = {too_many_channels};
 
 constexpr std::string_view granted_state = R"("granted")";
 

@@ -1,7 +1,10 @@
 #include "platform/core/page_boxes.hpp"
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
+#include "dialog_args.hpp"
 #include "platform/core/service_requests.hpp"
 
 namespace platform::core {
@@ -14,7 +17,8 @@ bool shows_page_boxes(const Services& services, const CommandAuthority& authorit
 PageRequest page_box_request(PageBoxKind kind, std::string_view message) {
     // A toolkit lays a box's text out whole on the UI thread: megabytes of it would hold the
     // window.
-    return PageRequest{0, kind == PageBoxKind::alert ? "dialog:message" : "dialog:confirm",
+    return PageRequest{0, std::string(kind == PageBoxKind::alert ? dialog_args::message_key
+                                                                   : dialog_args::confirm_key),
                        nlohmann::json{{"message", box_message(message)}}, std::nullopt};
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/fixed_text.hpp"
 #include "service_handlers.hpp"
 
 namespace platform::core {
@@ -41,6 +42,18 @@ std::optional<std::vector<HotkeyRequest>> read_requests(const Args& args,
     }
     return requests;
 }
+
+// What the commands answer, TEXT standing for the shortcut as the page wrote it; the rows list
+// them.
+constexpr auto needs_chord =
+    text("the shortcut TEXT needs Ctrl, Alt or Super, or must be one of F1 to F24");
+constexpr auto desktop_chord =
+    text("the shortcut TEXT belongs to editing or to the desktop, which pages cannot take");
+constexpr std::string_view already_registered = "the shortcut TEXT is already registered";
+constexpr std::string_view another_documents = "the shortcut TEXT is held by another document";
+constexpr auto too_many_shortcuts = text("a page holds at most ") +
+                                    number<PageHotkeys::per_document> +
+                                    text(" shortcuts; unregister some first");
 
 bool is_function_key(Key key) {
     return static_cast<int>(key) >= static_cast<int>(Key::f1) &&
@@ -106,12 +119,10 @@ bool reserved(const Shortcut& shortcut) {
 std::optional<std::string> page_refusal(const Shortcut& shortcut, std::string_view text) {
     constexpr std::uint8_t chord = mod::control | mod::alt | mod::super;
     if ((shortcut.modifiers & chord) == 0 && !is_function_key(shortcut.key)) {
-        return "the shortcut " + std::string(text) +
-               " needs Ctrl, Alt or Super, or must be one of F1 to F24";
+        return filled(needs_chord, "TEXT", text);
     }
     if (reserved(shortcut)) {
-        return "the shortcut " + std::string(text) +
-               " belongs to editing or to the desktop, which pages cannot take";
+        return filled(desktop_chord, "TEXT", text);
     }
     return std::nullopt;
 }
@@ -179,7 +190,7 @@ void PageHotkeys::unregister(const Call& call) {
             return candidate.request.shortcut == request.shortcut;
         });
         if (holder != holders_.end() && holder->callback.frame != *frame) {
-            call->reject("the shortcut " + request.text + " is held by another document");
+            call->reject(filled(another_documents, "TEXT", request.text));
             return;
         }
     }
@@ -196,8 +207,7 @@ Result<void> PageHotkeys::add(const std::vector<HotkeyRequest>& requests,
         return deliveries_.document_of(holder.callback.frame) == document;
     });
     if (static_cast<std::size_t>(held) + requests.size() > per_document) {
-        return fail("a page holds at most " + std::to_string(per_document) +
-                    " shortcuts; unregister some first");
+        return fail(std::string(too_many_shortcuts.view()));
     }
     if (auto started = start(); !started) {
         return started;
@@ -213,7 +223,7 @@ Result<void> PageHotkeys::add(const std::vector<HotkeyRequest>& requests,
                 return holder.request.shortcut == request.shortcut;
             })) {
             undo();
-            return fail("the shortcut " + request.text + " is already registered");
+            return fail(filled(already_registered, "TEXT", request.text));
         }
         if (auto grabbed = grab(request); !grabbed) {
             undo();
@@ -276,23 +286,16 @@ constexpr const ArgSpec* is_registered_args[] = {&shortcut_arg};
 constexpr const ArgSpec* register_args[] = {&register_arg, &handler_arg, &frame_arg};
 constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
 
-constexpr std::string_view is_registered_errors[] = {
-    "invalid args `shortcut` ...: why the text names no shortcut"};
-// The shortcuts a page may not take.
-constexpr std::string_view typed_shortcut =
-    "invalid args `shortcuts` ...: the shortcut TEXT needs Ctrl, Alt or Super, or must be one of "
-    "F1 to F24";
-constexpr std::string_view reserved_shortcut =
-    "invalid args `shortcuts` ...: the shortcut TEXT belongs to editing or to the desktop, which "
-    "pages cannot take";
-constexpr std::string_view register_errors[] = {
-    "the shortcut TEXT is already registered",
+constexpr CommandError is_registered_errors[] = {
+    {shortcut_arg, "why the text names no shortcut"}};
+constexpr CommandError register_errors[] = {
+    already_registered,
     "the shortcut TEXT is held by another program",
-    typed_shortcut,
-    reserved_shortcut,
-    "a page holds at most 16 shortcuts; unregister some first",
+    {register_arg, needs_chord},
+    {register_arg, desktop_chord},
+    too_many_shortcuts,
     "system-wide shortcuts need an X11 display"};
-constexpr std::string_view unregister_errors[] = {"the shortcut TEXT is held by another document"};
+constexpr CommandError unregister_errors[] = {another_documents};
 
 constexpr CommandSpec rows[] = {
     {"hotkey:is_registered", "Ask whether a shortcut is registered", granted,

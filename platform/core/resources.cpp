@@ -12,13 +12,12 @@ Result<std::int64_t> ResourceTable::add(const std::string& frame, const Caller& 
                                         Deliveries& deliveries) {
     const auto document = deliveries.document_of(frame);
     if (!document) {
-        return fail("the page's document has gone");
+        return fail(std::string(document_gone));
     }
     const auto held = std::ranges::count_if(
         entries_, [&](const auto& entry) { return entry.second.document == *document; });
     if (static_cast<std::size_t>(held) >= per_document) {
-        return fail("this page holds " + std::to_string(per_document) +
-                    " resources already; release some with resource:release first");
+        return fail(std::string(too_many_resources.view()));
     }
     if (auto room = room_for(*document, object->kept_bytes()); !room) {
         return std::unexpected(room.error());
@@ -31,7 +30,7 @@ Result<std::uint64_t> ResourceTable::reserve(const std::string& frame, std::size
                                              Deliveries& deliveries) {
     const auto document = deliveries.document_of(frame);
     if (!document) {
-        return fail("the page's document has gone");
+        return fail(std::string(document_gone));
     }
     if (auto room = room_for(*document, bytes); !room) {
         return std::unexpected(room.error());
@@ -53,9 +52,7 @@ void ResourceTable::settle(std::uint64_t document, std::size_t bytes) {
 
 Result<void> ResourceTable::room_for(std::uint64_t document, std::size_t bytes) const {
     if (weight_of(document) + bytes > max_document_weight) {
-        return fail("this page's resources weigh " +
-                    std::to_string(max_document_weight / 1024 / 1024) +
-                    " MiB at most; release some with resource:release first");
+        return fail(std::string(too_heavy_resources.view()));
     }
     return {};
 }

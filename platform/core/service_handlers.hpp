@@ -6,11 +6,17 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/core/command_table.hpp"
 #include "platform/core/services.hpp"
 
 namespace platform::core {
+
+// What a menu or tray command answers when the menu entry it names is not one that holds entries.
+inline constexpr std::string_view no_entries = "menu entry RID holds no entries";
+// What a menu or tray command answers when the image it names is not one the page holds.
+inline constexpr std::string_view unknown_image = "no image with id N";
 
 std::span<const CommandSpec> app_commands();
 std::span<const CommandSpec> event_commands();

@@ -118,8 +118,8 @@ constexpr const ArgSpec* open_args[] = {&arg::dialog_title, &arg::directory, &ar
                                         &arg::default_path, &arg::filters};
 constexpr const ArgSpec* save_args[] = {&arg::dialog_title, &arg::default_path, &arg::filters};
 
-constexpr std::string_view box_errors[] = {one_box};
-constexpr std::string_view file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
+constexpr CommandError box_errors[] = {one_box};
+constexpr CommandError file_dialog_errors[] = {one_box, "why the dialog could not be shown"};
 
 constexpr CommandSpec rows[] = {
     {"dialog:ask", "Ask a yes/no question", granted, dialog_ask, ask_args, "boolean",
@@ -127,12 +127,12 @@ constexpr CommandSpec rows[] = {
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered no",
      box_errors},
-    {"dialog:confirm", "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
+    {arg::confirm_key, "Ask for confirmation", granted, dialog_confirm, confirm_args, "boolean",
      "whether the player chose OK (Enter picks Cancel); the box comes up while the window has the "
      "focus (until then the window asks for the player's attention), and goes with the page's "
      "document, answered Cancel",
      box_errors},
-    {"dialog:message", "Show a message", granted, dialog_message, message_args, "null",
+    {arg::message_key, "Show a message", granted, dialog_message, message_args, "null",
      "once the player closes the box; the box comes up while the window has the focus (until "
      "then the window asks for the player's attention), and goes with the page's document",
      box_errors},

@@ -128,7 +128,7 @@ constexpr const ArgSpec* emit_args[] = {&event_arg, &payload_arg};
 constexpr const ArgSpec* emit_to_args[] = {&event_arg, &target_arg, &payload_arg};
 constexpr const ArgSpec* listen_args[] = {&event_arg, &handler_arg, &frame_arg};
 constexpr const ArgSpec* unlisten_args[] = {&event_arg, &listener_arg};
-constexpr std::string_view listen_errors[] = {too_many_listeners};
+constexpr CommandError listen_errors[] = {too_many_listeners};
 
 constexpr CommandSpec rows[] = {
     {"event:emit", "Send an event to every listener", granted, event_emit, emit_args, "null",

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/fixed_text.hpp"
 #include "platform/core/path_rules.hpp"
 #include "platform/page_message.hpp"
 #include "service_handlers.hpp"
@@ -30,6 +31,12 @@ constexpr ArgSpec rgba_arg{"rgba", "string", required,
                            R"("/wAA/wD/AP8=")"};
 constexpr ArgSpec rid_arg{"rid", "number", required, "an image handle this page holds", "1"};
 
+// Why the commands refuse their bytes.
+constexpr auto too_many_bytes =
+    text("larger than ") + number<max_encoded_image_bytes> + text(" bytes");
+constexpr auto not_base64 = text("expected standard Base64");
+constexpr std::string_view wrong_size = "expected width x height x 4 = N bytes, got M";
+
 // Bytes a page sends as standard Base64 under `key`.
 std::optional<std::vector<std::uint8_t>> read_bytes(const Args& args, const ArgSpec& key) {
     const auto text = args.text(key);
@@ -37,12 +44,11 @@ std::optional<std::vector<std::uint8_t>> read_bytes(const Args& args, const ArgS
         return std::nullopt;
     }
     if (text->size() / 4 * 3 > max_encoded_image_bytes) {
-        return args.invalid(key,
-                            "larger than " + std::to_string(max_encoded_image_bytes) + " bytes");
+        return args.invalid(key, too_many_bytes);
     }
     auto bytes = decode_base64(*text);
     if (!bytes) {
-        return args.invalid(key, "expected standard Base64");
+        return args.invalid(key, not_base64);
     }
     return bytes;
 }
@@ -156,8 +162,8 @@ void image_from_pixels(ServiceState& state, const Call& call) {
     }
     const auto expected = static_cast<std::size_t>(*width * *height * 4);
     if (rgba->size() != expected) {
-        args.invalid(rgba_arg, "expected width x height x 4 = " + std::to_string(expected) +
-                                   " bytes, got " + std::to_string(rgba->size()));
+        args.invalid(rgba_arg, filled(filled(wrong_size, "N", std::to_string(expected)), "M",
+                                      std::to_string(rgba->size())));
         return;
     }
     keep(state, call, *frame,
@@ -217,12 +223,13 @@ constexpr const ArgSpec* image_args[] = {&rid_arg};
 constexpr std::string_view too_large =
     "the image is too large: at most 16384 pixels a side and 16777216 pixels in all";
 constexpr std::string_view cannot_decode = "the image cannot be decoded (and why)";
-constexpr std::string_view too_many = "this page holds 1000 resources already";
+constexpr std::string_view too_many = too_many_resources;
 // Images weigh 4 bytes a pixel.
-constexpr std::string_view too_heavy =
-    "this page's resources weigh 160 MiB at most; release some with resource:release first";
-constexpr std::string_view from_encoded_errors[] = {
-    "invalid args `bytes` ...: larger than 16777216 bytes / expected standard Base64",
+constexpr std::string_view too_heavy = too_heavy_resources;
+// Either of the reasons a text of bytes is refused.
+constexpr auto bytes_refusal = too_many_bytes + text(" / ") + not_base64;
+constexpr CommandError from_encoded_errors[] = {
+    {bytes_arg, bytes_refusal},
     "the image is not a PNG, JPEG or ICO file",
     cannot_decode,
     too_large,
@@ -232,19 +239,19 @@ constexpr std::string_view from_encoded_errors[] = {
 constexpr std::string_view not_readable =
     "invalid args `path` for command `image:from_file`: a page may read only a file the player "
     "chose in a file dialog, or one in the application's data folder";
-constexpr std::string_view from_file_errors[] = {
+constexpr CommandError from_file_errors[] = {
     not_readable,
     // Only about a path the page may read.
     R"(invalid args `path` ...: no file at PATH / PATH is not a regular file)",
     "the file is larger than 16777216 bytes", cannot_decode, too_many, too_heavy};
-constexpr std::string_view from_pixels_errors[] = {
-    "invalid args `rgba` ...: larger than 16777216 bytes / expected standard Base64",
+constexpr CommandError from_pixels_errors[] = {
+    {rgba_arg, bytes_refusal},
     "an image needs a width and a height of at least 1",
     too_large,
-    "invalid args `rgba` ...: expected width x height x 4 = N bytes, got M",
+    {rgba_arg, wrong_size},
     too_many,
     too_heavy};
-constexpr std::string_view image_errors[] = {no_image};
+constexpr CommandError image_errors[] = {no_image};
 
 constexpr std::string_view new_image = "the new image's handle, held by the calling document";
 

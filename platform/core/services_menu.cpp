@@ -80,7 +80,10 @@ constexpr ArgSpec icon_arg{"icon", "number | null", required,
 
 // What the commands answer when what a page names is not there or not of the kind.
 constexpr std::string_view unknown = "no menu or menu entry with id RID";
-constexpr std::string_view no_entries = "menu entry RID holds no entries";
+// Stands for the shortcut parser's reason, which the call answers with.
+constexpr std::string_view not_a_key = "why the text names no key";
+constexpr std::string_view unknown_kind =
+    R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")";
 constexpr std::string_view no_text = "menu entry RID has no text";
 constexpr std::string_view not_enableable = "menu entry RID cannot be enabled or disabled";
 constexpr std::string_view not_check = "menu entry RID is not a check entry";
@@ -174,7 +177,7 @@ std::optional<std::shared_ptr<const ImagePixels>> read_icon(ServiceState& state,
     }
     const Image* image = state.resources.find<Image>(*rid, call->caller());
     if (image == nullptr) {
-        return args.invalid(key, "no image with id " + std::to_string(*rid));
+        return args.invalid(key, filled(unknown_image, "N", std::to_string(*rid)));
     }
     return std::make_shared<const ImagePixels>(fit_within(image->pixels, max_menu_icon_side));
 }
@@ -458,8 +461,7 @@ void menu_create(ServiceState& state, const Call& call) {
     }
     const auto kind = menu_kind_of(*kind_name);
     if (!kind) {
-        args.invalid(kind_arg,
-                     R"(expected one of "menu", "submenu", "entry", "check", "separator", "icon")");
+        args.invalid(kind_arg, unknown_kind);
         return;
     }
     if (!kind_takes_arguments(args, *kind)) {
@@ -843,39 +845,37 @@ constexpr std::string_view adding =
     "menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; "
     "make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at "
     "most 16 deep (nothing is added when any entry fails)";
-constexpr std::string_view too_many =
-    "this page holds 1000 resources already; release some with resource:release first";
+constexpr std::string_view too_many = too_many_resources;
 
 constexpr std::string_view kind_refusal =
     R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
     R"(disabled / has no mark / takes no accelerator / has no icon / holds no entries)";
-constexpr std::string_view create_errors[] = {
-    R"(invalid args `kind` ...: expected one of "menu", "submenu", "entry", "check", "separator", "icon")",
+constexpr CommandError create_errors[] = {
+    {kind_arg, unknown_kind},
     kind_refusal,
-    "invalid args `accelerator` ...: why the text names no key",
-    "invalid args `icon` ...: no image with id N",
+    {new_accelerator_arg, not_a_key},
+    {new_icon_arg, unknown_image},
     adding,
     too_many};
-constexpr std::string_view create_default_errors[] = {too_many};
-constexpr std::string_view container_errors[] = {unknown, no_entries};
-constexpr std::string_view add_errors[] = {unknown, no_entries, adding};
-constexpr std::string_view insert_errors[] = {unknown, no_entries, adding,
-                                              "invalid args `position` ...: expected 0 to COUNT"};
-constexpr std::string_view remove_errors[] = {unknown, no_entries, not_in_menu};
-constexpr std::string_view remove_at_errors[] = {
-    unknown, no_entries, "invalid args `position` ...: expected 0 to COUNT - 1", empty_menu};
-constexpr std::string_view label_errors[] = {unknown, no_text};
-constexpr std::string_view enabled_errors[] = {unknown, not_enableable};
-constexpr std::string_view checked_errors[] = {unknown, not_check};
-constexpr std::string_view accelerator_errors[] = {
-    unknown, no_accelerator, "invalid args `accelerator` ...: why the text names no key"};
-constexpr std::string_view icon_errors[] = {unknown, not_icon,
-                                            "invalid args `icon` ...: no image with id N"};
-constexpr std::string_view popup_errors[] = {unknown,   no_entries,   empty_menu, off_screen,
+constexpr CommandError create_default_errors[] = {too_many};
+constexpr CommandError container_errors[] = {unknown, no_entries};
+constexpr CommandError add_errors[] = {unknown, no_entries, adding};
+constexpr CommandError insert_errors[] = {unknown, no_entries, adding,
+                                              {position_arg, "expected 0 to COUNT"}};
+constexpr CommandError remove_errors[] = {unknown, no_entries, not_in_menu};
+constexpr CommandError remove_at_errors[] = {
+    unknown, no_entries, {position_arg, "expected 0 to COUNT - 1"}, empty_menu};
+constexpr CommandError label_errors[] = {unknown, no_text};
+constexpr CommandError enabled_errors[] = {unknown, not_enableable};
+constexpr CommandError checked_errors[] = {unknown, not_check};
+constexpr CommandError accelerator_errors[] = {
+    unknown, no_accelerator, {accelerator_arg, not_a_key}};
+constexpr CommandError icon_errors[] = {unknown, not_icon, {icon_arg, unknown_image}};
+constexpr CommandError popup_errors[] = {unknown,   no_entries,   empty_menu, off_screen,
                                              unfocused, pointer_away, no_input};
-constexpr std::string_view install_errors[] = {unknown, installing};
-constexpr std::string_view help_menu_errors[] = {help_menu_only, unknown};
-constexpr std::string_view window_list_menu_errors[] = {window_list_menu_only, unknown};
+constexpr CommandError install_errors[] = {unknown, installing};
+constexpr CommandError help_menu_errors[] = {help_menu_only, unknown};
+constexpr CommandError window_list_menu_errors[] = {window_list_menu_only, unknown};
 
 constexpr std::string_view macos_only_answer = "nothing: this menu exists on macOS only";
 

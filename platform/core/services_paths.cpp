@@ -128,6 +128,11 @@ void path_resolve(ServiceState& state, const Call& call) {
     }
 }
 
+// Why path:resolve_directory refuses its arguments.
+constexpr std::string_view no_directory = "no directory called \"NAME\" on this system";
+constexpr std::string_view rooted = "expected a path relative to the directory";
+constexpr std::string_view climbing = "the path may not contain \"..\"";
+
 void path_resolve_directory(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto name = args.text(directory_arg);
@@ -140,15 +145,15 @@ void path_resolve_directory(ServiceState& state, const Call& call) {
     }
     const auto base = directory(state.host, *name);
     if (!base) {
-        args.invalid(directory_arg, "no directory called \"" + *name + "\" on this system");
+        args.invalid(directory_arg, filled(no_directory, "NAME", *name));
         return;
     }
     if (path_has_root(style, *relative)) {
-        args.invalid(below_arg, "expected a path relative to the directory");
+        args.invalid(below_arg, rooted);
         return;
     }
     if (path_climbs(style, *relative)) {
-        args.invalid(below_arg, "the path may not contain \"..\"");
+        args.invalid(below_arg, climbing);
         return;
     }
     call->resolve(join_paths(style, {*base, *relative}));
@@ -158,10 +163,8 @@ constexpr const ArgSpec* path_args[] = {&path_arg};
 constexpr const ArgSpec* base_name_args[] = {&path_arg, &ext_arg};
 constexpr const ArgSpec* paths_args[] = {&paths_arg};
 constexpr const ArgSpec* directory_args[] = {&directory_arg, &below_arg};
-constexpr std::string_view directory_errors[] = {
-    "invalid args `directory` ...: no directory called \"NAME\" on this system",
-    "invalid args `path` ...: expected a path relative to the directory",
-    "invalid args `path` ...: the path may not contain \"..\""};
+constexpr CommandError directory_errors[] = {
+    {directory_arg, no_directory}, {below_arg, rooted}, {below_arg, climbing}};
 
 // Text alone, which reaches nothing but the answer.
 constexpr CommandSpec rows[] = {

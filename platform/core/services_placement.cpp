@@ -28,6 +28,8 @@ constexpr ArgSpec position_arg{"position",       "VelmoriaPosition",
 
 constexpr std::string_view window_gone = "the calling window has gone";
 
+constexpr std::string_view no_position = "no position called \"NAME\"";
+
 void placement_move_to(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto name = args.text(position_arg);
@@ -37,7 +39,7 @@ void placement_move_to(ServiceState& state, const Call& call) {
     const auto found =
         std::ranges::find(position_names, *name, &std::pair<std::string_view, Position>::first);
     if (found == position_names.end()) {
-        args.invalid(position_arg, "no position called \"" + *name + "\"");
+        args.invalid(position_arg, filled(no_position, "NAME", *name));
         return;
     }
     Window* window = state.host.window(call->caller().window);
@@ -45,12 +47,12 @@ void placement_move_to(ServiceState& state, const Call& call) {
         call->reject(std::string(window_gone));
         return;
     }
-    answer(call, state.host.move_to(*window, found->second));
+    answer(call, state.host.move_window(*window, found->second));
 }
 
 constexpr const ArgSpec* move_args[] = {&position_arg};
-constexpr std::string_view move_errors[] = {
-    "invalid args `position` ...: no position called \"NAME\"", window_gone,
+constexpr CommandError move_errors[] = {
+    {position_arg, no_position}, window_gone,
     "no monitor holds the window"};
 
 constexpr CommandSpec rows[] = {

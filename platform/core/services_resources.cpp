@@ -25,7 +25,7 @@ void resource_release(ServiceState& state, const Call& call) {
 }
 
 constexpr const ArgSpec* release_args[] = {&rid_arg};
-constexpr std::string_view release_errors[] = {no_resource};
+constexpr CommandError release_errors[] = {no_resource};
 
 constexpr CommandSpec rows[] = {
     {"resource:release", "Release a resource handle", granted, resource_release, release_args,

@@ -14,6 +14,8 @@ constexpr ArgSpec address_arg{"path",
                               R"("https://example.com/")",
                               address_bytes};
 
+constexpr std::string_view not_openable = "only http, https, mailto and tel addresses can be opened";
+
 void shell_open(ServiceState& state, const Call& call) {
     const Args args(call);
     const auto path = args.text(address_arg);
@@ -23,15 +25,14 @@ void shell_open(ServiceState& state, const Call& call) {
     // A page must never start a local file or program through the default handler.
     const auto address = address_to_open(*path);
     if (!address) {
-        args.invalid(address_arg, "only http, https, mailto and tel addresses can be opened");
+        args.invalid(address_arg, not_openable);
         return;
     }
     answer(call, state.host.open_address(*address));
 }
 
 constexpr const ArgSpec* open_args[] = {&address_arg};
-constexpr std::string_view open_errors[] = {
-    "invalid args `path` ...: only http, https, mailto and tel addresses can be opened"};
+constexpr CommandError open_errors[] = {{address_arg, not_openable}};
 
 // Web, mail and telephone addresses only (see platform/address_policy.hpp).
 constexpr CommandSpec rows[] = {

@@ -1,5 +1,6 @@
 // Tray icons of pages: made, found and removed by the page's own id, and changed through their
 // handle. Each is a resource of the document that made it (tray_icons.hpp).
+#include "platform/core/fixed_text.hpp"
 #include "platform/core/shown_text.hpp"
 #include "platform/core/tray_icons.hpp"
 #include "service_handlers.hpp"
@@ -7,6 +8,16 @@
 namespace platform::core {
 
 namespace {
+
+constexpr auto too_many_tray_icons =
+    text("pages may show at most ") + number<max_page_tray_icons> + text(" tray icons");
+// Why an argument is refused.
+constexpr auto too_large = text("a tray icon's image may be at most ") +
+                           number<std::size_t{max_tray_icon_side}> + text(" x ") +
+                           number<std::size_t{max_tray_icon_side}> + text(" pixels");
+constexpr std::string_view named_like_the_program =
+    "a page's tray icon may not be named like the program";
+constexpr std::string_view bad_id = "1 to 128 letters, digits, -, _, . and :";
 
 // tray:create's own arguments.
 constexpr ArgSpec holder_arg{"frame", "string", required,
@@ -82,7 +93,6 @@ constexpr ArgSpec visible_arg{"visible", "boolean", required,
 
 // What the commands answer when what a page names is not there.
 constexpr std::string_view unknown = "no tray icon with id RID";
-constexpr std::string_view no_image = "no image with id N";
 constexpr std::string_view no_menu = "no menu with id N";
 constexpr std::string_view id_taken = "a tray icon with id ID already exists";
 
@@ -124,7 +134,7 @@ std::optional<std::string> read_title(ServiceState& state, const Args& args, con
     }
     auto shown = title_text(*text);
     if (!shown.empty() && glance(shown) == glance(state.host.config().product_name)) {
-        return args.invalid(key, "a page's tray icon may not be named like the program");
+        return args.invalid(key, named_like_the_program);
     }
     return shown;
 }
@@ -157,13 +167,11 @@ std::optional<std::optional<ImagePixels>> read_picture(ServiceState& state, cons
     }
     const auto* image = state.resources.find<Image>(*rid, call->caller());
     if (image == nullptr) {
-        call->reject(filled(no_image, "N", std::to_string(*rid)));
+        call->reject(filled(unknown_image, "N", std::to_string(*rid)));
         return std::nullopt;
     }
     if (image->pixels.width > max_tray_icon_side || image->pixels.height > max_tray_icon_side) {
-        const auto side = std::to_string(max_tray_icon_side);
-        return args.invalid(
-            key, "a tray icon's image may be at most " + side + " x " + side + " pixels");
+        return args.invalid(key, too_large);
     }
     return std::optional<ImagePixels>(image->pixels);
 }
@@ -186,7 +194,7 @@ std::optional<std::optional<std::int64_t>> read_menu(ServiceState& state, const 
         return std::nullopt;
     }
     if (!menu->holds_entries()) {
-        call->reject("menu entry " + std::to_string(*rid) + " holds no entries");
+        call->reject(filled(no_entries, "RID", std::to_string(*rid)));
         return std::nullopt;
     }
     return std::optional<std::int64_t>(*rid);
@@ -266,7 +274,7 @@ std::optional<std::string> read_new_id(ServiceState& state, const Call& call) {
     }
     auto id = args.text(new_id_arg);
     if (id && !valid_tray_icon_id(*id)) {
-        return args.invalid(new_id_arg, "1 to 128 letters, digits, -, _, . and :");
+        return args.invalid(new_id_arg, bad_id);
     }
     if (id && held(*id)) {
         call->reject(filled(id_taken, "ID", *id));
@@ -317,8 +325,7 @@ void tray_create(ServiceState& state, const Call& call) {
         return;
     }
     if (!room_for_icon(state)) {
-        call->reject("pages may show at most " + std::to_string(max_page_tray_icons) +
-                     " tray icons");
+        call->reject(std::string(too_many_tray_icons.view()));
         return;
     }
     auto made = std::make_unique<PageTrayIcon>(std::move(*id), call->caller());
@@ -472,26 +479,23 @@ constexpr const ArgSpec* set_title_args[] = {&rid_arg, &title_arg};
 constexpr const ArgSpec* set_tooltip_args[] = {&rid_arg, &tooltip_arg};
 constexpr const ArgSpec* set_visible_args[] = {&rid_arg, &visible_arg};
 
-constexpr std::string_view too_large =
-    "invalid args `icon` ...: a tray icon's image may be at most 256 x 256 pixels";
-constexpr std::string_view named_like_the_program =
-    "invalid args `title` ...: a page's tray icon may not be named like the program";
-constexpr std::string_view create_errors[] = {
-    "invalid args `id` ...: 1 to 128 letters, digits, -, _, . and :",
+constexpr CommandError create_errors[] = {
+    {new_id_arg, bad_id},
     id_taken,
-    no_image,
+    unknown_image,
     no_menu,
-    too_large,
-    "this page holds 1000 resources already; release some with resource:release first",
-    "pages may show at most 4 tray icons",
-    named_like_the_program,
+    no_entries,
+    {first_icon_arg, too_large},
+    too_many_resources,
+    too_many_tray_icons,
+    {first_title_arg, named_like_the_program},
     "why the desktop could not take the icon"};
-constexpr std::string_view set_errors[] = {unknown};
-constexpr std::string_view set_icon_errors[] = {unknown, no_image, too_large};
-constexpr std::string_view set_menu_errors[] = {unknown, no_menu};
-constexpr std::string_view set_title_errors[] = {unknown, named_like_the_program};
-constexpr std::string_view set_tooltip_errors[] = {
-    unknown, "invalid args `tooltip` ...: a page's tray icon may not be named like the program"};
+constexpr CommandError set_errors[] = {unknown};
+constexpr CommandError set_icon_errors[] = {unknown, unknown_image, {icon_arg, too_large}};
+constexpr CommandError set_menu_errors[] = {unknown, no_menu, no_entries};
+constexpr CommandError set_title_errors[] = {unknown, {title_arg, named_like_the_program}};
+constexpr CommandError set_tooltip_errors[] = {
+    unknown, {tooltip_arg, named_like_the_program}};
 
 constexpr CommandSpec rows[] = {
     {"tray:create", "Make a tray icon", granted, tray_create, create_args,

@@ -202,15 +202,15 @@ constexpr const ArgSpec* about_window_args[] = {&label_arg};
 constexpr const ArgSpec* set_title_args[] = {&label_arg, &title_arg};
 constexpr const ArgSpec* point_args[] = {&label_arg, &x_arg, &y_arg};
 
-constexpr std::string_view no_window_errors[] = {no_window};
-constexpr std::string_view geometry_errors[] = {no_window, "the window has no surface yet"};
-constexpr std::string_view maximize_errors[] = {no_window, "the window may not be maximized",
+constexpr CommandError no_window_errors[] = {no_window};
+constexpr CommandError geometry_errors[] = {no_window, "the window has no surface yet"};
+constexpr CommandError maximize_errors[] = {no_window, "the window may not be maximized",
                                                 "the window manager did not maximize the window"};
 
 // A command about the window of "label" and nothing else.
 constexpr CommandSpec about(std::string_view key, std::string_view description,
                             CommandHandler handler, std::string_view type, std::string_view answer,
-                            std::span<const std::string_view> errors = no_window_errors) {
+                            std::span<const CommandError> errors = no_window_errors) {
     return {key, description, granted, handler, about_window_args, type, answer, errors};
 }
 

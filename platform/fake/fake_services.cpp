@@ -133,8 +133,8 @@ Result<void> FakeServiceHost::unmaximize(Window& window) {
     return {};
 }
 
-Result<void> FakeServiceHost::move_to(Window& window, Position position) {
-    if (auto refused = outcome(std::string(window.label()) + ".move_to"); !refused) {
+Result<void> FakeServiceHost::move_window(Window& window, Position position) {
+    if (auto refused = outcome(std::string(window.label()) + ".move_window"); !refused) {
         return refused;
     }
     fake(window).place(position);

@@ -134,7 +134,7 @@ class WindowImpl final : public Window {
 
 // Moves the window's outer frame (title bar and borders included) to a named place on its
 // monitor, in physical pixels.
-Result<void> move_to(WindowImpl& window, Position position);
+Result<void> move_window(WindowImpl& window, Position position);
 
 // The application: its windows, its event loop and the host of the program's API and the page
 // services (GtkServices), which the program reaches through the core's App.

@@ -34,7 +34,7 @@ void announce_fixed_size(::GtkWindow* widget, GdkWindow* gdk_window, int width, 
 
 }  // namespace
 
-Result<void> move_to(WindowImpl& window, Position position) {
+Result<void> move_window(WindowImpl& window, Position position) {
     ::GtkWindow* widget = window.widget();
     if (widget == nullptr) {
         return fail("no open window labelled \"" + std::string(window.label()) + "\"");

@@ -40,7 +40,7 @@ class GtkServices final : public core::ServiceHost {
     Result<core::WindowGeometry> geometry(Window& window) override;
     core::WindowFlags flags(Window& window) override;
     Result<void> unmaximize(Window& window) override;
-    Result<void> move_to(Window& window, Position position) override;
+    Result<void> move_window(Window& window, Position position) override;
     Result<core::Point> cursor_position(Window& window) override;
     std::vector<core::MonitorFacts> monitors() override;
     std::optional<core::MonitorFacts> current_monitor(Window& window) override;

@@ -97,8 +97,8 @@ Result<void> GtkServices::unmaximize(Window& window) {
     return {};
 }
 
-Result<void> GtkServices::move_to(Window& window, Position position) {
-    return gtk::move_to(gtk_window_of(window), position);
+Result<void> GtkServices::move_window(Window& window, Position position) {
+    return gtk::move_window(gtk_window_of(window), position);
 }
 
 Result<core::Point> GtkServices::cursor_position(Window& window) {

@@ -20,7 +20,7 @@
 namespace platform::win32 {
 
 // Moves the window's outer frame to a named place on its monitor.
-Result<void> move_to(WindowImpl& window, Position position);
+Result<void> move_window(WindowImpl& window, Position position);
 
 class WinServiceHost;
 

@@ -5,7 +5,7 @@ namespace platform::win32 {
 
 // Moves the outer frame (title bar and borders included) to a place on the full area of the
 // monitor that holds the window, in physical pixels.
-Result<void> move_to(WindowImpl& window, Position position) {
+Result<void> move_window(WindowImpl& window, Position position) {
     const HWND handle = window.handle();
     if (handle == nullptr) {
         return fail("no open window labelled \"" + std::string(window.label()) + "\"");

@@ -109,8 +109,8 @@ Result<void> WinServiceHost::unmaximize(Window& window) {
     return win_window_of(window).unmaximize();
 }
 
-Result<void> WinServiceHost::move_to(Window& window, Position position) {
-    return win32::move_to(win_window_of(window), position);
+Result<void> WinServiceHost::move_window(Window& window, Position position) {
+    return win32::move_window(win_window_of(window), position);
 }
 
 Result<core::Point> WinServiceHost::cursor_position(Window&) {

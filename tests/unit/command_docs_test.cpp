@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/command_table.hpp"
+#include "platform/core/notifications.hpp"
+#include "platform/core/page_hotkeys.hpp"
+#include "platform/core/tray_icons.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "service_calls.hpp"
 
@@ -174,6 +179,127 @@ TEST(CommandDocs, EveryTextLimitIsKept) {
             EXPECT_NE(call_fresh(command.key, at), invalid(command.key, key, reason));
         }
     }
+}
+
+
+// `text` as a pattern: each word in capitals (RID, N, TEXT, ...) stands for any value, and "..."
+// for the rest of an argument error's start.
+std::string value_pattern(std::string_view text) {
+    static const std::regex placeholder(R"(\b[A-Z]+\b|\\\.\\\.\\\.)");
+    static const std::regex special(R"([\\^$.|?*+()\[\]{}])");
+    const std::string escaped = std::regex_replace(std::string(text), special, R"(\$&)");
+    return std::regex_replace(escaped, placeholder, ".+");
+}
+
+// Whether `answer` is one of the errors the row of `key` lists (" / " parting the alternatives of
+// one error), as the reference shows them.
+bool listed(std::string_view key, const std::string& answer) {
+    const core::CommandSpec* row = core::find_command(key);
+    if (row == nullptr) {
+        return false;
+    }
+    for (const core::CommandError& error : row->errors) {
+        const std::string prefix = error.argument == nullptr
+                                       ? std::string()
+                                       : "invalid args `" + std::string(error.argument->name) +
+                                             "` for command `" + std::string(key) + "`: ";
+        std::string_view rest = error.text;
+        for (std::size_t cut = 0; cut != std::string_view::npos; rest.remove_prefix(cut + 3)) {
+            cut = rest.find(" / ");
+            if (std::regex_match(answer, std::regex(value_pattern(prefix) +
+                                                    value_pattern(rest.substr(0, cut))))) {
+                return true;
+            }
+            if (cut == std::string_view::npos) {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+class ListedErrorsTest : public testing::Test {
+  protected:
+    // The call's error, checked to be one its row lists.
+    std::string refused(std::string_view key, json args) {
+        const json reply = dispatched(services, std::string(key), std::move(args));
+        std::string error = reply.value("error", "");
+        EXPECT_FALSE(error.empty()) << key << " answered " << reply;
+        EXPECT_TRUE(listed(key, error)) << key << " answered an error its row does not list: "
+                                        << error;
+        return error;
+    }
+    json made(std::string_view key, json args) {
+        const json reply = dispatched(services, std::string(key), std::move(args));
+        EXPECT_TRUE(reply.contains("ok")) << key << " answered " << reply;
+        return reply.value("ok", json());
+    }
+
+    platform::fake::FakeApp app{platform::fake::test_context({})};
+    TestDeliveries deliveries;
+    platform::fake::FakeServiceHost host{app, deliveries};
+    core::Services services{host, deliveries};
+};
+
+// The errors the commands answer are the ones their rows list, values aside: an answer written
+// apart from its row drifts from what the reference says.
+TEST_F(ListedErrorsTest, EachRefusalIsAnErrorItsRowLists) {
+    const json entry =
+        made("menu:create", {{"kind", "entry"}, {"text", "Mute"}, {"frame", frame_a}});
+    const json menu = made("menu:create", {{"kind", "menu"}, {"frame", frame_a}});
+    const struct {
+        std::string_view key;
+        json args;
+    } refusals[] = {
+        {"tray:create", {{"menu", entry}, {"frame", frame_a}}},
+        {"tray:create", {{"id", "an id with spaces"}, {"frame", frame_a}}},
+        {"image:from_pixels",
+         {{"width", 2}, {"height", 1}, {"rgba", "AAAAAA=="}, {"frame", frame_a}}},
+        {"image:from_encoded", {{"bytes", "not Base64!"}, {"frame", frame_a}}},
+        {"placement:move_to", {{"position", "middle"}}},
+        {"path:resolve_directory", {{"directory", "attic"}}},
+        {"path:resolve_directory", {{"directory", "app_data"}, {"path", "../saves"}}},
+        {"shell:open", {{"path", "file:///etc/passwd"}}},
+        {"hotkey:register", {{"shortcuts", {"K"}}, {"handler", 1}, {"frame", frame_a}}},
+        {"hotkey:register", {{"shortcuts", {"Ctrl+C"}}, {"handler", 1}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "gadget"}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "separator"}, {"text", "Go"}, {"frame", frame_a}}},
+        {"menu:create", {{"kind", "icon"}, {"text", "Go"}, {"icon", 99}, {"frame", frame_a}}},
+        {"menu:insert", {{"rid", menu}, {"entries", {entry}}, {"position", 5}}},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.args.dump());
+        refused(refusal.key, refusal.args);
+    }
+
+    const json icon = made("tray:create", {{"frame", frame_a}})["rid"];
+    refused("tray:set_menu", {{"rid", icon}, {"menu", entry}});
+}
+
+// So are the errors of the bounds, whose numbers are the bounds the code keeps.
+TEST_F(ListedErrorsTest, TheBoundsAreAnsweredAsTheirRowsSay) {
+    const auto past_bound = [&](std::string_view key, std::size_t bound, auto args_of) {
+        for (std::size_t i = 0; i < bound; ++i) {
+            made(key, args_of(i));
+        }
+        const std::string error = refused(key, args_of(bound));
+        EXPECT_NE(error.find(std::to_string(bound)), std::string::npos) << error;
+    };
+    past_bound("tray:create", core::max_page_tray_icons,
+               [](std::size_t) { return json{{"frame", frame_a}}; });
+    past_bound("notification:create_channel", core::NotificationService::max_channels,
+               [](std::size_t i) {
+                   return json{{"id", "c" + std::to_string(i)}, {"name", "Channel"}};
+               });
+    std::vector<std::string> keys;
+    for (std::size_t key = 1; key <= core::PageHotkeys::per_document; ++key) {
+        keys.push_back("F" + std::to_string(key));
+    }
+    made("hotkey:register", {{"shortcuts", keys}, {"handler", 1}, {"frame", frame_a}});
+    const std::string error = refused(
+        "hotkey:register", {{"shortcuts", {"F24"}}, {"handler", 1}, {"frame", frame_a}});
+    EXPECT_NE(error.find(std::to_string(core::PageHotkeys::per_document)), std::string::npos)
+        << error;
 }
 
 }  // namespace

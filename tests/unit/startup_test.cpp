@@ -48,7 +48,7 @@ TEST(Startup, BuildsServicesThenTheWindowThenCentresAndShowsItBeforeTheLoop) {
     EXPECT_EQ(outcome.error_output, "");
     EXPECT_THAT(outcome.journal,
                 ElementsAre("init notification", "init window-positioning", "init dialog",
-                            "init shell", "create window main", "setup", "main.move_to",
+                            "init shell", "create window main", "setup", "main.move_window",
                             "main.show", "add_tray_icon tray", "event loop"));
     ASSERT_TRUE(platform::fake::last_run().context.has_value());
     EXPECT_EQ(platform::fake::last_run().context->version, (platform::Version{1, 2, 5}));
@@ -119,13 +119,13 @@ TEST(Setup, CentresThenShowsTheMainWindow) {
 
     ASSERT_TRUE(setup::setup(app.program()));
     EXPECT_THAT(std::vector(app.journal().entries().begin(), app.journal().entries().begin() + 2),
-                ElementsAre("main.move_to", "main.show"));
+                ElementsAre("main.move_window", "main.show"));
     EXPECT_EQ(window.position(), platform::Position::center);
     EXPECT_TRUE(window.visible());
 }
 
 TEST(Setup, CosmeticFailuresAreIgnored) {
-    for (const char* failing : {"main.move_to", "main.show"}) {
+    for (const char* failing : {"main.move_window", "main.show"}) {
         SCOPED_TRACE(failing);
         FakeApp app(platform::fake::test_context({}));
         ASSERT_TRUE(app.add_plugin(platform::plugins::window_positioning()));
@@ -134,7 +134,7 @@ TEST(Setup, CosmeticFailuresAreIgnored) {
 
         EXPECT_TRUE(setup::setup(app.program()));
         EXPECT_THAT(app.journal().entries(),
-                    testing::IsSupersetOf({"main.move_to", "main.show", "add_tray_icon tray"}));
+                    testing::IsSupersetOf({"main.move_window", "main.show", "add_tray_icon tray"}));
         EXPECT_EQ(window.visible(), std::string(failing) != "main.show");
     }
 }

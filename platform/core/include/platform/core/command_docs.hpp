@@ -30,6 +30,9 @@ struct PageApiDocs {
     std::vector<TypeDoc> types;
 };
 
+// How items reach a page's callbacks, with the bound of what waits for a document.
+std::string_view deliveries_doc();
+
 // Every part's documents together.
 const PageApiDocs& page_api_docs();
 

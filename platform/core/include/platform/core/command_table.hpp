@@ -7,6 +7,7 @@
 // reference are all built from the rows, so a command cannot be granted without a handler nor
 // documented otherwise than it reads.
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -30,6 +31,20 @@ struct ServiceSpec {
     std::span<const CommandSpec> (*rows)() = nullptr;
 };
 
+// One of a command's own errors: a text the call answers with, or why the call's argument is
+// refused, which it answers as "invalid args `NAME` for command `KEY`: REASON".
+struct CommandError {
+    // From a literal, a view or a FixedText, each kept for the whole run.
+    template <class Text>
+        requires std::convertible_to<const Text&, std::string_view>
+    constexpr CommandError(const Text& answer) : text(answer) {}  // NOLINT(*-explicit-*)
+    constexpr CommandError(const ArgSpec& refused, std::string_view reason)
+        : argument(&refused), text(reason) {}
+
+    const ArgSpec* argument = nullptr;
+    std::string_view text;
+};
+
 inline constexpr bool granted = true;
 inline constexpr bool refused = false;
 
@@ -46,7 +61,7 @@ struct CommandSpec {
     std::string_view answer{};
     // The command's own errors, beyond those every command can answer and those of its
     // arguments' sizes.
-    std::span<const std::string_view> errors{};
+    std::span<const CommandError> errors{};
 };
 
 // The fourteen services, and their commands grouped by service.

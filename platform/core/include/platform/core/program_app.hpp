@@ -57,7 +57,7 @@ class ProgramApp final : public App {
       public:
         explicit Placement(ServiceHost& host) : host_(host) {}
         Result<void> move_window(Window& window, Position position) override {
-            return host_.move_to(window, position);
+            return host_.move_window(window, position);
         }
 
       private:

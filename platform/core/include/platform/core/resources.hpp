@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/command_authority.hpp"
+#include "platform/core/fixed_text.hpp"
 #include "platform/error.hpp"
 
 namespace platform::core {
@@ -104,5 +106,15 @@ class ResourceTable {
     std::map<std::int64_t, Entry> entries_;
     std::int64_t last_ = 0;
 };
+
+// What `add` and `reserve` answer at the bounds, which the commands that make resources list.
+inline constexpr std::string_view document_gone = "the page's document has gone";
+inline constexpr auto too_many_resources =
+    text("this page holds ") + number<ResourceTable::per_document> +
+    text(" resources already; release some with resource:release first");
+inline constexpr auto too_heavy_resources =
+    text("this page's resources weigh ") +
+    number<ResourceTable::max_document_weight / 1024 / 1024> +
+    text(" MiB at most; release some with resource:release first");
 
 }  // namespace platform::core

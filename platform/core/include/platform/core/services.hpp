@@ -289,7 +289,7 @@ class ServiceHost {
     virtual WindowFlags flags(Window& window) = 0;
     virtual Result<void> unmaximize(Window& window) = 0;
     // Moves the window's outer frame to a place on the full area of its monitor.
-    virtual Result<void> move_to(Window& window, Position position) = 0;
+    virtual Result<void> move_window(Window& window, Position position) = 0;
     // In physical pixels, as the window's screen counts them.
     virtual Result<Point> cursor_position(Window& window) = 0;
     virtual std::vector<MonitorFacts> monitors() = 0;
