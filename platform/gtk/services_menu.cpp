@@ -19,7 +19,7 @@ void on_popup_closed(GtkMenuShell* menu, gpointer) {
 
 }  // namespace
 
-Result<void> GtkServices::show_menu_bar(Window& window, const core::MenuLayout& bar,
+Result<void> GtkServices::show_menu_bar(Window& window, const MenuLayout& bar,
                                         core::MenuChosen chosen) {
     auto accelerators = GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
     GtkWidget* menu_bar = gtk_menu_bar_new();
@@ -32,7 +32,7 @@ void GtkServices::remove_menu_bar(Window& window) {
     gtk_window_of(window).set_menu_bar(nullptr, {});
 }
 
-Result<void> GtkServices::popup_menu(Window& window, const core::MenuLayout& menu,
+Result<void> GtkServices::popup_menu(Window& window, const MenuLayout& menu,
                                      core::MenuChosen chosen) {
     GtkWidget* popup = gtk_menu_new();
     fill_menu(GTK_MENU_SHELL(popup), menu, nullptr, chosen);

@@ -67,9 +67,12 @@ std::string take_message(GError* error) {
 }
 
 // One pixmap of the item: 32-bit ARGB, network byte order, from our RGBA.
-void add_pixmap(GVariantBuilder& list, const OwnedIcon& icon) {
-    const std::size_t pixels = std::size_t{icon.width} * icon.height;
-    if (pixels == 0 || icon.rgba.size() != pixels * 4) {
+void add_pixmap(GVariantBuilder& list, const ImagePixels& icon) {
+    if (icon.width <= 0 || icon.height <= 0) {
+        return;
+    }
+    const std::size_t pixels = std::size_t(icon.width) * std::size_t(icon.height);
+    if (icon.rgba.size() != pixels * 4) {
         return;
     }
     std::vector<std::uint8_t> argb(pixels * 4);
@@ -84,7 +87,7 @@ void add_pixmap(GVariantBuilder& list, const OwnedIcon& icon) {
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
 }
 
-GVariant* pixmaps(const std::optional<OwnedIcon>& icon) {
+GVariant* pixmaps(const std::optional<ImagePixels>& icon) {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
     if (icon) {
@@ -284,11 +287,7 @@ void StatusItem::emit(const char* signal) const {
 void StatusItem::show(ItemLook look) {
     const bool new_title = look.title != look_.title;
     const bool new_tooltip = look.tooltip != look_.tooltip;
-    const auto pixels = [](const std::optional<OwnedIcon>& icon) {
-        return icon ? std::tuple(icon->width, icon->height, icon->rgba)
-                    : std::tuple(0u, 0u, std::vector<std::uint8_t>());
-    };
-    const bool new_icon = pixels(look.icon) != pixels(look_.icon);
+    const bool new_icon = look.icon != look_.icon;
     look_ = std::move(look);
     if (new_title) {
         emit("NewTitle");
@@ -427,16 +426,11 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
 
 namespace {
 
-OwnedIcon owned_icon(const core::ImagePixels& pixels) {
-    return {pixels.rgba, static_cast<std::uint32_t>(pixels.width),
-            static_cast<std::uint32_t>(pixels.height)};
-}
-
 // An icon without a title shows none: a page's icon never goes by the program's name.
 ItemLook item_look(const core::TrayIconLook& look) {
     return {.title = look.title,
             .tooltip = look.tooltip,
-            .icon = look.icon ? std::optional(owned_icon(*look.icon)) : std::nullopt,
+            .icon = look.icon,
             .item_is_menu = look.menu && look.menu_on_left_click};
 }
 
@@ -485,7 +479,7 @@ class Icon final : public core::NativeTrayIcon {
         return registered;
     }
 
-    void serve_menu(const std::optional<core::MenuLayout>& layout, core::MenuChosen chosen) {
+    void serve_menu(const std::optional<MenuLayout>& layout, core::MenuChosen chosen) {
         if (!layout) {
             menu_.reset();
             item_.set_menu_path(no_menu);

@@ -42,8 +42,8 @@ TEST(Config, TheContextParsesAndKeepsTheIcon) {
     const auto context =
         platform::make_context(config::app_config(), config::default_window_icon());
     ASSERT_TRUE(context) << context.error().message;
-    EXPECT_EQ(context->default_window_icon.width, 32u);
-    EXPECT_EQ(context->default_window_icon.height, 32u);
+    EXPECT_EQ(context->default_window_icon.width, 32);
+    EXPECT_EQ(context->default_window_icon.height, 32);
     EXPECT_EQ(context->default_window_icon.rgba.size(), 4096u);
 }
 
