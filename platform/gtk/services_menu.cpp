@@ -1,4 +1,6 @@
 // Pages' menus as a window's menu bar above its web view, or popped up at the pointer.
+#include <memory>
+
 #include "menus.hpp"
 #include "services.hpp"
 
@@ -8,13 +10,15 @@ namespace {
 
 // A popup goes once GTK has finished with it: its chosen item is activated after it closes.
 void on_popup_closed(GtkMenuShell* menu, gpointer) {
+    auto held = std::make_unique<GRef<GtkMenuShell>>(GRef<GtkMenuShell>::share(menu));
     g_idle_add(
         [](gpointer done) -> gboolean {
-            gtk_widget_destroy(GTK_WIDGET(done));
-            g_object_unref(done);
+            const std::unique_ptr<GRef<GtkMenuShell>> closed(
+                static_cast<GRef<GtkMenuShell>*>(done));
+            gtk_widget_destroy(GTK_WIDGET(closed->get()));
             return G_SOURCE_REMOVE;
         },
-        g_object_ref(menu));
+        held.release());
 }
 
 }  // namespace
