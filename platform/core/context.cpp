@@ -4,8 +4,8 @@
 
 namespace platform {
 
-Result<Context> make_context(Config config, ImagePixels default_window_icon, Permissions permissions,
-                             ContentTable content) {
+Result<Context> make_context(Config config, ImagePixels default_window_icon,
+                             Permissions permissions, ContentTable content) {
     auto version = parse_version(config.version);
     if (!version) {
         return std::unexpected(version.error());
@@ -21,7 +21,7 @@ Result<Context> make_context(Config config, ImagePixels default_window_icon, Per
         return fail("default window icon: pixel data does not match its size");
     }
     return Context{std::move(config), *version, std::move(default_window_icon),
-                   std::move(permissions), std::move(content)};
+                   std::move(permissions), content};
 }
 
 }  // namespace platform

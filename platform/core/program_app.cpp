@@ -42,8 +42,10 @@ bool ProgramApp::Boxes::ask(const MessageBox& box) {
 
 Result<MenuLayout> ProgramApp::create_menu_entry(std::string_view id, std::string_view label,
                                                  bool enabled) {
-    return MenuLayout{
-        .kind = MenuKind::entry, .text = std::string(label), .enabled = enabled, .id = std::string(id)};
+    return MenuLayout{.kind = MenuKind::entry,
+                      .text = std::string(label),
+                      .enabled = enabled,
+                      .id = std::string(id)};
 }
 
 Result<MenuLayout> ProgramApp::create_check_entry(std::string_view id, std::string_view label,

@@ -244,8 +244,7 @@ Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
 
 namespace {
 
-Result<ImagePixels> decode_fake(core::ImageFormat format,
-                                      std::span<const std::uint8_t> bytes) {
+Result<ImagePixels> decode_fake(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
     constexpr std::size_t header = 24;
     const auto size = core::read_image_header(bytes);
     if (format != core::ImageFormat::png || !size) {
@@ -285,8 +284,7 @@ void FakeServiceHost::remove_menu_bar(Window& window) {
     menu_bars.erase(std::string(window.label()));
 }
 
-Result<void> FakeServiceHost::popup_menu(Window&, const MenuLayout& menu,
-                                         core::MenuChosen chosen) {
+Result<void> FakeServiceHost::popup_menu(Window&, const MenuLayout& menu, core::MenuChosen chosen) {
     if (menu_refusal) {
         return fail(*menu_refusal);
     }

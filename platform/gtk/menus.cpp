@@ -56,8 +56,7 @@ GtkWidget* icon_item(const MenuLayout& entry) {
 GtkAccelLabel* accel_label_of(GtkWidget* item) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
     if (GTK_IS_BOX(child)) {
-        const GOwned<GList, g_list_free> children(
-            gtk_container_get_children(GTK_CONTAINER(child)));
+        const GOwned<GList, g_list_free> children(gtk_container_get_children(GTK_CONTAINER(child)));
         child = GTK_WIDGET(g_list_last(children.get())->data);
     }
     return GTK_IS_ACCEL_LABEL(child) ? GTK_ACCEL_LABEL(child) : nullptr;

@@ -252,8 +252,7 @@ void StatusItem::on_watcher_appeared(GDBusConnection* bus, const char*, const ch
 
 void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Registration> registration(static_cast<Registration*>(data));
-    const GVariantPtr reply(
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+    const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
     if (!reply) {
         // Cancelled: the item is gone. Refused: the next watcher gets asked again.
         return;
@@ -501,8 +500,8 @@ Result<void> Tray::connect() {
     }
     GErrorPtr error;
     if (!bus_) {
-        bus_ = GRef<GDBusConnection>::adopt(
-            g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
+        bus_ =
+            GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
         if (!bus_) {
             return fail("no session bus for the tray icon: " + message_of(error));
         }

@@ -13,8 +13,7 @@ void set_picture(DbusmenuMenuitem* item, const ImagePixels& pixels) {
     const auto image = pixbuf_view(pixels);
     GCharsPtr png;
     gsize size = 0;
-    if (image &&
-        gdk_pixbuf_save_to_buffer(image.get(), out(png), &size, "png", nullptr, nullptr)) {
+    if (image && gdk_pixbuf_save_to_buffer(image.get(), out(png), &size, "png", nullptr, nullptr)) {
         dbusmenu_menuitem_property_set_byte_array(item, DBUSMENU_MENUITEM_PROP_ICON_DATA,
                                                   reinterpret_cast<const guchar*>(png.get()), size);
     }

@@ -51,7 +51,8 @@ UniqueIcon make_icon(const ImagePixels& image) {
     HBITMAP colour = colour_bitmap(image.rgba, w, h);
     // The alpha channel decides transparency; the mask only has to exist. Its rows are padded
     // to whole 16-bit words.
-    const std::vector<std::uint8_t> clear(std::size_t((width + 15) / 16) * 2 * std::size_t(height), 0);
+    const std::vector<std::uint8_t> clear(std::size_t((width + 15) / 16) * 2 * std::size_t(height),
+                                          0);
     HBITMAP mask = CreateBitmap(w, h, 1, 1, clear.data());
     UniqueIcon icon;
     if (colour != nullptr && mask != nullptr) {

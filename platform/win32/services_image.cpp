@@ -25,7 +25,7 @@ const GUID& container_of(core::ImageFormat format) {
 }
 
 Result<ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat format,
-                                 std::span<const std::uint8_t> bytes) {
+                           std::span<const std::uint8_t> bytes) {
     const auto damaged = [](HRESULT hr) {
         return fail("the image cannot be decoded: " + hresult_code(hr));
     };
@@ -78,7 +78,7 @@ Result<ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat format
 }
 
 Result<ImagePixels> decode_in_apartment(core::ImageFormat format,
-                                              std::span<const std::uint8_t> bytes) {
+                                        std::span<const std::uint8_t> bytes) {
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Result<ImagePixels> pixels = fail("no image decoder: " + hresult_code(joined));
     if (SUCCEEDED(joined)) {

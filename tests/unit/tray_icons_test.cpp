@@ -65,8 +65,9 @@ TEST_F(TrayIconTest, AnIconShowsWhatItWasMadeWithAndEachSettingChangesIt) {
     const json rid = made["ok"]["rid"];
     EXPECT_EQ(made["ok"]["id"], "status");
     EXPECT_EQ(shown().id, "status");
-    const core::TrayIconLook first{
-        "Online", "Status", platform::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)}, true, false};
+    const core::TrayIconLook first{"Online", "Status",
+                                   platform::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)},
+                                   true, false};
     EXPECT_EQ(shown().look, first);
 
     // The picture was copied: the image may go.

@@ -16,7 +16,6 @@ using platform::fake::FakeApp;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-
 using platform::MenuKind;
 using platform::core::TrayIconOwner;
 

@@ -3,7 +3,8 @@
 // Menus that pages make: menus, submenus and their entries, each a resource of the document that
 // made it (resources.hpp). An entry sits in one menu at most; a released entry leaves its menu and
 // a released menu leaves its entries without one. Backends build native menus from a MenuLayout
-// (platform/menu.hpp), a copy of a menu's state, and report the entry the player chose by its handle.
+// (platform/menu.hpp), a copy of a menu's state, and report the entry the player chose by its
+// handle.
 
 #include <cstddef>
 #include <cstdint>

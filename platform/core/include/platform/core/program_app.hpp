@@ -37,8 +37,8 @@ class ProgramApp final : public App {
     void wait(std::chrono::milliseconds duration) override { host_.wait(duration); }
     Result<MenuLayout> create_menu_entry(std::string_view id, std::string_view label,
                                          bool enabled) override;
-    Result<MenuLayout> create_check_entry(std::string_view id, std::string_view label,
-                                          bool enabled, bool checked) override;
+    Result<MenuLayout> create_check_entry(std::string_view id, std::string_view label, bool enabled,
+                                          bool checked) override;
     Result<MenuLayout> create_menu(std::vector<MenuLayout> entries) override;
     // The program shows one icon; it is there from the first update the host accepts.
     Result<void> add_tray_icon(TrayIconOptions options) override;
