@@ -57,8 +57,9 @@ platform::Config app_config() {
     return config;
 }
 
-const platform::Icon& default_window_icon() {
-    static const platform::Icon icon{detail::window_icon_rgba, 32, 32};
+const platform::ImagePixels& default_window_icon() {
+    static const platform::ImagePixels icon{
+        32, 32, {detail::window_icon_rgba.begin(), detail::window_icon_rgba.end()}};
     return icon;
 }
 

@@ -27,9 +27,9 @@ platform::Builder assemble() {
     return builder;
 }
 
-int start(platform::Config config, platform::Icon default_window_icon) {
+int start(platform::Config config, platform::ImagePixels default_window_icon) {
     auto builder = assemble();
-    auto context = platform::make_context(std::move(config), default_window_icon,
+    auto context = platform::make_context(std::move(config), std::move(default_window_icon),
                                           config::permissions(), config::builtin_content());
     if (!context) {
         return fatal_startup_error(context.error());

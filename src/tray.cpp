@@ -76,7 +76,7 @@ platform::Result<void> create_tray(platform::App& app) {
     platform::TrayIconOptions icon{
         .id = std::string(icon_id),
         .tooltip = app.context().config.description,
-        .icon = platform::OwnedIcon::copy_of(app.context().default_window_icon),
+        .icon = app.context().default_window_icon,
         .menu = std::move(*menu),
         .menu_on_left_click = false,
         .on_menu_event = on_tray_menu_event,

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-Result<Context> make_context(Config config, Icon default_window_icon, Permissions permissions,
-                             ContentTable content) {
+Result<Context> make_context(Config config, ImagePixels default_window_icon,
+                             Permissions permissions, ContentTable content) {
     auto version = parse_version(config.version);
     if (!version) {
         return std::unexpected(version.error());
@@ -15,12 +15,13 @@ Result<Context> make_context(Config config, Icon default_window_icon, Permission
             return fail("window \"" + window.label + "\": " + url.error().message);
         }
     }
-    if (default_window_icon.rgba.size() !=
-        std::size_t{default_window_icon.width} * default_window_icon.height * 4) {
+    const ImagePixels& icon = default_window_icon;
+    if (icon.width < 0 || icon.height < 0 ||
+        icon.rgba.size() != std::size_t(icon.width) * std::size_t(icon.height) * 4) {
         return fail("default window icon: pixel data does not match its size");
     }
-    return Context{std::move(config), *version, default_window_icon, std::move(permissions),
-                   content};
+    return Context{std::move(config), *version, std::move(default_window_icon),
+                   std::move(permissions), content};
 }
 
 }  // namespace platform

@@ -141,7 +141,7 @@ bool MenuNode::choosable() const {
 }
 
 MenuLayout MenuNode::layout() const {
-    MenuLayout shown{rid, kind_, text, enabled, checked, accelerator, icon, {}};
+    MenuLayout shown{rid, kind_, text, enabled, checked, accelerator, icon, {}, id_};
     shown.entries.reserve(entries_.size());
     for (const MenuNode* entry : entries_) {
         shown.entries.push_back(entry->layout());

@@ -8,31 +8,12 @@
 
 namespace platform::core {
 
-MenuLayout tray_menu_layout(const Menu& menu) {
-    MenuLayout layout;
-    std::int64_t rid = 0;
-    for (const MenuEntry& entry : menu.entries) {
-        layout.entries.push_back({.rid = ++rid,
-                                  .kind = entry.checked ? MenuKind::check : MenuKind::entry,
-                                  .text = entry.label,
-                                  .enabled = entry.enabled,
-                                  .checked = entry.checked.value_or(false)});
-    }
-    return layout;
-}
-
 TrayIconLook program_tray_look(const Config& config, const TrayIconOptions& options) {
-    TrayIconLook look{.tooltip = options.tooltip,
-                      .title = config.product_name,
-                      .menu_on_left_click = options.menu_on_left_click};
-    if (options.icon) {
-        look.icon = ImagePixels{static_cast<int>(options.icon->width),
-                                static_cast<int>(options.icon->height), options.icon->rgba};
-    }
-    if (options.menu) {
-        look.menu = tray_menu_layout(*options.menu);
-    }
-    return look;
+    return TrayIconLook{.tooltip = options.tooltip,
+                        .title = config.product_name,
+                        .icon = options.icon,
+                        .menu_on_left_click = options.menu_on_left_click,
+                        .menu = options.menu};
 }
 
 Positioner* ProgramApp::positioner() {
@@ -59,18 +40,30 @@ bool ProgramApp::Boxes::ask(const MessageBox& box) {
     return accepted;
 }
 
-Result<MenuEntry> ProgramApp::create_menu_entry(std::string_view id, std::string_view label,
-                                                bool enabled) {
-    return MenuEntry{std::string(id), std::string(label), enabled, std::nullopt};
+Result<MenuLayout> ProgramApp::create_menu_entry(std::string_view id, std::string_view label,
+                                                 bool enabled) {
+    return MenuLayout{.kind = MenuKind::entry,
+                      .text = std::string(label),
+                      .enabled = enabled,
+                      .id = std::string(id)};
 }
 
-Result<MenuEntry> ProgramApp::create_check_entry(std::string_view id, std::string_view label,
-                                                 bool enabled, bool checked) {
-    return MenuEntry{std::string(id), std::string(label), enabled, checked};
+Result<MenuLayout> ProgramApp::create_check_entry(std::string_view id, std::string_view label,
+                                                  bool enabled, bool checked) {
+    return MenuLayout{.kind = MenuKind::check,
+                      .text = std::string(label),
+                      .enabled = enabled,
+                      .checked = checked,
+                      .id = std::string(id)};
 }
 
-Result<Menu> ProgramApp::create_menu(std::vector<MenuEntry> entries) {
-    return Menu{std::move(entries)};
+// Entry i has the handle i + 1: how the host reports the one chosen.
+Result<MenuLayout> ProgramApp::create_menu(std::vector<MenuLayout> entries) {
+    std::int64_t rid = 0;
+    for (MenuLayout& entry : entries) {
+        entry.rid = ++rid;
+    }
+    return MenuLayout{.kind = MenuKind::menu, .entries = std::move(entries)};
 }
 
 Result<void> ProgramApp::add_tray_icon(TrayIconOptions options) {
@@ -115,13 +108,13 @@ void ProgramApp::Icon::chosen(std::int64_t rid) {
     if (!options_.menu || rid < 1 || rid > std::ssize(options_.menu->entries)) {
         return;
     }
-    MenuEntry& entry = options_.menu->entries[static_cast<std::size_t>(rid - 1)];
+    MenuLayout& entry = options_.menu->entries[static_cast<std::size_t>(rid - 1)];
     if (!entry.enabled) {
         return;
     }
     // The mark flips before the program hears of the choice, so that it reads the new state.
-    if (entry.checked) {
-        entry.checked = !*entry.checked;
+    if (entry.kind == MenuKind::check) {
+        entry.checked = !entry.checked;
         static_cast<void>(update());
     }
     if (options_.on_menu_event != nullptr) {

@@ -171,8 +171,8 @@ Context test_context(std::vector<WindowConfig> windows) {
     config.version = "1.2.5";
     config.identifier = "qelt.korvessa.example";
     config.windows = std::move(windows);
-    static const std::vector<std::uint8_t> pixels(std::size_t{32} * 32 * 4, 0xff);
-    return Context{std::move(config), Version{1, 2, 5}, Icon{pixels, 32, 32}};
+    return Context{std::move(config), Version{1, 2, 5},
+                   ImagePixels{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0xff)}};
 }
 
 namespace {

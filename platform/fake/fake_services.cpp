@@ -245,8 +245,7 @@ Result<std::unique_ptr<core::NativeTrayIcon>> FakeServiceHost::add_tray_icon(
 
 namespace {
 
-Result<core::ImagePixels> decode_fake(core::ImageFormat format,
-                                      std::span<const std::uint8_t> bytes) {
+Result<ImagePixels> decode_fake(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
     constexpr std::size_t header = 24;
     const auto size = core::read_image_header(bytes);
     if (format != core::ImageFormat::png || !size) {
@@ -260,7 +259,7 @@ Result<core::ImagePixels> decode_fake(core::ImageFormat format,
     if (bytes.size() - header != static_cast<std::size_t>(width) * height * 4) {
         return fail("the image cannot be decoded");
     }
-    return core::ImagePixels{width, height, {bytes.begin() + header, bytes.end()}};
+    return ImagePixels{width, height, {bytes.begin() + header, bytes.end()}};
 }
 
 }  // namespace
@@ -272,7 +271,7 @@ void FakeServiceHost::decode_image(core::ImageFormat format, std::vector<std::ui
     done(decode_fake(format, bytes));
 }
 
-Result<void> FakeServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
+Result<void> FakeServiceHost::show_menu_bar(Window& window, const MenuLayout& bar,
                                             core::MenuChosen chosen) {
     if (menu_refusal) {
         return fail(*menu_refusal);
@@ -286,8 +285,7 @@ void FakeServiceHost::remove_menu_bar(Window& window) {
     menu_bars.erase(std::string(window.label()));
 }
 
-Result<void> FakeServiceHost::popup_menu(Window&, const core::MenuLayout& menu,
-                                         core::MenuChosen chosen) {
+Result<void> FakeServiceHost::popup_menu(Window&, const MenuLayout& menu, core::MenuChosen chosen) {
     if (menu_refusal) {
         return fail(*menu_refusal);
     }

@@ -32,10 +32,10 @@ void keep_cookies(WebKitWebsiteDataManager* manager, const std::string& data_dir
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 }
 
-void set_default_icon(const Icon& icon) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-        icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+void set_default_icon(const ImagePixels& icon) {
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                 icon.height, icon.width * 4, nullptr, nullptr);
     gtk_window_set_default_icon(pixbuf);
     g_object_unref(pixbuf);
 }

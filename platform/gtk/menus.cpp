@@ -26,7 +26,7 @@ GdkModifierType gdk_modifiers(std::uint8_t modifiers) {
     return static_cast<GdkModifierType>(mask);
 }
 
-GRef<GdkPixbuf> icon_pixbuf(const core::ImagePixels& pixels) {
+GRef<GdkPixbuf> icon_pixbuf(const ImagePixels& pixels) {
     const auto full = pixbuf_view(pixels);
     if (!full) {
         return {};
@@ -36,7 +36,7 @@ GRef<GdkPixbuf> icon_pixbuf(const core::ImagePixels& pixels) {
 }
 
 // An item with an icon before its text; the text is an accelerator label like a plain item's.
-GtkWidget* icon_item(const core::MenuLayout& entry) {
+GtkWidget* icon_item(const MenuLayout& entry) {
     GtkWidget* item = gtk_menu_item_new();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     if (entry.icon) {
@@ -56,9 +56,8 @@ GtkWidget* icon_item(const core::MenuLayout& entry) {
 GtkAccelLabel* accel_label_of(GtkWidget* item) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
     if (GTK_IS_BOX(child)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(child));
-        child = GTK_WIDGET(g_list_last(children)->data);
-        g_list_free(children);
+        const GOwned<GList, g_list_free> children(gtk_container_get_children(GTK_CONTAINER(child)));
+        child = GTK_WIDGET(g_list_last(children.get())->data);
     }
     return GTK_IS_ACCEL_LABEL(child) ? GTK_ACCEL_LABEL(child) : nullptr;
 }
@@ -85,21 +84,21 @@ void on_activate(GtkMenuItem*, gpointer data) {
     choose_later(*choice->chosen, choice->rid);
 }
 
-GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
+GtkWidget* item_of(const MenuLayout& entry, GtkAccelGroup* accelerators,
                    const std::shared_ptr<const core::MenuChosen>& chosen) {
     GtkWidget* item = nullptr;
     switch (entry.kind) {
-        case core::MenuKind::separator:
+        case MenuKind::separator:
             return gtk_separator_menu_item_new();
-        case core::MenuKind::check:
+        case MenuKind::check:
             item = gtk_check_menu_item_new_with_label(entry.text.c_str());
             // Before the handler is connected: setting the mark activates the item.
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
             break;
-        case core::MenuKind::icon:
+        case MenuKind::icon:
             item = icon_item(entry);
             break;
-        case core::MenuKind::submenu: {
+        case MenuKind::submenu: {
             item = gtk_menu_item_new_with_label(entry.text.c_str());
             GtkWidget* submenu = gtk_menu_new();
             if (accelerators != nullptr) {
@@ -109,8 +108,8 @@ GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
             break;
         }
-        case core::MenuKind::menu:  // never an entry
-        case core::MenuKind::entry:
+        case MenuKind::menu:  // never an entry
+        case MenuKind::entry:
             item = gtk_menu_item_new_with_label(entry.text.c_str());
             break;
     }
@@ -118,7 +117,7 @@ GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
     if (entry.accelerator) {
         add_accelerator(item, *entry.accelerator, accelerators);
     }
-    if (entry.kind != core::MenuKind::submenu) {
+    if (entry.kind != MenuKind::submenu) {
         g_signal_connect_data(item, "activate", G_CALLBACK(on_activate),
                               new Choice{chosen, entry.rid},
                               [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
@@ -129,7 +128,7 @@ GtkWidget* item_of(const core::MenuLayout& entry, GtkAccelGroup* accelerators,
 
 }  // namespace
 
-GRef<GdkPixbuf> pixbuf_view(const core::ImagePixels& pixels) {
+GRef<GdkPixbuf> pixbuf_view(const ImagePixels& pixels) {
     return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
         pixels.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, pixels.width, pixels.height,
         pixels.width * 4, nullptr, nullptr));
@@ -150,7 +149,7 @@ void choose_later(const core::MenuChosen& chosen, std::int64_t rid) {
         new Pending{chosen, rid}, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
-void fill_menu(GtkMenuShell* shell, const core::MenuLayout& layout, GtkAccelGroup* accelerators,
+void fill_menu(GtkMenuShell* shell, const MenuLayout& layout, GtkAccelGroup* accelerators,
                const core::MenuChosen& chosen) {
     const auto shared = std::make_shared<const core::MenuChosen>(chosen);
     for (const auto& entry : layout.entries) {

@@ -67,10 +67,10 @@ class GtkServices final : public core::ServiceHost {
         core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) override;
 
     // services_menu.cpp
-    Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
+    Result<void> show_menu_bar(Window& window, const MenuLayout& bar,
                                core::MenuChosen chosen) override;
     void remove_menu_bar(Window& window) override;
-    Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
+    Result<void> popup_menu(Window& window, const MenuLayout& menu,
                             core::MenuChosen chosen) override;
     std::optional<std::chrono::milliseconds> since_page_input(Window& window) override;
 

@@ -165,6 +165,11 @@ void show(AppImpl& app, std::string_view label, const MessageBoxRequest& box, Bo
 
 using FilesDone = core::ServiceHost::FilesDone;
 
+// The file names a chooser hands back, each a string of the list's.
+void free_names(GSList* names) {
+    g_slist_free_full(names, g_free);
+}
+
 void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     auto* pending = static_cast<Pending<FilesDone>*>(data);
     pending->listed.boxes.close(pending->listed.id);
@@ -173,11 +178,11 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
         done(std::nullopt);
     } else {
         std::vector<std::string> paths;
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        for (GSList* item = files; item != nullptr; item = item->next) {
+        const GOwned<GSList, free_names> files(
+            gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
+        for (const GSList* item = files.get(); item != nullptr; item = item->next) {
             paths.emplace_back(static_cast<const char*>(item->data));
         }
-        g_slist_free_full(files, g_free);
         done(std::move(paths));
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -203,14 +208,12 @@ void show(AppImpl& app, std::string_view label, const FileDialogRequest& request
         if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
             gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
         } else if (save) {
-            gchar* folder = g_path_get_dirname(default_path.c_str());
-            gchar* name = g_path_get_basename(default_path.c_str());
-            if (g_file_test(folder, G_FILE_TEST_IS_DIR)) {
-                gtk_file_chooser_set_current_folder(chooser, folder);
+            const GCharsPtr folder(g_path_get_dirname(default_path.c_str()));
+            const GCharsPtr name(g_path_get_basename(default_path.c_str()));
+            if (g_file_test(folder.get(), G_FILE_TEST_IS_DIR)) {
+                gtk_file_chooser_set_current_folder(chooser, folder.get());
             }
-            gtk_file_chooser_set_current_name(chooser, name);
-            g_free(folder);
-            g_free(name);
+            gtk_file_chooser_set_current_name(chooser, name.get());
         } else {
             gtk_file_chooser_set_filename(chooser, default_path.c_str());
         }

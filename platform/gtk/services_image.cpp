@@ -30,14 +30,14 @@ const char* loader_name(core::ImageFormat format) {
     return "png";
 }
 
-core::ImagePixels rgba_of(GdkPixbuf* decoded) {
+ImagePixels rgba_of(GdkPixbuf* decoded) {
     // A copy with alpha.
     const auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
     const int width = gdk_pixbuf_get_width(pixbuf.get());
     const int height = gdk_pixbuf_get_height(pixbuf.get());
     const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
     const guint8* rows = gdk_pixbuf_read_pixels(pixbuf.get());
-    core::ImagePixels pixels{width, height, {}};
+    ImagePixels pixels{width, height, {}};
     pixels.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         const guint8* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
@@ -46,7 +46,7 @@ core::ImagePixels rgba_of(GdkPixbuf* decoded) {
     return pixels;
 }
 
-Result<core::ImagePixels> decode(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
+Result<ImagePixels> decode(core::ImageFormat format, std::span<const std::uint8_t> bytes) {
     // The loader of that format alone: the sniffing loader would run any installed one.
     GErrorPtr error;
     const auto loader = GRef<GdkPixbufLoader>::adopt(
@@ -64,7 +64,7 @@ Result<core::ImagePixels> decode(core::ImageFormat format, std::span<const std::
         gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
     GdkPixbuf* decoded = written ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    Result<core::ImagePixels> result = fail("the image cannot be decoded");
+    Result<ImagePixels> result = fail("the image cannot be decoded");
     if (!loading.refusal.empty()) {
         result = fail(loading.refusal);
     } else if (decoded == nullptr) {
@@ -86,7 +86,7 @@ void GtkServices::decode_image(core::ImageFormat format, std::vector<std::uint8_
         core::ImageFormat format;
         std::vector<std::uint8_t> bytes;
         ImageDone done;
-        Result<core::ImagePixels> pixels;
+        Result<ImagePixels> pixels;
     };
     auto* decoding = new Decoding{format, std::move(bytes), std::move(done), fail("")};
     const auto task = GRef<GTask>::adopt(g_task_new(

@@ -1,4 +1,6 @@
 // Pages' menus as a window's menu bar above its web view, or popped up at the pointer.
+#include <memory>
+
 #include "menus.hpp"
 #include "services.hpp"
 
@@ -8,18 +10,20 @@ namespace {
 
 // A popup goes once GTK has finished with it: its chosen item is activated after it closes.
 void on_popup_closed(GtkMenuShell* menu, gpointer) {
+    auto held = std::make_unique<GRef<GtkMenuShell>>(GRef<GtkMenuShell>::share(menu));
     g_idle_add(
         [](gpointer done) -> gboolean {
-            gtk_widget_destroy(GTK_WIDGET(done));
-            g_object_unref(done);
+            const std::unique_ptr<GRef<GtkMenuShell>> closed(
+                static_cast<GRef<GtkMenuShell>*>(done));
+            gtk_widget_destroy(GTK_WIDGET(closed->get()));
             return G_SOURCE_REMOVE;
         },
-        g_object_ref(menu));
+        held.release());
 }
 
 }  // namespace
 
-Result<void> GtkServices::show_menu_bar(Window& window, const core::MenuLayout& bar,
+Result<void> GtkServices::show_menu_bar(Window& window, const MenuLayout& bar,
                                         core::MenuChosen chosen) {
     auto accelerators = GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
     GtkWidget* menu_bar = gtk_menu_bar_new();
@@ -32,7 +36,7 @@ void GtkServices::remove_menu_bar(Window& window) {
     gtk_window_of(window).set_menu_bar(nullptr, {});
 }
 
-Result<void> GtkServices::popup_menu(Window& window, const core::MenuLayout& menu,
+Result<void> GtkServices::popup_menu(Window& window, const MenuLayout& menu,
                                      core::MenuChosen chosen) {
     GtkWidget* popup = gtk_menu_new();
     fill_menu(GTK_MENU_SHELL(popup), menu, nullptr, chosen);

@@ -60,16 +60,17 @@ GDBusInterfaceInfo* item_interface_info() {
     return g_dbus_node_info_lookup_interface(node, item_interface);
 }
 
-std::string take_message(GError* error) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return message;
+std::string message_of(const GErrorPtr& error) {
+    return error ? error->message : "unknown error";
 }
 
 // One pixmap of the item: 32-bit ARGB, network byte order, from our RGBA.
-void add_pixmap(GVariantBuilder& list, const OwnedIcon& icon) {
-    const std::size_t pixels = std::size_t{icon.width} * icon.height;
-    if (pixels == 0 || icon.rgba.size() != pixels * 4) {
+void add_pixmap(GVariantBuilder& list, const ImagePixels& icon) {
+    if (icon.width <= 0 || icon.height <= 0) {
+        return;
+    }
+    const std::size_t pixels = std::size_t(icon.width) * std::size_t(icon.height);
+    if (icon.rgba.size() != pixels * 4) {
         return;
     }
     std::vector<std::uint8_t> argb(pixels * 4);
@@ -84,7 +85,7 @@ void add_pixmap(GVariantBuilder& list, const OwnedIcon& icon) {
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
 }
 
-GVariant* pixmaps(const std::optional<OwnedIcon>& icon) {
+GVariant* pixmaps(const std::optional<ImagePixels>& icon) {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
     if (icon) {
@@ -134,18 +135,17 @@ StatusItem::~StatusItem() {
 }
 
 Result<void> StatusItem::publish() {
-    GError* error = nullptr;
+    GErrorPtr error;
     constexpr guint32 do_not_queue = 4;
-    GVariant* reply = g_dbus_connection_call_sync(
+    const GVariantPtr reply(g_dbus_connection_call_sync(
         tray_.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", service_.c_str(), do_not_queue), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (reply == nullptr) {
-        return fail("cannot take the bus name " + service_ + ": " + take_message(error));
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, out(error)));
+    if (!reply) {
+        return fail("cannot take the bus name " + service_ + ": " + message_of(error));
     }
     guint32 outcome = 0;
-    g_variant_get(reply, "(u)", &outcome);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(u)", &outcome);
     constexpr guint32 primary_owner = 1;
     constexpr guint32 already_owner = 4;
     if (outcome != primary_owner && outcome != already_owner) {
@@ -178,47 +178,42 @@ namespace {
 
 // A watcher without a panel (host) shows no icon: the window could not be brought back.
 bool panel_present(GDBusConnection* bus, const std::string& watcher) {
-    GVariant* reply = g_dbus_connection_call_sync(
+    const GVariantPtr reply(g_dbus_connection_call_sync(
         bus, watcher.c_str(), watcher_path, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, register_timeout_ms, nullptr,
-        nullptr);
-    if (reply == nullptr) {
+        nullptr));
+    if (!reply) {
         return false;
     }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    const bool present = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                         g_variant_get_boolean(value) != FALSE;
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return present;
+    GVariant* boxed = nullptr;  // varargs take no handle
+    g_variant_get(reply.get(), "(v)", &boxed);
+    const GVariantPtr value(boxed);
+    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(value.get()) != FALSE;
 }
 
 }  // namespace
 
 Result<void> StatusItem::register_now() {
-    GError* error = nullptr;
-    GVariant* owner = g_dbus_connection_call_sync(
+    const GVariantPtr owner(g_dbus_connection_call_sync(
         tray_.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetNameOwner", g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(s)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (owner == nullptr) {
-        g_clear_error(&error);
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    if (!owner) {
         return fail("this desktop offers no notification area (no StatusNotifierWatcher)");
     }
     const char* unique = nullptr;
-    g_variant_get(owner, "(&s)", &unique);
+    g_variant_get(owner.get(), "(&s)", &unique);
     const std::string watcher = unique;
-    g_variant_unref(owner);
-    GVariant* reply = g_dbus_connection_call_sync(
+    GErrorPtr error;
+    const GVariantPtr reply(g_dbus_connection_call_sync(
         tray_.bus(), watcher.c_str(), watcher_path, watcher_name, "RegisterStatusNotifierItem",
         g_variant_new("(s)", service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        register_timeout_ms, nullptr, &error);
-    if (reply == nullptr) {
-        return fail("the notification area did not take the tray icon: " + take_message(error));
+        register_timeout_ms, nullptr, out(error)));
+    if (!reply) {
+        return fail("the notification area did not take the tray icon: " + message_of(error));
     }
-    g_variant_unref(reply);
     if (!panel_present(tray_.bus(), watcher)) {
         return fail("no panel shows tray icons on this desktop");
     }
@@ -257,14 +252,11 @@ void StatusItem::on_watcher_appeared(GDBusConnection* bus, const char*, const ch
 
 void StatusItem::on_registered(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Registration> registration(static_cast<Registration*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (reply == nullptr) {
+    const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+    if (!reply) {
         // Cancelled: the item is gone. Refused: the next watcher gets asked again.
-        g_clear_error(&error);
         return;
     }
-    g_variant_unref(reply);
     if (panel_present(G_DBUS_CONNECTION(bus), registration->watcher)) {
         registration->item->watcher_ = registration->watcher;
     }
@@ -284,11 +276,7 @@ void StatusItem::emit(const char* signal) const {
 void StatusItem::show(ItemLook look) {
     const bool new_title = look.title != look_.title;
     const bool new_tooltip = look.tooltip != look_.tooltip;
-    const auto pixels = [](const std::optional<OwnedIcon>& icon) {
-        return icon ? std::tuple(icon->width, icon->height, icon->rgba)
-                    : std::tuple(0u, 0u, std::vector<std::uint8_t>());
-    };
-    const bool new_icon = pixels(look.icon) != pixels(look_.icon);
+    const bool new_icon = look.icon != look_.icon;
     look_ = std::move(look);
     if (new_title) {
         emit("NewTitle");
@@ -427,16 +415,11 @@ void StatusItem::clicked(MouseButton button, int x, int y) {
 
 namespace {
 
-OwnedIcon owned_icon(const core::ImagePixels& pixels) {
-    return {pixels.rgba, static_cast<std::uint32_t>(pixels.width),
-            static_cast<std::uint32_t>(pixels.height)};
-}
-
 // An icon without a title shows none: a page's icon never goes by the program's name.
 ItemLook item_look(const core::TrayIconLook& look) {
     return {.title = look.title,
             .tooltip = look.tooltip,
-            .icon = look.icon ? std::optional(owned_icon(*look.icon)) : std::nullopt,
+            .icon = look.icon,
             .item_is_menu = look.menu && look.menu_on_left_click};
 }
 
@@ -485,7 +468,7 @@ class Icon final : public core::NativeTrayIcon {
         return registered;
     }
 
-    void serve_menu(const std::optional<core::MenuLayout>& layout, core::MenuChosen chosen) {
+    void serve_menu(const std::optional<MenuLayout>& layout, core::MenuChosen chosen) {
         if (!layout) {
             menu_.reset();
             item_.set_menu_path(no_menu);
@@ -515,20 +498,21 @@ Result<void> Tray::connect() {
     if (object_id_ != 0) {
         return {};
     }
-    GError* error = nullptr;
+    GErrorPtr error;
     if (!bus_) {
-        bus_ = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        bus_ =
+            GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
         if (!bus_) {
-            return fail("no session bus for the tray icon: " + take_message(error));
+            return fail("no session bus for the tray icon: " + message_of(error));
         }
     }
     // Without a property getter, property calls come to on_method_call too, so that each is
     // answered by the item the caller addressed.
     static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
     object_id_ = g_dbus_connection_register_object(bus_.get(), item_path, item_interface_info(),
-                                                   &vtable, this, nullptr, &error);
+                                                   &vtable, this, nullptr, out(error));
     if (object_id_ == 0) {
-        return fail("cannot put the tray icon on the session bus: " + take_message(error));
+        return fail("cannot put the tray icon on the session bus: " + message_of(error));
     }
     return {};
 }

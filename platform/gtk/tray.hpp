@@ -32,7 +32,7 @@ class Tray;
 struct ItemLook {
     std::string title;
     std::string tooltip;
-    std::optional<OwnedIcon> icon;
+    std::optional<ImagePixels> icon;
     // A host opens the menu on a left click only for an item that is nothing but a menu.
     bool item_is_menu = false;
 };

@@ -9,14 +9,13 @@ namespace platform::gtk {
 namespace {
 
 // dbusmenu carries an entry's picture as PNG bytes.
-void set_picture(DbusmenuMenuitem* item, const core::ImagePixels& pixels) {
+void set_picture(DbusmenuMenuitem* item, const ImagePixels& pixels) {
     const auto image = pixbuf_view(pixels);
-    gchar* png = nullptr;
+    GCharsPtr png;
     gsize size = 0;
-    if (image && gdk_pixbuf_save_to_buffer(image.get(), &png, &size, "png", nullptr, nullptr)) {
+    if (image && gdk_pixbuf_save_to_buffer(image.get(), out(png), &size, "png", nullptr, nullptr)) {
         dbusmenu_menuitem_property_set_byte_array(item, DBUSMENU_MENUITEM_PROP_ICON_DATA,
-                                                  reinterpret_cast<const guchar*>(png), size);
-        g_free(png);
+                                                  reinterpret_cast<const guchar*>(png.get()), size);
     }
 }
 
@@ -37,20 +36,20 @@ TrayMenu::TrayMenu(std::string path)
     : path_(std::move(path)),
       server_(GRef<DbusmenuServer>::adopt(dbusmenu_server_new(path_.c_str()))) {}
 
-void TrayMenu::show(const core::MenuLayout& layout, core::MenuChosen chosen) {
+void TrayMenu::show(const MenuLayout& layout, core::MenuChosen chosen) {
     chosen_ = std::move(chosen);
     items_.clear();
     auto root = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
-    for (const core::MenuLayout& entry : layout.entries) {
+    for (const MenuLayout& entry : layout.entries) {
         add(root.get(), entry);
     }
     dbusmenu_server_set_root(server_.get(), root.get());
     root_ = std::move(root);
 }
 
-void TrayMenu::add(DbusmenuMenuitem* parent, const core::MenuLayout& entry) {
+void TrayMenu::add(DbusmenuMenuitem* parent, const MenuLayout& entry) {
     DbusmenuMenuitem* item = dbusmenu_menuitem_new();
-    if (entry.kind == core::MenuKind::separator) {
+    if (entry.kind == MenuKind::separator) {
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
                                        DBUSMENU_CLIENT_TYPES_SEPARATOR);
     } else {
@@ -59,7 +58,7 @@ void TrayMenu::add(DbusmenuMenuitem* parent, const core::MenuLayout& entry) {
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED,
                                             entry.enabled ? TRUE : FALSE);
     }
-    if (entry.kind == core::MenuKind::check) {
+    if (entry.kind == MenuKind::check) {
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                        DBUSMENU_MENUITEM_TOGGLE_CHECK);
         dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
@@ -69,10 +68,10 @@ void TrayMenu::add(DbusmenuMenuitem* parent, const core::MenuLayout& entry) {
     if (entry.icon) {
         set_picture(item, *entry.icon);
     }
-    if (entry.kind == core::MenuKind::submenu) {
+    if (entry.kind == MenuKind::submenu) {
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
                                        DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
-        for (const core::MenuLayout& child : entry.entries) {
+        for (const MenuLayout& child : entry.entries) {
             add(item, child);
         }
     }

@@ -26,7 +26,7 @@ class TrayMenu {
 
     const std::string& path() const { return path_; }
     // Serves the layout's entries; `chosen` hears each the player picks, from the main loop.
-    void show(const core::MenuLayout& layout, core::MenuChosen chosen);
+    void show(const MenuLayout& layout, core::MenuChosen chosen);
 
   private:
     struct Item {
@@ -35,7 +35,7 @@ class TrayMenu {
         SignalConnection activated;
     };
 
-    void add(DbusmenuMenuitem* parent, const core::MenuLayout& entry);
+    void add(DbusmenuMenuitem* parent, const MenuLayout& entry);
     static void on_activated(DbusmenuMenuitem* activated, guint timestamp, gpointer self);
 
     std::string path_;

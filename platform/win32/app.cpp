@@ -102,8 +102,7 @@ AppImpl::~AppImpl() {
 }
 
 Result<void> AppImpl::register_classes() {
-    const Icon& icon = context_.default_window_icon;
-    default_icon_ = make_icon(icon.rgba, icon.width, icon.height);
+    default_icon_ = make_icon(context_.default_window_icon);
     WNDCLASSEXW windows{};
     windows.cbSize = sizeof windows;
     windows.lpfnWndProc = WindowImpl::procedure;

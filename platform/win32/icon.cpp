@@ -1,5 +1,6 @@
 #include "icon.hpp"
 
+#include <span>
 #include <vector>
 
 namespace platform::win32 {
@@ -38,17 +39,20 @@ HBITMAP colour_bitmap(std::span<const std::uint8_t> rgba, LONG width, LONG heigh
 
 }  // namespace
 
-UniqueIcon make_icon(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                     std::uint32_t height) {
-    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) {
+UniqueIcon make_icon(const ImagePixels& image) {
+    const int width = image.width;
+    const int height = image.height;
+    if (width <= 0 || height <= 0 ||
+        image.rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
         return nullptr;
     }
     const auto w = static_cast<LONG>(width);
     const auto h = static_cast<LONG>(height);
-    HBITMAP colour = colour_bitmap(rgba, w, h);
+    HBITMAP colour = colour_bitmap(image.rgba, w, h);
     // The alpha channel decides transparency; the mask only has to exist. Its rows are padded
     // to whole 16-bit words.
-    const std::vector<std::uint8_t> clear(std::size_t{(width + 15) / 16} * 2 * height, 0);
+    const std::vector<std::uint8_t> clear(std::size_t((width + 15) / 16) * 2 * std::size_t(height),
+                                          0);
     HBITMAP mask = CreateBitmap(w, h, 1, 1, clear.data());
     UniqueIcon icon;
     if (colour != nullptr && mask != nullptr) {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <type_traits>
 
+#include "platform/image.hpp"
 #include "win.hpp"
 
 namespace platform::win32 {
@@ -19,6 +19,6 @@ using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 HBITMAP bgra_bitmap(LONG width, LONG height, std::uint8_t*& bits);
 
 // An icon from straight (not premultiplied) RGBA pixels, rows from the top; null on failure.
-UniqueIcon make_icon(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+UniqueIcon make_icon(const ImagePixels& image);
 
 }  // namespace platform::win32

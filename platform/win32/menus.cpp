@@ -16,7 +16,7 @@ namespace {
 constexpr int icon_pixels = 16;
 
 // "&" would underline the next letter; a page's text shows as written.
-std::wstring menu_text(const core::MenuLayout& entry) {
+std::wstring menu_text(const MenuLayout& entry) {
     std::wstring text;
     for (wchar_t c : widen(entry.text)) {
         text += c;
@@ -32,7 +32,7 @@ std::wstring menu_text(const core::MenuLayout& entry) {
 }
 
 // A 16 x 16 premultiplied bitmap of the icon (nearest pixel), as menus draw with alpha.
-HBITMAP icon_bitmap(const core::ImagePixels& pixels) {
+HBITMAP icon_bitmap(const ImagePixels& pixels) {
     std::uint8_t* out = nullptr;
     HBITMAP bitmap = bgra_bitmap(icon_pixels, icon_pixels, out);
     if (bitmap == nullptr || pixels.width <= 0 || pixels.height <= 0) {
@@ -76,7 +76,7 @@ UINT track_popup(HMENU menu, HWND owner, POINT at) {
     return chosen;
 }
 
-NativeMenu::NativeMenu(const core::MenuLayout& layout, bool bar, core::MenuChosen chosen)
+NativeMenu::NativeMenu(const MenuLayout& layout, bool bar, core::MenuChosen chosen)
     : menu_(bar ? CreateMenu() : CreatePopupMenu()), chosen_(std::move(chosen)) {
     fill(menu_, layout);
     if (!accelerator_entries_.empty()) {
@@ -101,9 +101,9 @@ HMENU NativeMenu::release() {
     return std::exchange(menu_, nullptr);
 }
 
-void NativeMenu::fill(HMENU menu, const core::MenuLayout& layout) {
+void NativeMenu::fill(HMENU menu, const MenuLayout& layout) {
     for (const auto& entry : layout.entries) {
-        if (entry.kind == core::MenuKind::separator) {
+        if (entry.kind == MenuKind::separator) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
@@ -117,13 +117,13 @@ void NativeMenu::fill(HMENU menu, const core::MenuLayout& layout) {
         item.dwTypeData = const_cast<wchar_t*>(text.c_str());
         item.wID = first_page_menu_command + static_cast<UINT>(commands_.size());
         commands_.push_back(entry.rid);
-        if (entry.kind == core::MenuKind::submenu) {
+        if (entry.kind == MenuKind::submenu) {
             HMENU submenu = CreatePopupMenu();
             fill(submenu, entry);
             item.fMask |= MIIM_SUBMENU;
             item.hSubMenu = submenu;
         }
-        if (entry.kind == core::MenuKind::icon && entry.icon) {
+        if (entry.kind == MenuKind::icon && entry.icon) {
             if (HBITMAP bitmap = icon_bitmap(*entry.icon)) {
                 bitmaps_.push_back(bitmap);
                 item.fMask |= MIIM_BITMAP;

@@ -25,7 +25,7 @@ UINT track_popup(HMENU menu, HWND owner, POINT at);
 class NativeMenu {
   public:
     // A menu bar (CreateMenu) or a popup menu (CreatePopupMenu) with the layout's entries.
-    NativeMenu(const core::MenuLayout& layout, bool bar, core::MenuChosen chosen);
+    NativeMenu(const MenuLayout& layout, bool bar, core::MenuChosen chosen);
     ~NativeMenu();
     NativeMenu(const NativeMenu&) = delete;
     NativeMenu& operator=(const NativeMenu&) = delete;
@@ -39,7 +39,7 @@ class NativeMenu {
     HMENU release();
 
   private:
-    void fill(HMENU menu, const core::MenuLayout& layout);
+    void fill(HMENU menu, const MenuLayout& layout);
 
     HMENU menu_ = nullptr;
     HACCEL accelerators_ = nullptr;

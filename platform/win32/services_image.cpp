@@ -24,8 +24,8 @@ const GUID& container_of(core::ImageFormat format) {
     return GUID_ContainerFormatPng;
 }
 
-Result<core::ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat format,
-                                 std::span<const std::uint8_t> bytes) {
+Result<ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat format,
+                           std::span<const std::uint8_t> bytes) {
     const auto damaged = [](HRESULT hr) {
         return fail("the image cannot be decoded: " + hresult_code(hr));
     };
@@ -65,7 +65,7 @@ Result<core::ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat 
         hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppRGBA,
                                    WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom);
     }
-    core::ImagePixels pixels{static_cast<int>(width), static_cast<int>(height), {}};
+    ImagePixels pixels{static_cast<int>(width), static_cast<int>(height), {}};
     pixels.rgba.resize(static_cast<std::size_t>(width) * height * 4);
     if (SUCCEEDED(hr)) {
         hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.rgba.size()),
@@ -77,10 +77,10 @@ Result<core::ImagePixels> decode(IWICImagingFactory* factory, core::ImageFormat 
     return pixels;
 }
 
-Result<core::ImagePixels> decode_in_apartment(core::ImageFormat format,
-                                              std::span<const std::uint8_t> bytes) {
+Result<ImagePixels> decode_in_apartment(core::ImageFormat format,
+                                        std::span<const std::uint8_t> bytes) {
     const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    Result<core::ImagePixels> pixels = fail("no image decoder: " + hresult_code(joined));
+    Result<ImagePixels> pixels = fail("no image decoder: " + hresult_code(joined));
     if (SUCCEEDED(joined)) {
         ComPtr<IWICImagingFactory> factory;
         const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,

@@ -4,7 +4,7 @@
 
 namespace platform::win32 {
 
-Result<void> WinServiceHost::show_menu_bar(Window& window, const core::MenuLayout& bar,
+Result<void> WinServiceHost::show_menu_bar(Window& window, const MenuLayout& bar,
                                            core::MenuChosen chosen) {
     auto menu = std::make_unique<NativeMenu>(bar, true, std::move(chosen));
     if (menu->handle() == nullptr) {
@@ -18,7 +18,7 @@ void WinServiceHost::remove_menu_bar(Window& window) {
     win_window_of(window).set_menu_bar(nullptr);
 }
 
-Result<void> WinServiceHost::popup_menu(Window& window, const core::MenuLayout& menu,
+Result<void> WinServiceHost::popup_menu(Window& window, const MenuLayout& menu,
                                         core::MenuChosen chosen) {
     auto popup = std::make_unique<NativeMenu>(menu, false, std::move(chosen));
     if (popup->handle() == nullptr) {

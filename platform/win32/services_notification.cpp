@@ -55,8 +55,7 @@ bool PageNotifications::show_balloon(const std::string& title, const std::string
         return false;
     }
     if (!icon_) {
-        const Icon& icon = app_.context().default_window_icon;
-        icon_ = make_icon(icon.rgba, icon.width, icon.height);
+        icon_ = make_icon(app_.context().default_window_icon);
     }
     data.uFlags |= NIF_TIP | NIF_MESSAGE | (icon_ ? NIF_ICON : 0);
     data.uCallbackMessage = notification_message;

@@ -72,8 +72,7 @@ NotifyIcon::~NotifyIcon() {
 Result<void> NotifyIcon::update(const core::TrayIconLook& look, core::MenuChosen chosen) {
     UniqueIcon picture;
     if (look.icon) {
-        picture = make_icon(look.icon->rgba, static_cast<std::uint32_t>(look.icon->width),
-                            static_cast<std::uint32_t>(look.icon->height));
+        picture = make_icon(*look.icon);
         if (!picture) {
             return fail("the tray icon's picture cannot be made");
         }

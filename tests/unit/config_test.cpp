@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/url.hpp"
 #include "velmoria/build_settings.hpp"
 
@@ -42,9 +45,30 @@ TEST(Config, TheContextParsesAndKeepsTheIcon) {
     const auto context =
         platform::make_context(config::app_config(), config::default_window_icon());
     ASSERT_TRUE(context) << context.error().message;
-    EXPECT_EQ(context->default_window_icon.width, 32u);
-    EXPECT_EQ(context->default_window_icon.height, 32u);
+    EXPECT_EQ(context->default_window_icon.width, 32);
+    EXPECT_EQ(context->default_window_icon.height, 32);
     EXPECT_EQ(context->default_window_icon.rgba.size(), 4096u);
+}
+
+// The icon's sides are signed: a negative pair must not pass because its product wraps round to
+// the number of bytes given.
+TEST(Config, TheContextRefusesAnIconWhosePixelsDoNotFitItsSize) {
+    struct Case {
+        int width;
+        int height;
+        std::size_t bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {2, 1, 8, true}, {0, 0, 0, true}, {2, 1, 7, false}, {2, 2, 8, false}, {-1, -2, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.bytes);
+        const auto context = platform::make_context(
+            config::app_config(),
+            platform::ImagePixels{c.width, c.height, std::vector<std::uint8_t>(c.bytes)});
+        EXPECT_EQ(context.has_value(), c.accepted);
+    }
 }
 
 }  // namespace

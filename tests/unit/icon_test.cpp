@@ -164,9 +164,9 @@ TEST(IconIco, FirstImageIsTheCompiledInWindowIcon) {
     const auto decoded = decode_png(entries->front().image);
     ASSERT_TRUE(decoded.has_value()) << "libpng cannot decode the first image of icon.ico";
 
-    const platform::Icon& icon = config::default_window_icon();
-    ASSERT_EQ(icon.width, decoded->width);
-    ASSERT_EQ(icon.height, decoded->height);
+    const platform::ImagePixels& icon = config::default_window_icon();
+    ASSERT_EQ(static_cast<std::uint32_t>(icon.width), decoded->width);
+    ASSERT_EQ(static_cast<std::uint32_t>(icon.height), decoded->height);
     ASSERT_EQ(icon.rgba.size(), decoded->rgba.size());
     const auto [ours, theirs] = std::ranges::mismatch(icon.rgba, decoded->rgba);
     EXPECT_TRUE(ours == icon.rgba.end())

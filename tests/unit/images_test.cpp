@@ -261,7 +261,7 @@ TEST_F(ImageTest, OnlyPngJpegAndIconFilesReachTheDecoderAndOnlyWithinTheLimits) 
 // Each pixel of a smaller image is the alpha-weighted average of those it covers.
 TEST(FitWithin, ALargerImageIsAveragedDownKeepingItsShape) {
     const auto image = [](int width, int height, auto pixel) {
-        core::ImagePixels out{width, height, {}};
+        platform::ImagePixels out{width, height, {}};
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const std::array<std::uint8_t, 4> rgba = pixel(x, y);

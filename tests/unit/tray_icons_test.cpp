@@ -65,8 +65,9 @@ TEST_F(TrayIconTest, AnIconShowsWhatItWasMadeWithAndEachSettingChangesIt) {
     const json rid = made["ok"]["rid"];
     EXPECT_EQ(made["ok"]["id"], "status");
     EXPECT_EQ(shown().id, "status");
-    const core::TrayIconLook first{
-        "Online", "Status", core::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)}, true, false};
+    const core::TrayIconLook first{"Online", "Status",
+                                   platform::ImagePixels{2, 1, std::vector<std::uint8_t>(8, 7)},
+                                   true, false};
     EXPECT_EQ(shown().look, first);
 
     // The picture was copied: the image may go.
@@ -79,7 +80,7 @@ TEST_F(TrayIconTest, AnIconShowsWhatItWasMadeWithAndEachSettingChangesIt) {
         json args;
         core::TrayIconLook look;
     };
-    const core::ImagePixels small{1, 1, std::vector<std::uint8_t>(4, 3)};
+    const platform::ImagePixels small{1, 1, std::vector<std::uint8_t>(4, 3)};
     const std::vector<Case> cases{
         {"tray:set_tooltip", {{"tooltip", "Away"}}, {"Away", "Status", first.icon, true, false}},
         {"tray:set_tooltip", {{"tooltip", nullptr}}, {"", "Status", first.icon, true, false}},

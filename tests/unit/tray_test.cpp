@@ -16,8 +16,7 @@ using platform::fake::FakeApp;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-
-using platform::core::MenuKind;
+using platform::MenuKind;
 using platform::core::TrayIconOwner;
 
 TEST(CreateTray, ShowsTheMenuInItsOwnOrderUnderTheProgramsIcon) {
@@ -34,8 +33,7 @@ TEST(CreateTray, ShowsTheMenuInItsOwnOrderUnderTheProgramsIcon) {
     EXPECT_FALSE(look.menu_on_left_click);
     ASSERT_TRUE(look.icon.has_value());
     const auto& window_icon = config::default_window_icon();
-    EXPECT_EQ(look.icon->width, static_cast<int>(window_icon.width));
-    EXPECT_TRUE(std::ranges::equal(look.icon->rgba, window_icon.rgba));
+    EXPECT_EQ(*look.icon, window_icon);
 
     ASSERT_TRUE(look.menu.has_value());
     struct Entry {

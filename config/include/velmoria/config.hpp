@@ -13,6 +13,6 @@ inline constexpr std::string_view main_window_label = "main";
 platform::Config app_config();
 
 // The 32 x 32 RGBA icon every window without an icon of its own shows.
-const platform::Icon& default_window_icon();
+const platform::ImagePixels& default_window_icon();
 
 }  // namespace config

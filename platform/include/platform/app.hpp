@@ -42,11 +42,13 @@ class App {
     // Blocks the calling thread.
     virtual void wait(std::chrono::milliseconds duration) = 0;
 
-    virtual Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
-                                                bool enabled) = 0;
-    virtual Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label,
-                                                 bool enabled, bool checked) = 0;
-    virtual Result<Menu> create_menu(std::vector<MenuEntry> entries) = 0;
+    // A plain entry, and a check entry whose mark the menu flips itself when chosen.
+    virtual Result<MenuLayout> create_menu_entry(std::string_view id, std::string_view label,
+                                                 bool enabled) = 0;
+    virtual Result<MenuLayout> create_check_entry(std::string_view id, std::string_view label,
+                                                  bool enabled, bool checked) = 0;
+    // A menu of the entries, in order, for a tray icon's options.
+    virtual Result<MenuLayout> create_menu(std::vector<MenuLayout> entries) = 0;
     // Shows the icon in the notification area; it lives until the application exits.
     virtual Result<void> add_tray_icon(TrayIconOptions options) = 0;
     // A registered tray icon, or null.

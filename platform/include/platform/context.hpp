@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/command_authority.hpp"
 #include "platform/content.hpp"
 #include "platform/error.hpp"
+#include "platform/image.hpp"
 #include "platform/url.hpp"
 #include "platform/version.hpp"
 
@@ -28,13 +27,6 @@ struct WindowConfig {
     Theme theme = Theme::system;
 };
 
-// A raw image: 4 bytes a pixel (red, green, blue, alpha), rows from the top.
-struct Icon {
-    std::span<const std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
 // The compiled-in application record.
 struct Config {
     std::string product_name;
@@ -52,7 +44,7 @@ struct Config {
 struct Context {
     Config config;
     Version version;
-    Icon default_window_icon;
+    ImagePixels default_window_icon;
     // Which host commands pages may call; without a table, no page may call any.
     Permissions permissions;
     // The built-in content, served from the application's own origin.
@@ -60,7 +52,7 @@ struct Context {
 };
 
 // Builds the context, parsing the version and every window's start address.
-Result<Context> make_context(Config config, Icon default_window_icon, Permissions permissions = {},
-                             ContentTable content = {});
+Result<Context> make_context(Config config, ImagePixels default_window_icon,
+                             Permissions permissions = {}, ContentTable content = {});
 
 }  // namespace platform

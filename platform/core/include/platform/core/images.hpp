@@ -1,7 +1,7 @@
 #pragma once
 
-// Images that pages make and read: 4 bytes a pixel (red, green, blue, alpha, straight alpha),
-// rows from the top, within fixed limits; and which files a page may have an image read from.
+// Images that pages make and read (platform/image.hpp), within fixed limits; and which files a
+// page may have an image read from.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
+#include "platform/image.hpp"
 
 namespace platform::core {
 
@@ -20,14 +21,6 @@ inline constexpr std::int64_t max_image_side = 16384;
 inline constexpr std::int64_t max_image_pixels = std::int64_t{4096} * 4096;
 // Encoded images and image files; a page message cannot carry more anyway.
 inline constexpr std::size_t max_encoded_image_bytes = std::size_t{16} * 1024 * 1024;
-
-struct ImagePixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    friend bool operator==(const ImagePixels&, const ImagePixels&) = default;
-};
 
 // An image resource.
 class Image final : public HostObject {

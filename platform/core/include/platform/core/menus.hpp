@@ -2,8 +2,9 @@
 
 // Menus that pages make: menus, submenus and their entries, each a resource of the document that
 // made it (resources.hpp). An entry sits in one menu at most; a released entry leaves its menu and
-// a released menu leaves its entries without one. Backends build native menus from a MenuLayout,
-// a copy of a menu's state, and report the entry the player chose by its handle.
+// a released menu leaves its entries without one. Backends build native menus from a MenuLayout
+// (platform/menu.hpp), a copy of a menu's state, and report the entry the player chose by its
+// handle.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,31 +20,16 @@
 #include "platform/core/images.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
+#include "platform/menu.hpp"
 #include "platform/shortcuts.hpp"
 
 namespace platform::core {
-
-enum class MenuKind { menu, submenu, entry, check, separator, icon };
 
 // Levels below a top-level menu, so that no backend builds an endless cascade.
 inline constexpr std::size_t max_menu_depth = 16;
 // An entry's icon is kept at most this large (menus draw 16 pixels a side, four times that on
 // the densest screens), so a menu of large images is as quick to build as any.
 inline constexpr int max_menu_icon_side = 64;
-
-// A menu as a backend shows it: the state of a menu and its entries at one moment.
-struct MenuLayout {
-    std::int64_t rid = 0;  // how a chosen entry is reported
-    MenuKind kind = MenuKind::menu;
-    std::string text;
-    bool enabled = true;
-    bool checked = false;
-    std::optional<Shortcut> accelerator;
-    std::shared_ptr<const ImagePixels> icon;
-    std::vector<MenuLayout> entries;
-
-    friend bool operator==(const MenuLayout&, const MenuLayout&) = default;
-};
 
 // The handle of the entry the player chose in a shown menu.
 using MenuChosen = std::function<void(std::int64_t rid)>;

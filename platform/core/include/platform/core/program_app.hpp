@@ -18,9 +18,6 @@
 
 namespace platform::core {
 
-// The program's tray menu as the host shows it: entry i has the handle i + 1.
-MenuLayout tray_menu_layout(const Menu& menu);
-
 // What the program's icon shows: the product's name as its title, the options' tooltip, picture
 // and menu.
 TrayIconLook program_tray_look(const Config& config, const TrayIconOptions& options);
@@ -38,11 +35,11 @@ class ProgramApp final : public App {
     void exit(int code) override { host_.exit(code); }
     Result<void> add_shortcut_service(ShortcutService service) override;
     void wait(std::chrono::milliseconds duration) override { host_.wait(duration); }
-    Result<MenuEntry> create_menu_entry(std::string_view id, std::string_view label,
-                                        bool enabled) override;
-    Result<MenuEntry> create_check_entry(std::string_view id, std::string_view label, bool enabled,
-                                         bool checked) override;
-    Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
+    Result<MenuLayout> create_menu_entry(std::string_view id, std::string_view label,
+                                         bool enabled) override;
+    Result<MenuLayout> create_check_entry(std::string_view id, std::string_view label, bool enabled,
+                                          bool checked) override;
+    Result<MenuLayout> create_menu(std::vector<MenuLayout> entries) override;
     // The program shows one icon; it is there from the first update the host accepts.
     Result<void> add_tray_icon(TrayIconOptions options) override;
     // The icon while a notification area shows it, or null: a hidden window could not be

@@ -133,10 +133,10 @@ class FakeServiceHost final : public core::ServiceHost {
     // The program's icon is journalled "add_tray_icon ID".
     Result<std::unique_ptr<core::NativeTrayIcon>> add_tray_icon(
         core::TrayIconOwner owner, std::string_view id, core::TrayIconEvents events) override;
-    Result<void> show_menu_bar(Window& window, const core::MenuLayout& bar,
+    Result<void> show_menu_bar(Window& window, const MenuLayout& bar,
                                core::MenuChosen chosen) override;
     void remove_menu_bar(Window& window) override;
-    Result<void> popup_menu(Window& window, const core::MenuLayout& menu,
+    Result<void> popup_menu(Window& window, const MenuLayout& menu,
                             core::MenuChosen chosen) override;
     std::optional<std::chrono::milliseconds> since_page_input(Window&) override {
         return page_input_age;
@@ -175,7 +175,7 @@ class FakeServiceHost final : public core::ServiceHost {
     // The menu bar each window shows, and the last menu popped up, each with how the player's
     // choice is reported; when menu_refusal is set, showing a menu fails with it.
     struct ShownMenu {
-        core::MenuLayout layout;
+        MenuLayout layout;
         core::MenuChosen chosen;
     };
     std::map<std::string, ShownMenu, std::less<>> menu_bars;
