@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/parse_url.hpp"
+
 namespace platform {
 
 Result<Context> make_context(Config config, ImagePixels default_window_icon,

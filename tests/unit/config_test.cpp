@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/url.hpp"
+#include "platform/parse_url.hpp"
 #include "velmoria/build_settings.hpp"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/url.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string_view>
+
+#include "platform/parse_url.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/error.hpp"
+// Free of platform::Result (parse_url.hpp adds it): the fuzz targets include this header, and
+// clang 14 cannot use libstdc++ 12's std::expected.
 
 namespace platform {
 
@@ -87,13 +87,13 @@ constexpr UrlSplit split_url(std::string_view text) {
             parts.host_and_port = authority.substr(at + 1);
         }
         const auto host_and_port = parts.host_and_port;
-        const auto close = host_and_port.starts_with('[') ? host_and_port.find(']')
-                                                          : std::string_view::npos;
-        const auto port_colon = close != std::string_view::npos
-                                    ? (host_and_port.substr(close + 1).starts_with(':')
-                                           ? close + 1
-                                           : std::string_view::npos)
-                                    : host_and_port.rfind(':');
+        const auto close =
+            host_and_port.starts_with('[') ? host_and_port.find(']') : std::string_view::npos;
+        const auto port_colon =
+            close != std::string_view::npos
+                ? (host_and_port.substr(close + 1).starts_with(':') ? close + 1
+                                                                    : std::string_view::npos)
+                : host_and_port.rfind(':');
         parts.host = host_and_port.substr(0, port_colon);
         if (port_colon != std::string_view::npos) {
             parts.port = host_and_port.substr(port_colon + 1);
@@ -193,15 +193,6 @@ constexpr std::string_view url_parse_error(std::string_view text, UrlParts* out 
 
 constexpr bool is_valid_url(std::string_view text) {
     return url_parse_error(text).empty();
-}
-
-// Parses an absolute http(s) URL; the parts view into `text`, which must outlive them.
-inline Result<UrlParts> parse_url(std::string_view text) {
-    UrlParts parts;
-    if (const auto reason = url_parse_error(text, &parts); !reason.empty()) {
-        return fail("invalid URL \"" + std::string(text) + "\": " + std::string(reason));
-    }
-    return parts;
 }
 
 }  // namespace platform
