@@ -66,3 +66,5 @@ add_custom_command(OUTPUT "${generated}/velmoria.6.gz" "${generated}/changelog.g
 add_custom_target(compressed_docs ALL DEPENDS "${generated}/velmoria.6.gz" "${generated}/changelog.gz")
 install(FILES "${generated}/velmoria.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${generated}/copyright" "${generated}/changelog.gz" DESTINATION "${docs}")
+install(FILES "${linux}/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+        RENAME "${PROJECT_NAME}")

@@ -34,6 +34,7 @@ trap 'rm -rf "$work"' EXIT
 expected_files() {
     printf '%s\n' games/velmoria "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
         share/man/man6/velmoria.6.gz share/doc/velmoria/copyright share/doc/velmoria/changelog.gz \
+        share/lintian/overrides/velmoria \
         "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/128x128@2/apps/$id.png"
     local size
     for size in 16 24 32 48 64 128 256; do
