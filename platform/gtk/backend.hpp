@@ -182,7 +182,7 @@ class AppImpl final {
 
     Assembly assembly_;
     Context context_;
-    GMainLoop* loop_;
+    GOwned<GMainLoop, g_main_loop_unref> loop_;
     core::OpenBoxes open_boxes_;
     int asking_ = 0;
     core::PluginRegistry registered_;
