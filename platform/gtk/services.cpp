@@ -15,18 +15,15 @@ namespace platform::gtk {
 namespace {
 
 std::string program_key_refusal(GrabRefusal refusal, const Shortcut& shortcut) {
-    switch (refusal) {
-        case GrabRefusal::no_x11:
-            return "system-wide keys need an X11 display";
-        case GrabRefusal::no_connection:
-            return "cannot connect to the X server for keys";
-        case GrabRefusal::no_key:
-            return "the keyboard has no key for shortcut " + std::to_string(shortcut.id());
-        case GrabRefusal::held:
-            break;
+    if (refusal == GrabRefusal::no_key) {
+        return "the keyboard has no key for shortcut " + std::to_string(shortcut.id());
     }
-    return "the key \"" + std::string(XKeysymToString(keysym(shortcut.key))) +
-           "\" is already held by another program";
+    if (refusal == GrabRefusal::held) {
+        return "the key \"" + std::string(XKeysymToString(keysym(shortcut.key))) +
+               "\" is already held by another program";
+    }
+    return refusal == GrabRefusal::no_x11 ? "system-wide keys need an X11 display"
+                                          : "cannot connect to the X server for keys";
 }
 
 }  // namespace
