@@ -33,11 +33,10 @@ void keep_cookies(WebKitWebsiteDataManager* manager, const std::string& data_dir
 }
 
 void set_default_icon(const ImagePixels& icon) {
-    GdkPixbuf* pixbuf =
+    const auto pixbuf = GRef<GdkPixbuf>::adopt(
         gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                 icon.height, icon.width * 4, nullptr, nullptr);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+                                 icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_default_icon(pixbuf.get());
 }
 
 }  // namespace
@@ -53,7 +52,6 @@ AppImpl::AppImpl(Assembly assembly, Context context)
 AppImpl::~AppImpl() {
     bridge_.reset();
     windows_.clear();
-    g_main_loop_unref(loop_);
 }
 
 App& AppImpl::program() {
@@ -66,13 +64,11 @@ WebKitWebContext* AppImpl::make_web_context() const {
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + id;
     make_private_folder(data_dir);
     make_private_folder(cache_dir);
-    WebKitWebsiteDataManager* manager =
+    const auto manager = GRef<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                        "base-cache-directory", cache_dir.c_str(), nullptr);
-    keep_cookies(manager, data_dir);
-    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    return web_context;
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+    keep_cookies(manager.get(), data_dir);
+    return webkit_web_context_new_with_website_data_manager(manager.get());
 }
 
 Result<void> AppImpl::build() {
@@ -125,7 +121,7 @@ void AppImpl::start_web_views() {
 int AppImpl::run_loop() {
     if (!windows_.empty()) {
         core::trace_startup("event loop entered");
-        g_main_loop_run(loop_);
+        g_main_loop_run(loop_.get());
     }
     // The tray's quit entry ends the loop while the answer to the panel's menu event call may
     // still wait in the bus connection's queue; the panel would get an error if we left now.
@@ -137,7 +133,7 @@ int AppImpl::run_loop() {
 
 void AppImpl::exit(int code) {
     exit_code_ = code;
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
 }
 
 void AppImpl::wait(std::chrono::milliseconds duration) {
@@ -152,11 +148,9 @@ Tray& AppImpl::tray() {
 }
 
 Result<void> AppImpl::open_address(std::string_view address) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(std::string(address).c_str(), nullptr, &error)) {
-        std::string message = "cannot open " + std::string(address) + ": " + error->message;
-        g_error_free(error);
-        return fail(std::move(message));
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(std::string(address).c_str(), nullptr, out(error))) {
+        return fail("cannot open " + std::string(address) + ": " + error->message);
     }
     return {};
 }

@@ -17,7 +17,6 @@
 #include "platform/core/open_boxes.hpp"
 #include "platform/core/plugin_registry.hpp"
 #include "platform/core/program_app.hpp"
-#include "x11_keys.hpp"
 
 namespace platform::gtk {
 
@@ -156,7 +155,6 @@ class AppImpl final {
     Result<void> open_address(std::string_view address);
     // The notification area's icons, the program's and the pages'.
     Tray& tray();
-    GlobalKeys& global_keys() { return global_keys_; }
     core::PluginRegistry& plugins() { return registered_; }
 
     Result<void> build();
@@ -182,14 +180,13 @@ class AppImpl final {
 
     Assembly assembly_;
     Context context_;
-    GMainLoop* loop_;
+    GOwned<GMainLoop, g_main_loop_unref> loop_;
     core::OpenBoxes open_boxes_;
     int asking_ = 0;
     core::PluginRegistry registered_;
     // Every window made, closed ones included, until the application ends: a window reached
     // earlier fails its operations once closed instead of dangling.
     std::vector<std::unique_ptr<WindowImpl>> windows_;
-    GlobalKeys global_keys_;
     int exit_code_ = 0;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<PolledDeliveries> deliveries_;

@@ -2,11 +2,31 @@
 // handler, the tray icons, the program's keys, and the shortcut and notification services.
 #include "services.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "services_hotkeys.hpp"
 #include "services_notification.hpp"
 #include "tray.hpp"
+#include "x11_keymap.hpp"
 
 namespace platform::gtk {
+
+namespace {
+
+std::string program_key_refusal(GrabRefusal refusal, const Shortcut& shortcut) {
+    if (refusal == GrabRefusal::no_key) {
+        return "the keyboard has no key for shortcut " + std::to_string(shortcut.id());
+    }
+    if (refusal == GrabRefusal::held) {
+        return "the key \"" + std::string(XKeysymToString(keysym(shortcut.key))) +
+               "\" is already held by another program";
+    }
+    return refusal == GrabRefusal::no_x11 ? "system-wide keys need an X11 display"
+                                          : "cannot connect to the X server for keys";
+}
+
+}  // namespace
 
 GtkServices::GtkServices(AppImpl& app, core::Deliveries& deliveries)
     : app_(app),
@@ -33,9 +53,14 @@ void GtkServices::wait_until(const std::function<bool()>& answered) {
     }
 }
 
+// Every key or none.
 Result<void> GtkServices::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
-    if (auto grabbed = app_.global_keys().add(shortcuts, events); !grabbed) {
-        return grabbed;
+    for (auto shortcut = shortcuts.begin(); shortcut != shortcuts.end(); ++shortcut) {
+        if (auto grabbed = program_keys_.grab(*shortcut, events); !grabbed) {
+            std::for_each(shortcuts.begin(), shortcut,
+                          [this](const Shortcut& taken) { program_keys_.release(taken); });
+            return fail(program_key_refusal(grabbed.error(), *shortcut));
+        }
     }
     app_.plugins().include(PluginKind::global_shortcut);
     return {};

@@ -10,6 +10,7 @@
 
 #include "backend.hpp"
 #include "platform/core/services.hpp"
+#include "x11_keys.hpp"
 
 namespace platform::gtk {
 
@@ -54,7 +55,7 @@ class GtkServices final : public core::ServiceHost {
     void show_file_dialog(std::string_view window_label, const core::FileDialogRequest& request,
                           FilesDone done) override;
 
-    // On GDK's connection to the X server, so that the server refuses pages the program's keys.
+    // On a grabber apart from the pages', so that the server refuses pages the program's keys.
     Result<void> grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) override;
     core::PageHotkeys& hotkeys() override;
     core::NotificationService& notifications() override;
@@ -80,6 +81,7 @@ class GtkServices final : public core::ServiceHost {
 
   private:
     AppImpl& app_;
+    KeyGrabber program_keys_;
     std::unique_ptr<PageHotkeys> hotkeys_;
     std::unique_ptr<PageNotifications> notifications_;
 };

@@ -1,98 +1,116 @@
 #include "x11_keys.hpp"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 
-#include <array>
-#include <string>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "x11_keymap.hpp"
 
 namespace platform::gtk {
 
-namespace {
-
-Display* x_display() {
-    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-}
-
-}  // namespace
-
-GlobalKeys::~GlobalKeys() {
-    for (const Grab& grab : grabs_) {
-        ungrab(grab);
+struct KeyGrabber::Connection {
+    explicit Connection(Display* opened) : display(opened) {}
+    ~Connection() {
+        if (watch != 0) {
+            g_source_remove(watch);
+        }
+        XCloseDisplay(display);  // lets every grab of this connection go
     }
-    if (filtering_) {
-        gdk_window_remove_filter(gdk_get_default_root_window(), filter, this);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* display;
+    unsigned int watch = 0;
+};
+
+KeyGrabber::KeyGrabber() = default;
+KeyGrabber::~KeyGrabber() = default;
+
+std::expected<void, GrabRefusal> KeyGrabber::connect() {
+    if (connection_) {
+        return {};
     }
-}
-
-void GlobalKeys::ungrab(const Grab& grab) {
-    ungrab_key(x_display(), grab.keycode, grab.modifiers);
-}
-
-Result<void> GlobalKeys::add(std::span<const Shortcut> shortcuts, const Events& events) {
     GdkDisplay* gdk_display = gdk_display_get_default();
     if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
-        return fail("system-wide keys need an X11 display");
+        return std::unexpected(GrabRefusal::no_x11);
     }
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    Display* display = XOpenDisplay(DisplayString(GDK_DISPLAY_XDISPLAY(gdk_display)));
+    if (display == nullptr) {
+        return std::unexpected(GrabRefusal::no_connection);
+    }
+    connection_ = std::make_unique<Connection>(display);
     // Without this, a held key arrives as a stream of release-press pairs.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
-    std::vector<Grab> added;
-    for (const Shortcut& shortcut : shortcuts) {
-        const KeyCode keycode = XKeysymToKeycode(display, keysym(shortcut.key));
-        if (keycode == 0) {
-            for (const Grab& grab : added) {
-                ungrab(grab);
-            }
-            return fail("the keyboard has no key for shortcut " + std::to_string(shortcut.id()));
-        }
-        Grab grab{shortcut, keycode, x_modifiers(shortcut.modifiers), events};
-        if (!grab_key(display, keycode, grab.modifiers)) {
-            for (const Grab& undo : added) {
-                ungrab(undo);
-            }
-            XFlush(display);
-            return fail("the key \"" + std::string(XKeysymToString(keysym(shortcut.key))) +
-                        "\" is already held by another program");
-        }
-        added.push_back(grab);
-    }
-    grabs_.insert(grabs_.end(), added.begin(), added.end());
-    if (!filtering_) {
-        gdk_window_add_filter(gdk_get_default_root_window(), filter, this);
-        filtering_ = true;
-    }
+    connection_->watch = g_unix_fd_add(
+        ConnectionNumber(display), G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+            static_cast<KeyGrabber*>(self)->read_events();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
     return {};
 }
 
-GdkFilterReturn GlobalKeys::filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
-    const auto* event = static_cast<const XEvent*>(xevent);
-    if (event->type != KeyPress && event->type != KeyRelease) {
-        return GDK_FILTER_CONTINUE;
+std::expected<void, GrabRefusal> KeyGrabber::grab(const Shortcut& shortcut, Events events) {
+    if (auto connected = connect(); !connected) {
+        return connected;
     }
-    return static_cast<GlobalKeys*>(self)->on_key(static_cast<int>(event->xkey.keycode),
-                                                  event->xkey.state, event->type == KeyPress);
+    Display* display = connection_->display;
+    const KeyCode keycode = XKeysymToKeycode(display, keysym(shortcut.key));
+    if (keycode == 0) {
+        return std::unexpected(GrabRefusal::no_key);
+    }
+    const unsigned int modifiers = x_modifiers(shortcut.modifiers);
+    if (!grab_key(display, keycode, modifiers)) {
+        return std::unexpected(GrabRefusal::held);
+    }
+    grabs_.push_back({shortcut, keycode, modifiers, std::move(events)});
+    return {};
 }
 
-GdkFilterReturn GlobalKeys::on_key(int keycode, unsigned int state, bool pressed) {
-    for (Grab& grab : grabs_) {
-        if (grab.keycode != keycode || (state & significant_modifiers) != grab.modifiers) {
-            continue;
+void KeyGrabber::release(const Shortcut& shortcut) {
+    std::erase_if(grabs_, [&](const Grab& grab) {
+        if (!(grab.shortcut == shortcut)) {
+            return false;
         }
-        if (grab.held == pressed) {
-            return GDK_FILTER_REMOVE;  // auto-repeat of a held key
+        ungrab_key(connection_->display, grab.keycode, grab.modifiers);
+        XFlush(connection_->display);
+        return true;
+    });
+}
+
+void KeyGrabber::read_events() {
+    Display* display = connection_->display;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress || event.type == KeyRelease) {
+            on_key(static_cast<int>(event.xkey.keycode), event.xkey.state,
+                   event.type == KeyPress);
         }
-        grab.held = pressed;
-        // Copies: the handler may grab more keys, which moves the grabs.
-        const Shortcut shortcut = grab.shortcut;
-        const Events events = grab.events;
-        events(shortcut, pressed);
-        return GDK_FILTER_REMOVE;
     }
-    return GDK_FILTER_CONTINUE;
+}
+
+// A press is the grab's chord; a release ends the held chord of its key whatever modifiers are
+// still down, as the player may let them go first (the grab keeps the key ours until released).
+void KeyGrabber::on_key(int keycode, unsigned int state, bool pressed) {
+    const auto grab = std::ranges::find_if(grabs_, [&](const Grab& candidate) {
+        return candidate.keycode == keycode &&
+               (pressed ? (state & significant_modifiers) == candidate.modifiers
+                        : candidate.held);
+    });
+    if (grab == grabs_.end() || grab->held == pressed) {
+        return;  // not ours, or auto-repeat of a held key
+    }
+    grab->held = pressed;
+    // Copies: the handler may grab or let go of keys, which moves the grabs.
+    const Shortcut shortcut = grab->shortcut;
+    const Events events = grab->events;
+    events(shortcut, pressed);
 }
 
 }  // namespace platform::gtk

@@ -88,9 +88,10 @@ AppImpl::~AppImpl() {
             delete reinterpret_cast<std::function<void()>*>(message.lParam);
         }
     }
+    // The keys first: their watchers report to the program's key services until they stop.
+    hotkeys_.reset();
     program_.reset();
     tray_.reset();
-    hotkeys_.reset();
     windows_.clear();
     bridge_.reset();
     host_.reset();  // lets go of the pages' keys while their window is still there
@@ -151,7 +152,7 @@ Result<void> AppImpl::start_services() {
         return fail("cannot create the message window: " +
                     hresult_code(HRESULT_FROM_WIN32(GetLastError())));
     }
-    hotkeys_ = std::make_unique<Hotkeys>(message_window_);
+    hotkeys_ = std::make_unique<Hotkeys>(message_window_, program_hotkey_ids);
     tray_ = std::make_unique<Tray>(message_window_);
     host_ = std::make_unique<WinServiceHost>(*this, deliveries_, message_window_);
     program_ = std::make_unique<core::ProgramApp>(*host_);

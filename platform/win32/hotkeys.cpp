@@ -2,22 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "text.hpp"
 
 namespace platform::win32 {
-
-namespace {
-
-constexpr auto release_poll = std::chrono::milliseconds(10);
-
-// The program's keys take their shortcut's own identifier, below page_hotkey_ids.
-int hotkey_id(const Shortcut& shortcut) {
-    return static_cast<int>(shortcut.id());
-}
-
-}  // namespace
 
 UINT virtual_key(Key key) {
     const auto k = static_cast<UINT>(key);
@@ -66,6 +57,11 @@ UINT virtual_key(Key key) {
     }
 }
 
+namespace {
+
+constexpr auto release_poll = std::chrono::milliseconds(10);
+
+// RegisterHotKey's modifier flags for a shortcut's modifiers, auto-repeat left out.
 UINT hotkey_modifiers(std::uint8_t modifiers) {
     UINT mask = MOD_NOREPEAT;
     mask |= (modifiers & modifier::shift) ? MOD_SHIFT : 0;
@@ -75,6 +71,7 @@ UINT hotkey_modifiers(std::uint8_t modifiers) {
     return mask;
 }
 
+// Registers the shortcut's key system-wide as hotkey `id` of `window` and gives its key code.
 Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std::string_view name) {
     const UINT vk = virtual_key(shortcut.key);
     if (vk == 0) {
@@ -91,6 +88,8 @@ Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std:
     return vk;
 }
 
+// Waits on a thread of its own for the key to come up and then calls `released` there, unless
+// the thread is stopped first (as it is when the returned object goes).
 std::jthread watch_release(UINT virtual_key, std::function<void()> released) {
     return std::jthread([virtual_key, released = std::move(released)](const std::stop_token& stop) {
         while (!stop.stop_requested() &&
@@ -103,6 +102,12 @@ std::jthread watch_release(UINT virtual_key, std::function<void()> released) {
     });
 }
 
+}  // namespace
+
+int Hotkeys::hotkey_id(const Shortcut& shortcut) const {
+    return first_id_ + static_cast<int>(shortcut.id());
+}
+
 Hotkeys::~Hotkeys() {
     for (const auto& key : keys_) {
         UnregisterHotKey(window_, hotkey_id(key->shortcut));
@@ -110,22 +115,28 @@ Hotkeys::~Hotkeys() {
     // Each watcher is stopped and joined as its key goes.
 }
 
-Result<void> Hotkeys::add(std::span<const Shortcut> shortcuts, const Events& events) {
-    std::string failures;
-    for (const Shortcut& shortcut : shortcuts) {
-        if (holds(shortcut)) {
-            continue;
-        }
-        const auto vk = register_hotkey(window_, hotkey_id(shortcut), shortcut,
-                                        shortcut_text(shortcut));
-        if (!vk) {
-            failures += (failures.empty() ? "" : "; ") + vk.error().message;
-            continue;
-        }
-        const std::lock_guard lock(keys_mutex_);
-        keys_.push_back(std::make_unique<Key>(Key{shortcut, events, *vk}));
+Result<void> Hotkeys::grab(const Shortcut& shortcut, std::string_view name, Events events) {
+    const auto vk = register_hotkey(window_, hotkey_id(shortcut), shortcut, name);
+    if (!vk) {
+        return std::unexpected(vk.error());
     }
-    return failures.empty() ? Result<void>{} : fail(failures);
+    const std::lock_guard lock(keys_mutex_);
+    keys_.push_back(std::make_unique<Key>(Key{shortcut, std::move(events), *vk}));
+    return {};
+}
+
+void Hotkeys::release(const Shortcut& shortcut) {
+    std::vector<std::unique_ptr<Key>> gone;
+    {
+        const std::lock_guard lock(keys_mutex_);
+        const auto kept = std::ranges::partition(
+            keys_, [&](const auto& key) { return !(key->shortcut == shortcut); });
+        std::ranges::move(kept, std::back_inserter(gone));
+        keys_.erase(kept.begin(), kept.end());
+    }
+    UnregisterHotKey(window_, hotkey_id(shortcut));
+    // `gone` joins its watcher unlocked: one that is reporting the release waits for the lock,
+    // then finds the key gone.
 }
 
 bool Hotkeys::holds(const Shortcut& shortcut) {
@@ -135,25 +146,27 @@ bool Hotkeys::holds(const Shortcut& shortcut) {
 
 void Hotkeys::on_hotkey(WPARAM id) {
     const std::lock_guard lock(keys_mutex_);
-    for (const auto& key : keys_) {
-        if (static_cast<WPARAM>(hotkey_id(key->shortcut)) != id) {
-            continue;
-        }
-        if (key->held) {
-            return;
-        }
-        key->held = true;
-        key->events(key->shortcut, true);
-        // The previous watcher has reported its release and is ending, so this join is short.
-        key->release_watcher = watch_release(key->virtual_key, [this, &k = *key] { released(k); });
-        return;
+    const auto key = std::ranges::find_if(keys_, [&](const auto& candidate) {
+        return static_cast<WPARAM>(hotkey_id(candidate->shortcut)) == id;
+    });
+    if (key == keys_.end() || (*key)->held) {
+        return;  // not ours, or a repeat of a held key
     }
+    (*key)->held = true;
+    (*key)->events((*key)->shortcut, true);
+    // The previous watcher has reported its release and is ending, so this join is short.
+    (*key)->release_watcher = watch_release(
+        (*key)->virtual_key, [this, shortcut = (*key)->shortcut] { released(shortcut); });
 }
 
-void Hotkeys::released(Key& key) {
+void Hotkeys::released(const Shortcut& shortcut) {
     const std::lock_guard lock(keys_mutex_);
-    key.held = false;
-    key.events(key.shortcut, false);
+    const auto key = std::ranges::find_if(
+        keys_, [&](const auto& candidate) { return candidate->shortcut == shortcut; });
+    if (key != keys_.end()) {
+        (*key)->held = false;
+        (*key)->events(shortcut, false);
+    }
 }
 
 }  // namespace platform::win32

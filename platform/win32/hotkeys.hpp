@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -22,35 +21,32 @@ namespace platform::win32 {
 
 // Hotkey ids on the application's message window: the program's own keys take their shortcut's
 // id (below 0x1000), the pages' keys page_hotkey_ids plus their shortcut's id.
+inline constexpr int program_hotkey_ids = 0;
 inline constexpr int page_hotkey_ids = 0x1000;
 
 // The key's Windows key code; 0 for a key that has none.
 UINT virtual_key(Key key);
-// RegisterHotKey's modifier flags for a shortcut's modifiers, auto-repeat left out.
-UINT hotkey_modifiers(std::uint8_t modifiers);
-// Registers the shortcut's key system-wide as hotkey `id` of `window` and gives its key code. A
-// failure names the shortcut as `name` and says why, as GetLastError tells it: another program
-// holds the key, or the system refused it for another reason.
-Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std::string_view name);
-// Waits on a thread of its own for the key to come up and then calls `released` there, unless
-// the thread is stopped first (as it is when the returned object goes).
-std::jthread watch_release(UINT virtual_key, std::function<void()> released);
 
+// The system-wide keys of one user (the program, or the pages), as hotkeys of one window under
+// ids of that user's own, so that Windows refuses each the keys the other holds.
 class Hotkeys {
   public:
     using Events = std::function<void(const Shortcut& shortcut, bool pressed)>;
 
-    // Presses are posted to `window`, whose procedure hands them to on_hotkey.
-    explicit Hotkeys(HWND window) : window_(window) {}
+    // Presses are posted to `window`, whose procedure hands them to on_hotkey; a shortcut's
+    // hotkey id is `first_id` plus the shortcut's id.
+    Hotkeys(HWND window, int first_id) : window_(window), first_id_(first_id) {}
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
 
-    // Registers each key on its own, so that a key another program holds leaves the others
-    // working; a key that this program holds already (from an earlier call) stays as it is.
-    // Fails, naming each, when a key could not be registered. `events` hears presses on the UI
-    // thread and releases on the thread that watched for them.
-    Result<void> add(std::span<const Shortcut> shortcuts, const Events& events);
+    // Registers the shortcut's key system-wide. A failure names the shortcut as `name` and says
+    // why, as GetLastError tells it: another program holds the key, or the system refused it.
+    // `events` hears presses on the UI thread and releases on the thread that watched for them,
+    // with this object locked: it must not call back into it.
+    Result<void> grab(const Shortcut& shortcut, std::string_view name, Events events);
+    void release(const Shortcut& shortcut);
+    bool holds(const Shortcut& shortcut);
     void on_hotkey(WPARAM id);
 
   private:
@@ -62,10 +58,11 @@ class Hotkeys {
         std::jthread release_watcher;
     };
 
-    void released(Key& key);
-    bool holds(const Shortcut& shortcut);
+    int hotkey_id(const Shortcut& shortcut) const;
+    void released(const Shortcut& shortcut);
 
     HWND window_;
+    int first_id_;
     std::mutex keys_mutex_;
     std::vector<std::unique_ptr<Key>> keys_;
 };

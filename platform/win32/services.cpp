@@ -2,6 +2,8 @@
 // the tray icons.
 #include "services.hpp"
 
+#include <string>
+
 #include "app.hpp"
 
 namespace platform::win32 {
@@ -31,9 +33,18 @@ void WinServiceHost::wait_until(const std::function<bool()>& answered) {
 }
 
 Result<void> WinServiceHost::grab_keys(std::span<const Shortcut> shortcuts, KeyEvents events) {
-    auto added = app_.hotkeys().add(shortcuts, events);
+    Hotkeys& keys = app_.hotkeys();
+    std::string failures;
+    for (const Shortcut& shortcut : shortcuts) {
+        if (keys.holds(shortcut)) {
+            continue;  // from an earlier call, which stays as it is
+        }
+        if (auto grabbed = keys.grab(shortcut, shortcut_text(shortcut), events); !grabbed) {
+            failures += (failures.empty() ? "" : "; ") + grabbed.error().message;
+        }
+    }
     app_.plugins().include(PluginKind::global_shortcut);
-    return added;
+    return failures.empty() ? Result<void>{} : fail(failures);
 }
 
 bool WinServiceHost::has_plugin(PluginKind kind) const {

@@ -7,7 +7,8 @@
 #  - Before the game page the program holds no system-wide keys.
 #  - Signing in leads to the game page; the window is then maximized, can be
 #    resized and maximized, and carries the realm's title; F11 toggles full
-#    screen and Escape leaves it, and other programs can no longer take them.
+#    screen and Escape leaves it (also after F11 is let go before Shift), and
+#    other programs can no longer take them.
 #  - With F11 taken by another program, the program goes on without its keys,
 #    and takes them at the next game page load once the key is free.
 #  - The realm in the title comes from the first "domain", and the title is
@@ -166,6 +167,11 @@ press F11
 it_expect "  and F11 after it still enters full screen" it_poll 10 full_screen
 press Escape
 it_expect "  and Escape leaves it" it_poll 10 '! full_screen'
+# F11 let go while Shift is still down is still a release: the next F11 is a new press
+xdotool keydown F11 keydown shift keyup F11 keyup shift
+it_expect "F11 let go under Shift: full screen" it_poll 10 full_screen
+press F11
+it_expect "  and the next F11 takes it out" it_poll 10 '! full_screen'
 stop_program
 
 # ---------------------------------------------------------------------------

@@ -85,6 +85,7 @@ done <<'EOF'
 "Alt+Tab"|"invalid args `shortcuts` for command `hotkey:register`: the shortcut Alt+Tab belongs to editing or to the desktop, which pages cannot take"
 "Ctrl+Shift+K"|"registered"
 "F10"|"registered"
+"F11"|"the shortcut F11 is held by another program"
 ["Alt+F6", "Alt+F7", "Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Ctrl+F9", "Ctrl+F10", "Ctrl+F11", "Ctrl+F12", "Alt+F5"]|"a page holds at most 16 shortcuts; unregister some first"
 EOF
 host_value 'window.states = [];
