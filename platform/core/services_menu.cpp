@@ -333,7 +333,7 @@ void chosen(ServiceState& state, const Caller& page, std::int64_t root, std::int
         payload["checked"] = entry->checked;
     }
     if (const PageCallback* target = entry->click_target()) {
-        state.deliveries.push(target->frame, target->handler, std::move(payload));
+        state.deliveries.push(target->frame, target->handler, payload);
     }
     refresh_menu_bars(state);
 }
