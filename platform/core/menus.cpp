@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/core/services.hpp"
+
 namespace platform::core {
 
 namespace {
@@ -19,8 +21,9 @@ constexpr std::array<std::pair<std::string_view, MenuKind>, 6> kind_names{{
     {"icon", MenuKind::icon},
 }};
 
-std::string entry_name(const MenuNode& node) {
-    return "menu entry " + std::to_string(node.rid);
+// The text with the entry's handle in place of `placeholder`.
+std::string about(const MenuNode& node, std::string_view text, std::string_view placeholder) {
+    return filled(text, placeholder, std::to_string(node.rid));
 }
 
 }  // namespace
@@ -71,26 +74,26 @@ std::size_t MenuNode::height() const {
 
 Result<void> MenuNode::can_hold(std::span<MenuNode* const> entries) const {
     if (!holds_entries()) {
-        return fail(entry_name(*this) + " holds no entries");
+        return fail(about(*this, no_entries, "RID"));
     }
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         MenuNode& node = **entry;
         if (node.kind_ == MenuKind::menu) {
-            return fail("a menu cannot be an entry of another; make a submenu");
+            return fail(std::string(menu_in_menu));
         }
         for (const MenuNode* above = this; above != nullptr; above = above->parent_) {
             if (above == &node) {
-                return fail("a submenu cannot hold itself");
+                return fail(std::string(holds_itself));
             }
         }
         if (node.parent_ != nullptr) {
-            return fail(entry_name(node) + " is in a menu already; remove it first");
+            return fail(about(node, in_a_menu_already, "N"));
         }
         if (std::find(entries.begin(), entry, &node) != entry) {
-            return fail(entry_name(node) + " is given twice");
+            return fail(about(node, given_twice, "N"));
         }
         if (depth() + 1 + node.height() > max_menu_depth) {
-            return fail("menus nest at most " + std::to_string(max_menu_depth) + " deep");
+            return fail(std::string(nests_too_deep));
         }
     }
     return {};

@@ -286,15 +286,12 @@ constexpr const ArgSpec* is_registered_args[] = {&shortcut_arg};
 constexpr const ArgSpec* register_args[] = {&register_arg, &handler_arg, &frame_arg};
 constexpr const ArgSpec* unregister_args[] = {&unregister_arg, &frame_arg};
 
-constexpr CommandError is_registered_errors[] = {
-    {shortcut_arg, "why the text names no shortcut"}};
+constexpr CommandError is_registered_errors[] = {{shortcut_arg, "why the text names no shortcut"}};
 constexpr CommandError register_errors[] = {
-    already_registered,
-    "the shortcut TEXT is held by another program",
-    {register_arg, needs_chord},
-    {register_arg, desktop_chord},
-    too_many_shortcuts,
-    "system-wide shortcuts need an X11 display"};
+    already_registered,          shortcut_held,
+    {register_arg, needs_chord}, {register_arg, desktop_chord},
+    too_many_shortcuts,          shortcuts_need_x11,
+};
 constexpr CommandError unregister_errors[] = {another_documents};
 
 constexpr CommandSpec rows[] = {

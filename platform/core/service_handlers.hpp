@@ -13,8 +13,6 @@
 
 namespace platform::core {
 
-// What a menu or tray command answers when the menu entry it names is not one that holds entries.
-inline constexpr std::string_view no_entries = "menu entry RID holds no entries";
 // What a menu or tray command answers when the image it names is not one the page holds.
 inline constexpr std::string_view unknown_image = "no image with id N";
 

@@ -841,27 +841,23 @@ constexpr const ArgSpec* set_icon_args[] = {&entry_arg, &icon_arg};
 constexpr const ArgSpec* install_args[] = {&installed_arg};
 constexpr const ArgSpec* macos_menu_args[] = {&macos_menu_arg};
 
-constexpr std::string_view adding =
-    "menu entry N is in a menu already; remove it first / a menu cannot be an entry of another; "
-    "make a submenu / menu entry N is given twice / a submenu cannot hold itself / menus nest at "
-    "most 16 deep (nothing is added when any entry fails)";
+constexpr auto adding_text = in_a_menu_already + text(" / ") + menu_in_menu + text(" / ") +
+                             given_twice + text(" / ") + holds_itself + text(" / ") +
+                             nests_too_deep + text(" (nothing is added when any entry fails)");
+constexpr std::string_view adding = adding_text;
 constexpr std::string_view too_many = too_many_resources;
 
 constexpr std::string_view kind_refusal =
     R"(invalid args `NAME` ...: a menu entry of kind "KIND" has no text / cannot be enabled or )"
     R"(disabled / has no mark / takes no accelerator / has no icon / holds no entries)";
 constexpr CommandError create_errors[] = {
-    {kind_arg, unknown_kind},
-    kind_refusal,
-    {new_accelerator_arg, not_a_key},
-    {new_icon_arg, unknown_image},
-    adding,
-    too_many};
+    {kind_arg, unknown_kind},      kind_refusal, {new_accelerator_arg, not_a_key},
+    {new_icon_arg, unknown_image}, adding,       too_many};
 constexpr CommandError create_default_errors[] = {too_many};
 constexpr CommandError container_errors[] = {unknown, no_entries};
 constexpr CommandError add_errors[] = {unknown, no_entries, adding};
-constexpr CommandError insert_errors[] = {unknown, no_entries, adding,
-                                              {position_arg, "expected 0 to COUNT"}};
+constexpr CommandError insert_errors[] = {
+    unknown, no_entries, adding, {position_arg, "expected 0 to COUNT"}};
 constexpr CommandError remove_errors[] = {unknown, no_entries, not_in_menu};
 constexpr CommandError remove_at_errors[] = {
     unknown, no_entries, {position_arg, "expected 0 to COUNT - 1"}, empty_menu};
@@ -872,7 +868,7 @@ constexpr CommandError accelerator_errors[] = {
     unknown, no_accelerator, {accelerator_arg, not_a_key}};
 constexpr CommandError icon_errors[] = {unknown, not_icon, {icon_arg, unknown_image}};
 constexpr CommandError popup_errors[] = {unknown,   no_entries,   empty_menu, off_screen,
-                                             unfocused, pointer_away, no_input};
+                                         unfocused, pointer_away, no_input};
 constexpr CommandError install_errors[] = {unknown, installing};
 constexpr CommandError help_menu_errors[] = {help_menu_only, unknown};
 constexpr CommandError window_list_menu_errors[] = {window_list_menu_only, unknown};

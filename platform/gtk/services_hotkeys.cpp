@@ -6,7 +6,7 @@ namespace platform::gtk {
 Result<void> PageHotkeys::start() {
     if (auto connected = keys_.connect(); !connected) {
         return fail(connected.error() == GrabRefusal::no_x11
-                        ? "system-wide shortcuts need an X11 display"
+                        ? std::string(core::shortcuts_need_x11)
                         : "cannot connect to the X server for shortcuts");
     }
     return {};
@@ -22,7 +22,7 @@ Result<void> PageHotkeys::grab(const core::HotkeyRequest& request) {
     if (grabbed.error() == GrabRefusal::no_key) {
         return fail("the keyboard has no key for the shortcut " + request.text);
     }
-    return fail("the shortcut " + request.text + " is held by another program");
+    return fail(core::filled(core::shortcut_held, "TEXT", request.text));
 }
 
 void PageHotkeys::release(const Shortcut& shortcut) {

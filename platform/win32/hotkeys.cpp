@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/page_hotkeys.hpp"
 #include "text.hpp"
 
 namespace platform::win32 {
@@ -80,7 +81,7 @@ Result<UINT> register_hotkey(HWND window, int id, const Shortcut& shortcut, std:
     if (!RegisterHotKey(window, id, hotkey_modifiers(shortcut.modifiers), vk)) {
         const DWORD error = GetLastError();
         if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
-            return fail("the shortcut " + std::string(name) + " is held by another program");
+            return fail(core::filled(core::shortcut_held, "TEXT", name));
         }
         return fail("cannot register the shortcut " + std::string(name) + ": " +
                     hresult_code(HRESULT_FROM_WIN32(error)));

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/fixed_text.hpp"
 #include "platform/core/images.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/error.hpp"
@@ -27,6 +28,18 @@ namespace platform::core {
 
 // Levels below a top-level menu, so that no backend builds an endless cascade.
 inline constexpr std::size_t max_menu_depth = 16;
+
+// Why a menu cannot take the entries it is given, as the menu and tray commands answer and list
+// them (N and RID: the entry's handle).
+inline constexpr std::string_view no_entries = "menu entry RID holds no entries";
+inline constexpr auto menu_in_menu = text("a menu cannot be an entry of another; make a submenu");
+inline constexpr auto holds_itself = text("a submenu cannot hold itself");
+inline constexpr auto in_a_menu_already =
+    text("menu entry N is in a menu already; remove it first");
+inline constexpr auto given_twice = text("menu entry N is given twice");
+inline constexpr auto nests_too_deep =
+    text("menus nest at most ") + number<max_menu_depth> + text(" deep");
+
 // An entry's icon is kept at most this large (menus draw 16 pixels a side, four times that on
 // the densest screens), so a menu of large images is as quick to build as any.
 inline constexpr int max_menu_icon_side = 64;
@@ -42,8 +55,12 @@ class MenuNode final : public HostObject {
     MenuNode& operator=(const MenuNode&) = delete;
 
     // Which properties a kind has.
-    static bool holds_entries(MenuKind kind) { return kind == MenuKind::menu || kind == MenuKind::submenu; }
-    static bool has_text(MenuKind kind) { return kind != MenuKind::menu && kind != MenuKind::separator; }
+    static bool holds_entries(MenuKind kind) {
+        return kind == MenuKind::menu || kind == MenuKind::submenu;
+    }
+    static bool has_text(MenuKind kind) {
+        return kind != MenuKind::menu && kind != MenuKind::separator;
+    }
     static bool takes_accelerator(MenuKind kind) {
         return kind == MenuKind::entry || kind == MenuKind::check || kind == MenuKind::icon;
     }

@@ -17,6 +17,11 @@
 
 namespace platform::core {
 
+// What a backend answers when it cannot take a page's shortcut (TEXT: the shortcut as the page
+// wrote it); the hotkey commands' rows list them.
+inline constexpr std::string_view shortcut_held = "the shortcut TEXT is held by another program";
+inline constexpr std::string_view shortcuts_need_x11 = "system-wide shortcuts need an X11 display";
+
 // A shortcut as the page wrote it; the text is handed back with each press.
 struct HotkeyRequest {
     std::string text;
