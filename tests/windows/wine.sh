@@ -138,10 +138,18 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
         "$WINE" wineboot --init >/dev/null 2>&1
         "$WINESERVER" -w
         [[ -f $2/system.reg ]] || { log "wineboot made no prefix in $2"; exit 1; }
+        # The checks copy this prefix while others run: none may run Wine in it, which rewrites
+        # its registry under their copies. Its registry's sums, compared when it is removed.
+        sha1sum "$2"/*.reg >"$2.registry"
         ;;
     remove-prefix)
         WINEPREFIX=$2 "$WINESERVER" -k 2>/dev/null || true
-        rm -rf "$2"
+        changed=$(sha1sum --check --quiet "$2.registry" 2>&1)
+        rm -rf "$2" "$2.registry"
+        [[ -z $changed ]] || {
+            log "a check ran Wine in the run's prefix instead of in a copy of it: $changed"
+            exit 1
+        }
         ;;
     *)
         echo "usage: wine.sh prefix|remove-prefix DIR" >&2
