@@ -78,11 +78,11 @@ HRESULT set_filters(IFileDialog* dialog, const std::vector<FileFilter>& filters)
         texts.push_back(widen(filter.name));
         texts.push_back(filter_pattern(filter));
     }
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> file_types;
     for (std::size_t i = 0; i < texts.size(); i += 2) {
-        specs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+        file_types.push_back({texts[i].c_str(), texts[i + 1].c_str()});
     }
-    return dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    return dialog->SetFileTypes(static_cast<UINT>(file_types.size()), file_types.data());
 }
 
 std::optional<std::string> file_path(IShellItem* item) {
@@ -197,7 +197,8 @@ bool wait_for_focus(HWND window, core::OpenBoxes& boxes, std::string_view page_w
     }
     flash(window, FLASHW_ALL | FLASHW_TIMERNOFG);
     bool gone = false;
-    const core::OpenBox waiting(boxes, [&gone] { gone = true; }, std::string(page_window));
+    const core::OpenBox waiting(
+        boxes, [&gone] { gone = true; }, std::string(page_window));
     // Another program's window taking the foreground sends us nothing: look again now and then.
     constexpr DWORD look_again_ms = 100;
     MSG message;

@@ -119,8 +119,9 @@ TEST(CommandDocs, DocumentedArgumentsAreTheOnesTheHandlersRead) {
     }
 }
 
-// A handler reads only what its row declares: the row's own spec reads the argument, a spec of
-// another command's (even of the same name) rejects the call, as a fault of the program's.
+// A handler reads only what its row declares: the row's own declaration reads the argument, a
+// declaration of another command's (even of the same name) rejects the call, as a fault of the
+// program's.
 TEST(CommandDocs, AHandlerReadsOnlyTheArgumentsItsRowDeclares) {
     const auto* set_title = core::find_command("window:set_title");
     ASSERT_NE(set_title, nullptr);
@@ -181,7 +182,6 @@ TEST(CommandDocs, EveryTextLimitIsKept) {
     }
 }
 
-
 // `text` as a pattern: each word in capitals (RID, N, TEXT, ...) stands for any value, and "..."
 // for the rest of an argument error's start.
 std::string value_pattern(std::string_view text) {
@@ -225,8 +225,8 @@ class ListedErrorsTest : public testing::Test {
         const json reply = dispatched(services, std::string(key), std::move(args));
         std::string error = reply.value("error", "");
         EXPECT_FALSE(error.empty()) << key << " answered " << reply;
-        EXPECT_TRUE(listed(key, error)) << key << " answered an error its row does not list: "
-                                        << error;
+        EXPECT_TRUE(listed(key, error))
+            << key << " answered an error its row does not list: " << error;
         return error;
     }
     json made(std::string_view key, json args) {
@@ -285,8 +285,9 @@ TEST_F(ListedErrorsTest, TheBoundsAreAnsweredAsTheirRowsSay) {
         const std::string error = refused(key, args_of(bound));
         EXPECT_NE(error.find(std::to_string(bound)), std::string::npos) << error;
     };
-    past_bound("tray:create", core::max_page_tray_icons,
-               [](std::size_t) { return json{{"frame", frame_a}}; });
+    past_bound("tray:create", core::max_page_tray_icons, [](std::size_t) {
+        return json{{"frame", frame_a}};
+    });
     past_bound("notification:create_channel", core::NotificationService::max_channels,
                [](std::size_t i) {
                    return json{{"id", "c" + std::to_string(i)}, {"name", "Channel"}};
@@ -296,8 +297,8 @@ TEST_F(ListedErrorsTest, TheBoundsAreAnsweredAsTheirRowsSay) {
         keys.push_back("F" + std::to_string(key));
     }
     made("hotkey:register", {{"shortcuts", keys}, {"handler", 1}, {"frame", frame_a}});
-    const std::string error = refused(
-        "hotkey:register", {{"shortcuts", {"F24"}}, {"handler", 1}, {"frame", frame_a}});
+    const std::string error =
+        refused("hotkey:register", {{"shortcuts", {"F24"}}, {"handler", 1}, {"frame", frame_a}});
     EXPECT_NE(error.find(std::to_string(core::PageHotkeys::per_document)), std::string::npos)
         << error;
 }

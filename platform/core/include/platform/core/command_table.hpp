@@ -2,8 +2,8 @@
 
 // Every page command of every service, declared once in one row: its key, what it does, whether
 // pages of this program may call it, the handler that answers it over the backend's primitives,
-// the arguments the handler reads (through the row's own specs), its answer and its errors. The
-// permission table, the services' catalogue, the dispatch, the text limits and the page-API
+// the arguments the handler reads (through the row's own declarations), its answer and its errors.
+// The permission table, the services' catalogue, the dispatch, the text limits and the page-API
 // reference are all built from the rows, so a command cannot be granted without a handler nor
 // documented otherwise than it reads.
 
@@ -36,7 +36,7 @@ struct ServiceSpec {
 struct CommandError {
     // From a literal, a view or a FixedText, each kept for the whole run.
     template <class Text>
-        requires std::convertible_to<const Text&, std::string_view>
+    requires std::convertible_to<const Text&, std::string_view>
     constexpr CommandError(const Text& answer) : text(answer) {}  // NOLINT(*-explicit-*)
     constexpr CommandError(const ArgSpec& refused, std::string_view reason)
         : argument(&refused), text(reason) {}

@@ -46,10 +46,10 @@ namespace platform::core {
 using Call = std::shared_ptr<RoutedCommand>;
 
 // An argument a command reads, declared once in its row (command_table.hpp): the handler reads it
-// through this spec (Args), and the page-API reference and the TypeScript declarations are written
-// from it. `max_bytes` is the most bytes (UTF-8) it may hold: the argument itself when it is a
-// text, or every text inside it (a list, an object); checked before the handler runs, so that no
-// text a page sends reaches a box, a title, a menu or a notification server unbounded.
+// through this declaration (Args), and the page-API reference and the TypeScript declarations
+// are written from it. `max_bytes` is the most bytes (UTF-8) it may hold: the argument itself when
+// it is a text, or every text inside it (a list, an object); checked before the handler runs, so
+// that no text a page sends reaches a box, a title, a menu or a notification server unbounded.
 struct ArgSpec {
     std::string_view name;
     std::string_view type;  // TypeScript
@@ -74,11 +74,11 @@ inline constexpr std::size_t text_bytes = 4096;     // a box's message, a notifi
 inline constexpr std::size_t path_bytes = 32768;    // a path of the system (Windows' longest)
 inline constexpr std::size_t address_bytes = 8192;  // an address to open
 
-// Reading a call's arguments, each through the spec its command's row declares (command_table.hpp)
-// so that the reference says what the handler reads. A failed read rejects the call with the
-// command layer's invalid-argument error ("invalid args `key` for command `cmd`: reason") and
-// gives nullopt, so a handler returns as soon as a read fails; so does reading an argument the
-// row does not declare.
+// Reading a call's arguments, each through the declaration its command's row holds
+// (command_table.hpp) so that the reference says what the handler reads. A failed read rejects the
+// call with the command layer's invalid-argument error ("invalid args `key` for command `cmd`:
+// reason") and gives nullopt, so a handler returns as soon as a read fails; so does reading an
+// argument the row does not declare.
 class Args {
   public:
     explicit Args(const Call& call) : call_(call) {}
